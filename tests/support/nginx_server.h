@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "tests/support/server_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace gtrx::test {
+
+// nginx serving documentRoot on 127.0.0.1 at a free port, for the life of the
+// object. Its access log (accessLogPath()) has one line per request:
+// "<msec> <method> <uri> <status> <bytes>", msec being the request's end time
+// in seconds with milliseconds. extraServerConfig is pasted into the server
+// block (locations, redirects, types).
+class NginxServer {
+public:
+    explicit NginxServer(const std::string& documentRoot, const std::string& extraServerConfig = "");
+
+    int port() const { return port_; }
+    // "http://127.0.0.1:<port>"
+    std::string baseUrl() const;
+    std::string accessLogPath() const;
+
+private:
+    TempDir prefix_;
+    int port_;
+    std::unique_ptr<ServerProcess> process_;
+};
+
+}  // namespace gtrx::test
