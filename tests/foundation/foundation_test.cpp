@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "foundation/error.h"
+#include "foundation/file.h"
+#include "foundation/list_string.h"
+#include "tests/support/temp_dir.h"
+
+namespace gtrx {
+namespace {
+
+std::vector<std::string> Texts(const CSDList<CSListString>& list) {
+    std::vector<std::string> texts;
+    for (auto* item = list.first(); item; item = CSDList<CSListString>::next(item)) {
+        texts.push_back(item->text());
+    }
+    return texts;
+}
+
+TEST(CSDListTest, KeepsAscendingSignedByteOrder) {
+    CSDList<CSListString> list;
+    for (const char* text : {"b", "a", "\xe9t\xe9", "B", "ab", "a"}) {
+        list.insertSorted(std::make_unique<CSListString>(text));
+    }
+    // A byte above 127 is negative, so it sorts before every ASCII text.
+    EXPECT_EQ(Texts(list), (std::vector<std::string>{"\xe9t\xe9", "B", "a", "a", "ab", "b"}));
+}
+
+TEST(CSDListTest, EqualItemGoesBeforeItsEqualAndRemoveFirstDrains) {
+    CSDList<CSListString> list;
+    auto* older = list.insertSorted(std::make_unique<CSListString>("x"));
+    auto* newer = list.insertSorted(std::make_unique<CSListString>("x"));
+    EXPECT_EQ(list.first(), newer);
+    EXPECT_EQ(CSDList<CSListString>::next(newer), older);
+    EXPECT_EQ(list.removeFirst().get(), newer);
+    EXPECT_EQ(list.removeFirst().get(), older);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list.removeFirst(), nullptr);
+}
+
+TEST(FileTest, RoundTripsRawBytes) {
+    test::TempDir dir;
+    File file;
+    file.open(dir.file("f"), File::Mode::CreateTruncate);
+    file.write(std::string("a\r\nb\0c", 6));
+    EXPECT_EQ(file.size(), 6u);
+    file.close();
+    EXPECT_EQ(test::ReadFile(dir.file("f")), std::string("a\r\nb\0c", 6));
+
+    file.open(dir.file("f"), File::Mode::Read);
+    char buffer[16];
+    EXPECT_EQ(file.read(buffer, sizeof buffer), 6u);
+    EXPECT_EQ(file.read(buffer, sizeof buffer), 0u);
+}
+
+TEST(FileTest, OpenFailuresCarryKindErrnoAndPath) {
+    test::TempDir dir;
+    test::WriteFile(dir.file("exists"), "x");
+    struct Case {
+        std::string path;
+        File::Mode mode;
+        int systemError;
+    } cases[] = {
+        {dir.file("missing"), File::Mode::Read, ENOENT},
+        {dir.file("exists"), File::Mode::CreateExclusive, EEXIST},
+        {dir.file("no/such/dir"), File::Mode::CreateTruncate, ENOENT},
+    };
+    for (const auto& c : cases) {
+        File file;
+        try {
+            file.open(c.path, c.mode);
+            ADD_FAILURE() << c.path << " opened";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::FileOpen) << c.path;
+            EXPECT_EQ(e.systemError(), c.systemError) << c.path;
+            EXPECT_EQ(e.name(), c.path);
+        }
+        EXPECT_FALSE(file.isOpen());
+    }
+    EXPECT_EQ(test::ReadFile(dir.file("exists")), "x");
+}
+
+TEST(FileTest, ReadingADirectoryRaisesReadError) {
+    test::TempDir dir;
+    File file;
+    file.open(dir.path(), File::Mode::Read);
+    char buffer[4];
+    try {
+        file.read(buffer, sizeof buffer);
+        ADD_FAILURE() << "read a directory";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::FileRead);
+        EXPECT_EQ(e.systemError(), EISDIR);
+    }
+}
+
+}  // namespace
+}  // namespace gtrx
