@@ -1,0 +1,199 @@
+#include "ui/job_settings.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+namespace gtrx {
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Leading blanks skipped, then the digits up to the first other character;
+// saturates instead of wrapping. Nothing when there are no digits.
+std::optional<uint64_t> DigitsAfterBlanks(std::string_view text, bool* negative) {
+    size_t at = 0;
+    while (at < text.size() && IsBlank(text[at])) {
+        ++at;
+    }
+    if (negative) {
+        *negative = false;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+            *negative = text[at] == '-';
+            ++at;
+        }
+    }
+    if (at == text.size() || !IsDigit(text[at])) {
+        return std::nullopt;
+    }
+    uint64_t value = 0;
+    for (; at < text.size() && IsDigit(text[at]); ++at) {
+        value = value > UINT32_MAX ? value : value * 10 + static_cast<uint64_t>(text[at] - '0');
+    }
+    return value;
+}
+
+// An unsigned decimal: no digits read as 0.
+uint64_t ReadUnsigned(std::string_view text) {
+    return DigitsAfterBlanks(text, nullptr).value_or(0);
+}
+
+void LoadLimit(platform::SettingsStore& store, const char* name, uint32_t& field, uint32_t upper) {
+    if (auto text = store.read(name)) {
+        uint64_t value = ReadUnsigned(*text);
+        if (value != 0) {
+            field = static_cast<uint32_t>(value > upper ? upper : value);
+        }
+    }
+    if (field > upper) {
+        field = upper;
+    }
+}
+
+// Only the first character is tested: the one that turns the flag to 'to'.
+void LoadFlag(platform::SettingsStore& store, const char* name, char tested, uint32_t& field,
+              uint32_t to) {
+    auto text = store.read(name);
+    if (text && !text->empty() && (*text)[0] == tested) {
+        field = to;
+    }
+}
+
+void LoadDepth(platform::SettingsStore& store, uint8_t& depth) {
+    auto text = store.read("depth");
+    if (!text) {
+        return;
+    }
+    bool negative = false;
+    auto value = DigitsAfterBlanks(*text, &negative);
+    if (!value) {
+        return;  // not a number: keep the default
+    }
+    depth = negative || *value > kMaxDepth ? kMaxDepth : static_cast<uint8_t>(*value);
+}
+
+void LoadText(platform::SettingsStore& store, const char* name, std::string& field) {
+    if (auto text = store.read(name)) {
+        field = *text;
+    }
+}
+
+std::string EnvironmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+}  // namespace
+
+JobSettings DefaultJobSettings() {
+    JobSettings settings;
+    settings.logfile = DefaultLogFile();
+    settings.deffile = ProgramDirectory() + "default.def";
+    settings.email = PlaceholderEmail;
+    return settings;
+}
+
+void ApplyExpansionRule(JobSettings& settings) {
+    if (settings.expansion == 0) {
+        settings.image_links = 0;
+        settings.origin_host_only = 1;
+    }
+}
+
+bool LoadJobSettings(JobSettings& settings, platform::SettingsStore& store,
+                     const std::string& keyName) {
+    settings = DefaultJobSettings();
+    if (!store.openForReading(keyName)) {
+        return false;
+    }
+    LoadLimit(store, "max_output_size", settings.max_output_size, kMaxOutputSizeKB);
+    LoadLimit(store, "max_docs", settings.max_docs, kMaxDocsLimit);
+    LoadLimit(store, "seconds", settings.seconds, kMaxSeconds);
+    LoadFlag(store, "expansion", '0', settings.expansion, 0);
+    if (settings.expansion == 1) {
+        LoadFlag(store, "image_links", '0', settings.image_links, 0);
+        LoadFlag(store, "connect_any", '1', settings.origin_host_only, 0);
+    }
+    ApplyExpansionRule(settings);
+    LoadDepth(store, settings.depth);
+    LoadFlag(store, "get_inline_images", '0', settings.get_inline_images, 0);
+    LoadFlag(store, "attend", '0', settings.attend, 0);
+    LoadText(store, "deffile", settings.deffile);
+    LoadText(store, "logfile", settings.logfile);
+    LoadText(store, "browser", settings.browser);
+    LoadText(store, "email", settings.email);
+    LoadText(store, "http_proxy", settings.http_proxy);
+    store.close();
+    return true;
+}
+
+bool SaveJobSettings(JobSettings& settings, platform::SettingsStore& store,
+                     const std::string& keyName) {
+    if (!store.openForWriting(keyName)) {
+        return false;
+    }
+    bool ok = true;
+    auto writeFlag = [&](const char* name, uint32_t value) {
+        ok = store.write(name, value ? "1" : "0") && ok;
+    };
+    auto writeNumber = [&](const char* name, uint32_t value) {
+        ok = store.write(name, std::to_string(value)) && ok;
+    };
+    writeFlag("expansion", settings.expansion);
+    writeFlag("image_links", settings.image_links);
+    writeFlag("get_inline_images", settings.get_inline_images);
+    writeFlag("connect_any", !settings.origin_host_only);
+    writeFlag("attend", settings.attend);
+    if (settings.seconds < kMinSavedSeconds) {
+        settings.seconds = kMinSavedSeconds;
+    }
+    writeNumber("seconds", settings.seconds);
+    writeNumber("max_output_size", settings.max_output_size);
+    writeNumber("max_docs", settings.max_docs);
+    writeNumber("depth", settings.depth);
+    const std::pair<const char*, const std::string*> texts[] = {
+        {"logfile", &settings.logfile},       {"deffile", &settings.deffile},
+        {"browser", &settings.browser},       {"email", &settings.email},
+        {"http_proxy", &settings.http_proxy},
+    };
+    for (const auto& [name, text] : texts) {
+        if (text->empty()) {
+            store.remove(name);
+        } else {
+            ok = store.write(name, *text) && ok;
+        }
+    }
+    return store.close() && ok;
+}
+
+std::string ProgramDirectory() {
+    char path[PATH_MAX];
+    ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) {
+        return "";
+    }
+    std::string program(path, static_cast<size_t>(length));
+    size_t slash = program.rfind('/');
+    return slash == std::string::npos ? "" : program.substr(0, slash + 1);
+}
+
+std::string DefaultLogFile() {
+    std::string directory = EnvironmentValue("TEMP");
+    if (directory.empty()) {
+        directory = EnvironmentValue("TMPDIR");
+    }
+    if (!directory.empty() && directory.back() != '/') {
+        directory += '/';
+    }
+    return directory + "WWWGTRX.LOG";
+}
+
+}  // namespace gtrx

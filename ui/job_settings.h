@@ -1,0 +1,72 @@
+// The user's job settings: defaults, limits, and how they are stored.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/settings_store.h"
+
+namespace gtrx {
+
+// The settings key every load and save uses.
+inline constexpr char kSettingsKeyName[] = "Software\\Varox\\WWWGatherix";
+
+// Stands for an e-mail address not given yet; compared exactly, case included.
+inline constexpr char PlaceholderEmail[] = "your.address@not-given.invalid";
+
+// Limits of the numeric settings.
+inline constexpr uint8_t kMaxDepth = 250;
+inline constexpr uint32_t kMaxOutputSizeKB = 2000000;
+inline constexpr uint32_t kMaxDocsLimit = 65535;
+inline constexpr uint32_t kMaxSeconds = 65535;
+// Politeness pauses below this are saved as this.
+inline constexpr uint32_t kMinSavedSeconds = 15;
+
+// One record of the user's choices; every retrieval run reads it. The flags
+// are 0 or 1. Text fields are empty when not given.
+struct JobSettings {
+    uint32_t expansion = 1;           // follow links found in documents
+    uint32_t image_links = 1;         // also retrieve link targets that are images
+    uint32_t get_inline_images = 1;   // retrieve inline images
+    uint32_t origin_host_only = 1;    // follow links only on the start URL's host
+    uint32_t attend = 1;              // the run may stop to ask the user
+    uint8_t depth = kMaxDepth;        // levels of links to follow, 0 to 250
+    uint32_t max_output_size = 1024;  // KB, 1 to 2,000,000
+    uint32_t max_docs = 100;          // 1 to 65535
+    uint32_t seconds = 15;            // pause between two requests to one server
+    std::string destination;          // the flat file; never stored
+    std::string browser;
+    std::string logfile;  // empty: no run log
+    std::string deffile;
+    std::string http_proxy;  // "host:port"; empty: no proxy
+    std::string email;
+};
+
+// The defaults: the fields' initial values, with logfile DefaultLogFile(),
+// deffile ProgramDirectory() + "default.def" and email PlaceholderEmail.
+JobSettings DefaultJobSettings();
+
+// Not following links implies no image links and the origin host only.
+void ApplyExpansionRule(JobSettings& settings);
+
+// Fills settings with the defaults, then with what the key holds, clamped and
+// with the expansion rule applied. A missing key, missing values and unreadable
+// numbers leave defaults. Returns whether the key could be opened.
+bool LoadJobSettings(JobSettings& settings, platform::SettingsStore& store,
+                     const std::string& keyName = kSettingsKeyName);
+
+// Writes every stored setting; empty texts remove their values. Raises seconds
+// below kMinSavedSeconds to it, in the record too, unless the key cannot be
+// opened. Returns true only when the key was opened and every write (and the
+// final replacement of the store) succeeded.
+bool SaveJobSettings(JobSettings& settings, platform::SettingsStore& store,
+                     const std::string& keyName = kSettingsKeyName);
+
+// The running program's directory with its trailing "/"; empty when unknown.
+std::string ProgramDirectory();
+
+// $TEMP, else $TMPDIR, with "/" added unless it ends in one, followed by
+// "WWWGTRX.LOG"; "WWWGTRX.LOG" alone when neither is set (or both are empty).
+std::string DefaultLogFile();
+
+}  // namespace gtrx
