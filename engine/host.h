@@ -1,0 +1,59 @@
+// The servers of a run: one CHost per scheme and host name, in scheme slots.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/url_entry.h"
+#include "foundation/list_string.h"
+#include "foundation/sorted_list.h"
+
+namespace gtrx {
+
+enum HostFailState : uint32_t {
+    HostOk = 0,
+    HostFailedOnce = 1,  // failed to answer once; the next time the user is asked
+    HostSkipped = 2,     // given up: its URLs are no longer fetched or listed
+};
+
+enum RobotsState : uint32_t {
+    RobotsUnknown = 0,  // robots file not fetched yet
+    RobotsNone = 1,     // no restriction
+    RobotsRules = 2,    // disallowRules apply
+    RobotsDenyAll = 3,  // the whole host is disallowed
+};
+
+// One server of one scheme, kept for the whole run. Sorted by name, byte by
+// byte with case.
+class CHost : public CSDListItem {
+  public:
+    // A file host needs no robots file, so it starts in RobotsNone.
+    CHost(std::string name, SchemeKind scheme);
+
+    int compare(const CSDListItem& other) const override;
+
+    std::string name;  // equal to the hostName of its entries
+    HostFailState failState = HostOk;
+    RobotsState robotsState = RobotsUnknown;
+    CSDList<CSListString> disallowRules;  // path prefixes, ascending
+    // Entries of this host that failed in the run, oldest first. They belong
+    // to the run, not to the host.
+    std::vector<UrlEntry*> failedUrls;
+};
+
+// The hosts of one scheme in a run, in ascending name order.
+struct SchemeSlot {
+    const std::string* proxy = nullptr;  // the http slot's proxy "host:port", if any
+    CSDList<CHost> hosts;
+};
+
+// The host named exactly name, or null.
+CHost* FindHost(const SchemeSlot& slot, std::string_view name);
+
+// Puts host before the first host whose name is not less than its own, and
+// returns it. Callers look the name up first, so names are unique per slot.
+CHost* InsertHost(SchemeSlot& slot, std::unique_ptr<CHost> host);
+
+}  // namespace gtrx

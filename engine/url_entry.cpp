@@ -1,0 +1,39 @@
+#include "engine/url_entry.h"
+
+#include <cstdio>
+
+namespace gtrx {
+namespace {
+
+constexpr const char* kSchemeNames[] = {"http", "file", "gopher", "ftp", "wais", "unknown"};
+
+}  // namespace
+
+const char* SchemeName(SchemeKind kind) {
+    return kind < SchemeUnknown ? kSchemeNames[kind] : kSchemeNames[SchemeUnknown];
+}
+
+SchemeKind SchemeOfName(std::string_view name) {
+    for (uint32_t kind = 0; kind < kSchemeSlotCount; ++kind) {
+        if (name == kSchemeNames[kind]) {
+            return static_cast<SchemeKind>(kind);
+        }
+    }
+    return SchemeUnknown;
+}
+
+std::string FormatUrlId(UrlId number) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%05lu", static_cast<unsigned long>(number));
+    return text;
+}
+
+uint32_t HashUrlText(std::string_view urlText) {
+    uint32_t hash = 2166136261u;  // FNV-1a
+    for (unsigned char c : urlText) {
+        hash = (hash ^ c) * 16777619u;
+    }
+    return hash;
+}
+
+}  // namespace gtrx

@@ -1,0 +1,54 @@
+// One URL of a run, and the scheme codes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace gtrx {
+
+// The scheme of an entry; also the index of its scheme slot in a run.
+enum SchemeKind : uint32_t {
+    SchemeHttp = 0,
+    SchemeFile = 1,
+    SchemeGopher = 2,
+    SchemeFtp = 3,
+    SchemeWais = 4,
+    SchemeUnknown = 5,  // never retrieved
+};
+inline constexpr uint32_t kSchemeSlotCount = 5;
+
+// "http", "file", "gopher", "ftp", "wais" or "unknown".
+const char* SchemeName(SchemeKind kind);
+
+// The scheme named exactly, case included ("HTTP" is unknown).
+SchemeKind SchemeOfName(std::string_view name);
+
+// The number that names a listed document: 1 upward in list order, 0 for
+// none. At most 65535, so it always fits five digits.
+using UrlId = uint32_t;
+
+// number as five zero-padded digits ("%05lu").
+std::string FormatUrlId(UrlId number);
+
+// Any 32-bit hash of the URL text; only UrlIndex depends on its values.
+uint32_t HashUrlText(std::string_view urlText);
+
+// A URL as the engine holds, fetches and compares it: byte for byte, never
+// normalised. Made by ParseUrl or ResolveUrl; owned by its creator until a
+// UrlIndex takes it over.
+struct UrlEntry {
+    uint32_t hash = 0;  // HashUrlText(urlText)
+    // Links of the bucket chain of the one UrlIndex that holds the entry.
+    UrlEntry* chainNext = nullptr;
+    UrlEntry* chainPrev = nullptr;
+    UrlId number = 0;  // set when the entry joins the retrieval list
+    // Link distance from a start URL: 0 for start and project-file URLs and for
+    // the engine's own entries; a link found in a level-n document has n + 1.
+    uint8_t level = 0;
+    SchemeKind schemeKind = SchemeUnknown;
+    std::string hostName;  // between "://" and the next "/", port included
+    std::string urlText;
+};
+
+}  // namespace gtrx

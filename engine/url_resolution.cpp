@@ -1,0 +1,112 @@
+#include "engine/url_resolution.h"
+
+#include <string>
+
+#include "foundation/error.h"
+
+namespace gtrx {
+namespace {
+
+std::string_view SkipBlanks(std::string_view text) {
+    size_t start = text.find_first_not_of(" \t");
+    return start == text.npos ? std::string_view() : text.substr(start);
+}
+
+[[noreturn]] void RaiseInvalid(UrlEntry& entry, std::string_view text) {
+    entry.schemeKind = SchemeUnknown;
+    entry.hostName.clear();
+    entry.urlText.clear();
+    throw Error(ErrorKind::InvalidUrl, 0, std::string(text));
+}
+
+void SetText(UrlEntry& entry, std::string text) {
+    entry.urlText = std::move(text);
+    entry.hash = HashUrlText(entry.urlText);
+}
+
+// The text of a relative reference against base: base's directory, then the
+// reference, each leading "../" taking one directory off while there is one.
+std::string RelativeUrl(std::string_view base, std::string_view reference) {
+    size_t separator = base.find("://");
+    size_t root = base.find('/', separator + 3);
+    if (root == base.npos) {
+        return std::string(base) + "/" + std::string(reference);
+    }
+    std::string_view directory = base.substr(0, base.rfind('/'));
+    while (reference.starts_with("../") && directory.size() > root) {
+        reference.remove_prefix(3);
+        size_t cut = directory.rfind('/');
+        if (cut == directory.npos || cut < root) {
+            break;
+        }
+        directory = directory.substr(0, cut);
+    }
+    while (reference.starts_with("../")) {
+        reference.remove_prefix(3);
+    }
+    return std::string(directory) + "/" + std::string(reference);
+}
+
+}  // namespace
+
+void ParseUrl(UrlEntry& entry, uint8_t level, std::string_view text) {
+    text = SkipBlanks(text);
+    entry.level = level;
+    size_t colon = text.find(':');
+    if (colon == text.npos) {
+        RaiseInvalid(entry, text);
+    }
+    entry.schemeKind = SchemeOfName(text.substr(0, colon));
+    if (text.substr(colon + 1, 2) != "//") {
+        RaiseInvalid(entry, text);
+    }
+    size_t hostStart = colon + 3;
+    size_t pathStart = text.find('/', hostStart);
+    if (entry.schemeKind == SchemeFile) {
+        if (pathStart == text.npos) {
+            RaiseInvalid(entry, text);
+        }
+        std::string path(text.substr(pathStart));
+        if (path.size() > 2 && path[2] == '|') {
+            path[2] = ':';
+        }
+        entry.hostName = "localhost";
+        SetText(entry, "file://localhost" + path);
+        return;
+    }
+    entry.hostName = std::string(text.substr(hostStart, pathStart - hostStart));
+    SetText(entry, pathStart == text.npos ? std::string(text) + "/" : std::string(text));
+}
+
+void ResolveUrl(UrlEntry& entry, uint8_t level, std::string_view reference, std::string_view base) {
+    reference = SkipBlanks(reference);
+    base = SkipBlanks(base);
+    try {
+        ParseUrl(entry, level, reference);
+        return;
+    } catch (const Error& e) {
+        if (e.kind() != ErrorKind::InvalidUrl) {
+            throw;
+        }
+    }
+    ParseUrl(entry, level, base);
+
+    size_t colon = reference.find(':');
+    if (colon != reference.npos) {
+        SchemeKind scheme = SchemeOfName(reference.substr(0, colon));
+        if (scheme == SchemeUnknown) {
+            RaiseInvalid(entry, reference);
+        }
+        std::string_view rest = reference.substr(colon + 1);
+        entry.schemeKind = scheme;
+        SetText(entry, std::string(reference.substr(0, colon)) + "://" + entry.hostName +
+                           (rest.starts_with('/') ? "" : "/") + std::string(rest));
+    } else if (reference.starts_with('/')) {
+        SetText(entry, std::string(SchemeName(entry.schemeKind)) + "://" + entry.hostName +
+                           std::string(reference));
+    } else {
+        SetText(entry, RelativeUrl(base, reference));
+    }
+}
+
+}  // namespace gtrx

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/host.h"
+#include "engine/url_index.h"
+#include "engine/url_resolution.h"
+#include "foundation/error.h"
+
+namespace gtrx {
+namespace {
+
+struct ParseCase {
+    const char* text;
+    SchemeKind scheme;
+    const char* host;
+    const char* url;
+};
+
+TEST(ParseUrlTest, AbsoluteUrls) {
+    const ParseCase cases[] = {
+        {"http://h", SchemeHttp, "h", "http://h/"},
+        {"http://h/", SchemeHttp, "h", "http://h/"},
+        {"  http://h:8080/x", SchemeHttp, "h:8080", "http://h:8080/x"},
+        {"\t http://H/", SchemeHttp, "H", "http://H/"},
+        {"file:///D|/dir/x.htm", SchemeFile, "localhost", "file://localhost/D:/dir/x.htm"},
+        {"file://pc/D|/x.htm", SchemeFile, "localhost", "file://localhost/D:/x.htm"},
+        {"file://localhost/home/u/a|b", SchemeFile, "localhost", "file://localhost/home/u/a|b"},
+        {"HTTP://h/", SchemeUnknown, "h", "HTTP://h/"},
+        {"news://s/g", SchemeUnknown, "s", "news://s/g"},
+        {"gopher://g:70/1x", SchemeGopher, "g:70", "gopher://g:70/1x"},
+        {"ftp://f/pub/", SchemeFtp, "f", "ftp://f/pub/"},
+        {"wais://w/db", SchemeWais, "w", "wais://w/db"},
+        {"http://", SchemeHttp, "", "http:///"},
+        {"http://h/a b?q=1#f", SchemeHttp, "h", "http://h/a b?q=1#f"},
+    };
+    for (const auto& c : cases) {
+        UrlEntry entry;
+        ParseUrl(entry, 7, c.text);
+        EXPECT_EQ(entry.schemeKind, c.scheme) << c.text;
+        EXPECT_EQ(entry.hostName, c.host) << c.text;
+        EXPECT_EQ(entry.urlText, c.url) << c.text;
+        EXPECT_EQ(entry.level, 7) << c.text;
+        EXPECT_EQ(entry.hash, HashUrlText(c.url)) << c.text;
+    }
+}
+
+TEST(ParseUrlTest, MalformedUrlsRaiseInvalidUrlAndEmptyTheEntry) {
+    const char* cases[] = {
+        "h.com/x", "file://c:", "mailto:someone", "http:/h/x", "http:", "",
+        "   ",     ":",         "news:comp.lang",
+    };
+    for (const char* text : cases) {
+        UrlEntry entry;
+        entry.schemeKind = SchemeHttp;
+        entry.hostName = "old";
+        entry.urlText = "http://old/";
+        try {
+            ParseUrl(entry, 0, text);
+            ADD_FAILURE() << "parsed " << text;
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::InvalidUrl) << text;
+        }
+        EXPECT_EQ(entry.schemeKind, SchemeUnknown) << text;
+        EXPECT_EQ(entry.hostName, "") << text;
+        EXPECT_EQ(entry.urlText, "") << text;
+    }
+}
+
+struct ResolveCase {
+    const char* reference;
+    const char* base;
+    const char* url;  // null: invalid
+    SchemeKind scheme;
+};
+
+TEST(ResolveUrlTest, ReferencesAgainstABase) {
+    const char* base = "http://h/a/b.html";
+    const ResolveCase cases[] = {
+        {"c.html", base, "http://h/a/c.html", SchemeHttp},
+        {"../c.html", base, "http://h/c.html", SchemeHttp},
+        {"../../../c.html", base, "http://h/c.html", SchemeHttp},
+        {"./c.html", base, "http://h/a/./c.html", SchemeHttp},
+        {"/x/c.html", base, "http://h/x/c.html", SchemeHttp},
+        {"http:c.html", base, "http://h/c.html", SchemeHttp},
+        {"ftp:/pub/f.txt", base, "ftp://h/pub/f.txt", SchemeFtp},
+        {"gopher://g:70/1x", base, "gopher://g:70/1x", SchemeGopher},
+        {"//k/c.html", base, "http://h//k/c.html", SchemeHttp},
+        {"  c.html", "\thttp://h/a/b.html", "http://h/a/c.html", SchemeHttp},
+        {"c.html", "http://h", "http://h/c.html", SchemeHttp},
+        {"c.html", "http://h/", "http://h/c.html", SchemeHttp},
+        {"../c.html", "http://h/", "http://h/c.html", SchemeHttp},
+        {"../../c.html", "http://h/a/b/d.html", "http://h/c.html", SchemeHttp},
+        {"../x/../c.html", "http://h/a/b/d.html", "http://h/a/x/../c.html", SchemeHttp},
+        {"c?t=1/2", "http://h/a/b.html?x", "http://h/a/c?t=1/2", SchemeHttp},
+        {"/y.gif", "gopher://g:70/1x", "gopher://g:70/y.gif", SchemeGopher},
+        {"b.htm", "file:///D|/dir/a.htm", "file:///D|/dir/b.htm", SchemeFile},
+        {"/etc/x", "file://localhost/home/a.htm", "file://localhost/etc/x", SchemeFile},
+        {"mailto:someone", base, nullptr, SchemeUnknown},
+        {"c.cgi?t=12:30", base, nullptr, SchemeUnknown},
+        {"news:comp.lang", base, nullptr, SchemeUnknown},
+        {"HTTP:c.html", base, nullptr, SchemeUnknown},
+        {"c.html", "not a url", nullptr, SchemeUnknown},
+        {"c.html", "", nullptr, SchemeUnknown},
+    };
+    for (const auto& c : cases) {
+        UrlEntry entry;
+        std::string label = std::string(c.reference) + " against " + c.base;
+        try {
+            ResolveUrl(entry, 2, c.reference, c.base);
+            ASSERT_NE(c.url, nullptr) << label << " gave " << entry.urlText;
+            EXPECT_EQ(entry.urlText, c.url) << label;
+            EXPECT_EQ(entry.schemeKind, c.scheme) << label;
+            EXPECT_EQ(entry.hash, HashUrlText(entry.urlText)) << label;
+            EXPECT_EQ(entry.level, 2) << label;
+        } catch (const Error& e) {
+            EXPECT_EQ(c.url, nullptr) << label;
+            EXPECT_EQ(e.kind(), ErrorKind::InvalidUrl) << label;
+            EXPECT_EQ(entry.urlText, "") << label;
+            EXPECT_EQ(entry.schemeKind, SchemeUnknown) << label;
+        }
+    }
+}
+
+TEST(ResolveUrlTest, HostComesFromTheBaseUnlessTheReferenceIsAbsolute) {
+    UrlEntry entry;
+    ResolveUrl(entry, 1, "ftp:/pub/f.txt", "http://h:81/a");
+    EXPECT_EQ(entry.hostName, "h:81");
+    ResolveUrl(entry, 1, "http://k/", "http://h:81/a");
+    EXPECT_EQ(entry.hostName, "k");
+}
+
+std::unique_ptr<UrlEntry> Entry(const char* url) {
+    auto entry = std::make_unique<UrlEntry>();
+    ParseUrl(*entry, 0, url);
+    return entry;
+}
+
+TEST(UrlIndexTest, FindsByExactTextAndPrefersTheLatestInsert) {
+    UrlIndex index(1);  // one bucket: every entry shares a chain
+    UrlEntry* first = index.insert(Entry("http://h/a"));
+    UrlEntry* other = index.insert(Entry("http://h/b"));
+    UrlEntry* second = index.insert(Entry("http://h/a"));
+    EXPECT_EQ(index.size(), 3u);
+    EXPECT_EQ(index.find(*Entry("http://h/a")), second);
+    EXPECT_EQ(index.find("http://h/b"), other);
+    EXPECT_EQ(index.find("http://H/a"), nullptr);
+    EXPECT_EQ(index.find("http://h/a/"), nullptr);
+    EXPECT_NE(first, second);
+}
+
+TEST(UrlIndexTest, LookupMovesTheFoundEntryToTheHeadOfItsChain) {
+    UrlIndex index(1);
+    UrlEntry* a = index.insert(Entry("http://h/a"));
+    UrlEntry* b = index.insert(Entry("http://h/b"));
+    UrlEntry* c = index.insert(Entry("http://h/c"));
+    ASSERT_EQ(index.find("http://h/a"), a);
+    EXPECT_EQ(a->chainPrev, nullptr);
+    EXPECT_EQ(a->chainNext, c);
+    EXPECT_EQ(c->chainPrev, a);
+    EXPECT_EQ(b->chainNext, nullptr);
+    EXPECT_EQ(b->chainPrev, c);
+    ASSERT_EQ(index.find("http://h/b"), b);
+    EXPECT_EQ(b->chainNext, a);
+    EXPECT_EQ(c->chainNext, nullptr);
+    EXPECT_EQ(index.find("http://h/c"), c);
+}
+
+TEST(HostTest, SlotKeepsHostsInSignedByteOrderAndFindsThemExactly) {
+    SchemeSlot slot;
+    for (const char* name : {"m", "b", "B", "b:80", "\xc3\xa9"}) {
+        ASSERT_EQ(FindHost(slot, name), nullptr);
+        InsertHost(slot, std::make_unique<CHost>(name, SchemeHttp));
+    }
+    std::string order;
+    for (CHost* host = slot.hosts.first(); host; host = CSDList<CHost>::next(host)) {
+        order += host->name + ",";
+    }
+    EXPECT_EQ(order, "\xc3\xa9,B,b,b:80,m,");
+    ASSERT_NE(FindHost(slot, "b:80"), nullptr);
+    EXPECT_EQ(FindHost(slot, "b:80")->name, "b:80");
+    EXPECT_EQ(FindHost(slot, "M"), nullptr);
+}
+
+TEST(HostTest, OnlyFileHostsStartWithoutRobots) {
+    EXPECT_EQ(CHost("localhost", SchemeFile).robotsState, RobotsNone);
+    EXPECT_EQ(CHost("h", SchemeHttp).robotsState, RobotsUnknown);
+    EXPECT_EQ(CHost("h", SchemeFtp).failState, HostOk);
+}
+
+TEST(UrlIdTest, FiveDigitsZeroPadded) {
+    EXPECT_EQ(FormatUrlId(7), "00007");
+    EXPECT_EQ(FormatUrlId(65535), "65535");
+    EXPECT_EQ(SchemeOfName("gopher"), SchemeGopher);
+    EXPECT_EQ(SchemeOfName("Gopher"), SchemeUnknown);
+    EXPECT_STREQ(SchemeName(SchemeUnknown), "unknown");
+}
+
+}  // namespace
+}  // namespace gtrx
