@@ -1,0 +1,83 @@
+// Tokens of an HTML document and the element kinds of the tag table.
+#pragma once
+
+#include <cstdint>
+
+namespace gtrx {
+
+// What a token is. The numbers are fixed; gaps are kinds the table never
+// produces.
+enum class ElementKind : uint32_t {
+    None = 0,
+    Text = 3,
+    Comment = 4,
+    Anchor = 6,
+    Address = 9,
+    Body = 10,
+    Center = 11,
+    Head = 12,
+    H1 = 13,
+    H2 = 14,
+    H3 = 15,
+    H4 = 16,
+    H5 = 17,
+    H6 = 18,
+    Hr = 19,
+    Html = 20,
+    Br = 21,
+    P = 22,
+    Pre = 23,
+    Blockquote = 24,
+    Title = 25,
+    Dl = 28,
+    Dt = 29,
+    Dd = 30,
+    Li = 31,
+    Dir = 32,
+    Menu = 33,
+    Ol = 34,
+    Ul = 35,
+    Entity = 38,
+    Img = 43,
+    B = 46,
+    Cite = 47,
+    Code = 48,
+    Em = 49,
+    I = 50,
+    Kbd = 51,
+    Samp = 52,
+    Strong = 53,
+    Tt = 54,
+    U = 55,
+    Var = 56,
+    Form = 61,
+    Input = 62,
+    Option = 63,
+    Select = 64,
+    Textarea = 65,
+};
+
+// Which handler of the converter a token goes to.
+enum class ElementGroup : uint32_t {
+    None = 0,
+    Anchor = 1,
+    Block = 2,
+    List = 3,
+    CharacterStyle = 4,
+    Image = 5,
+    Form = 6,
+    Entity = 7,
+};
+
+// Whether a token is a start tag ("<X"), an end tag ("</X") or no tag.
+enum class TagFlag : uint32_t { NotTag = 0, Start = 1, End = 2 };
+
+struct HtmlToken {
+    ElementKind kind = ElementKind::None;
+    ElementGroup group = ElementGroup::None;
+    TagFlag endFlag = TagFlag::NotTag;
+
+    bool operator==(const HtmlToken&) const = default;
+};
+
+}  // namespace gtrx

@@ -1,0 +1,197 @@
+#include "html/html_tokenizer.h"
+
+#include <cstring>
+
+#include "html/tag_table.h"
+#include "html/text_util.h"
+
+namespace gtrx {
+
+bool HtmlTokenizer::start() {
+    endOfInput_ = !advance();
+    return !endOfInput_;
+}
+
+bool HtmlTokenizer::next(HtmlToken& token) {
+    previous_ = current_;
+    current_ = {};
+    if (endOfInput_) {
+        length_ = 0;
+        token = current_;
+        return false;
+    }
+    bool resuming = runContinues_;
+    resumeOrBegin();
+    if (!resuming && !skipComments()) {
+        endOfInput_ = true;
+        token = current_;
+        return true;
+    }
+    if (!resuming) {
+        first_ = lookahead_;
+    }
+    collect();
+    if (first_ == '<' || (first_ == '&' && !textRun_ && isEntityReference())) {
+        finishTagOrEntity();
+    } else {
+        current_ = {ElementKind::Text, ElementGroup::None, TagFlag::NotTag};
+    }
+    endOfInput_ = lookahead_ < 0;
+    token = current_;
+    return true;
+}
+
+bool HtmlTokenizer::advance() {
+    lookahead_ = reader_.next();
+    return lookahead_ >= 0;
+}
+
+void HtmlTokenizer::resumeOrBegin() {
+    stoppedAtTerminator_ = false;
+    textRun_ = runContinues_;
+    inQuote_ = runContinues_ && carryInQuote_;
+    std::memmove(text_, text_ + carryOffset_, carryLength_);
+    length_ = carryLength_;
+    if (runContinues_ && carryLength_ > 0) {
+        first_ = static_cast<unsigned char>(text_[0]);
+    }
+    if (runContinues_ && carryLength_ == 0) {
+        first_ = lookahead_;
+    }
+    runContinues_ = false;
+    carryOffset_ = 0;
+    carryLength_ = 0;
+}
+
+bool HtmlTokenizer::skipComments() {
+    while (lookahead_ == '<' && reader_.comingBytesAre("!--")) {
+        reader_.skip(3);
+        if (!skipOneComment()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads up to and including "-->" and the character after it. The "--" of
+// the opening "<!--" does not count towards the closing one.
+bool HtmlTokenizer::skipOneComment() {
+    char window[3] = {0, 0, 0};
+    for (;;) {
+        int c = reader_.next();
+        if (c < 0) {
+            lookahead_ = -1;
+            return false;
+        }
+        window[0] = window[1];
+        window[1] = window[2];
+        window[2] = static_cast<char>(c);
+        if (std::memcmp(window, "-->", 3) == 0) {
+            return advance();
+        }
+    }
+}
+
+// Appends the lookahead and reads on until a character that begins a token
+// ("<", "&") or ends one (";", ">"), or the end of the input. Inside double
+// quotes only "<" and ">" stop the run.
+void HtmlTokenizer::collect() {
+    for (;;) {
+        if (!append(lookahead_) && splitOverlongText()) {
+            return;
+        }
+        if (!advance()) {
+            return;
+        }
+        if (inQuote_) {
+            if (lookahead_ != '"' && lookahead_ != '<' && lookahead_ != '>') {
+                continue;
+            }
+            inQuote_ = false;
+        } else if (lookahead_ == '"') {
+            inQuote_ = true;
+            continue;
+        }
+        if (lookahead_ == ';' || lookahead_ == '>') {
+            stoppedAtTerminator_ = true;
+            return;
+        }
+        if (lookahead_ == '<' || lookahead_ == '&') {
+            return;
+        }
+    }
+}
+
+bool HtmlTokenizer::append(int c) {
+    if (length_ >= kTextCapacity) {
+        return false;
+    }
+    text_[length_++] = static_cast<char>(c);
+    return true;
+}
+
+// The text is full and the run goes on. A text run ends this token after its
+// last white space and carries the rest into the next one; a tag is cut and
+// the rest of it dropped. Returns whether the token ends here.
+bool HtmlTokenizer::splitOverlongText() {
+    if (first_ == '<') {
+        return false;
+    }
+    size_t cut = length_;
+    while (cut > 1 && !IsAsciiSpace(static_cast<unsigned char>(text_[cut - 1]))) {
+        --cut;
+    }
+    if (cut <= 1) {
+        if (first_ == '&' && !textRun_) {
+            return false;  // a reference without white space: cut like a tag
+        }
+        cut = length_;
+    }
+    runContinues_ = true;
+    carryInQuote_ = inQuote_;
+    carryOffset_ = cut;
+    carryLength_ = length_ - cut;
+    length_ = cut;
+    textRun_ = true;
+    return true;
+}
+
+// A collection that began with "&" is a reference unless white space comes
+// before its first ";" and it was not ended by ";" or ">" ("AT&T rocks").
+bool HtmlTokenizer::isEntityReference() const {
+    for (size_t i = 1; i < length_ && text_[i] != ';'; ++i) {
+        if (IsAsciiSpace(static_cast<unsigned char>(text_[i]))) {
+            return stoppedAtTerminator_;
+        }
+    }
+    return true;
+}
+
+// Takes in the ">" or ";" that ended a tag or reference (a "<" or "&" that
+// interrupted it begins the next token instead), drops the line ends after
+// it and classifies it.
+void HtmlTokenizer::finishTagOrEntity() {
+    if (stoppedAtTerminator_) {
+        append(lookahead_);
+        advance();
+    }
+    while (lookahead_ == '\r' || lookahead_ == '\n') {
+        advance();
+    }
+    tidyTagText();
+    current_ = ClassifyTag(text());
+}
+
+void HtmlTokenizer::tidyTagText() {
+    size_t kept = 0;
+    for (size_t i = 0; i < length_; ++i) {
+        char c = text_[i];
+        if (c == '\r' || c == '\t') {
+            continue;
+        }
+        text_[kept++] = c == '\n' ? ' ' : c;
+    }
+    length_ = kept;
+}
+
+}  // namespace gtrx

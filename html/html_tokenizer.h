@@ -1,0 +1,76 @@
+// Cuts an HTML file into text runs, tags, entity references and comments.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "foundation/file.h"
+#include "html/byte_reader.h"
+#include "html/html_token.h"
+
+namespace gtrx {
+
+// A pull tokenizer over an open file: each next() yields one token, its text
+// available through text() until the following call. It never builds a tree
+// or checks nesting. Comments ("<!-- ... -->") are skipped. Memory is fixed:
+// a token's text holds at most kTextCapacity bytes. A tag or entity reference
+// longer than that is cut; a longer run of text is handed out in pieces, cut
+// after its last white space where it has any, so that no byte is lost.
+// Read failures raise Error FileRead. The file must outlive the tokenizer.
+class HtmlTokenizer {
+  public:
+    static constexpr size_t kTextCapacity = 1023;
+
+    explicit HtmlTokenizer(File& input) : reader_(input) {}
+    HtmlTokenizer(const HtmlTokenizer&) = delete;
+    HtmlTokenizer& operator=(const HtmlTokenizer&) = delete;
+
+    // Reads the first byte. False when the file is empty; then no token
+    // follows.
+    bool start();
+
+    // Makes the next token current and stores it in token. False when the
+    // input had already ended before this call. The token that reaches the
+    // end is still returned (true), possibly of kind None.
+    bool next(HtmlToken& token);
+
+    const HtmlToken& current() const { return current_; }
+    const HtmlToken& previous() const { return previous_; }
+    // The current token's bytes. Tags and entity references hold the
+    // character that ended them (">" or ";") when there was one, with line
+    // feeds turned into spaces and carriage returns and tabs removed.
+    std::string_view text() const { return std::string_view(text_, length_); }
+
+  private:
+    bool advance();
+    bool skipComments();
+    bool skipOneComment();
+    void resumeOrBegin();
+    void collect();
+    bool append(int c);
+    bool splitOverlongText();
+    bool isEntityReference() const;
+    void finishTagOrEntity();
+    void tidyTagText();
+
+    ByteReader reader_;
+    int lookahead_ = -1;  // -1: the input has ended
+    bool endOfInput_ = true;
+    HtmlToken current_;
+    HtmlToken previous_;
+    char text_[kTextCapacity + 1];
+    size_t length_ = 0;
+    // State of the token being collected.
+    int first_ = -1;
+    bool inQuote_ = false;
+    bool stoppedAtTerminator_ = false;
+    bool textRun_ = false;  // part of a text run that was too long for one token
+    // An overlong text run continues in the next token, which begins with
+    // the carried tail of this one.
+    bool runContinues_ = false;
+    bool carryInQuote_ = false;
+    size_t carryOffset_ = 0;
+    size_t carryLength_ = 0;
+};
+
+}  // namespace gtrx

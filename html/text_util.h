@@ -1,0 +1,30 @@
+// Byte-string helpers of the HTML conversion. Characters are single bytes;
+// the classes are ASCII's, so bytes above 127 belong to none.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace gtrx {
+
+inline bool IsAsciiSpace(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+inline bool IsAsciiDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+inline bool IsAsciiPunctuation(unsigned char c) {
+    return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') ||
+           (c >= '{' && c <= '~');
+}
+inline unsigned char AsciiUpper(unsigned char c) {
+    return c >= 'a' && c <= 'z' ? c - 32 : c;
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix);
+
+// The position of the first occurrence of needle in text at or after from,
+// ignoring case; npos when there is none.
+size_t FindIgnoringCase(std::string_view text, std::string_view needle, size_t from = 0);
+
+}  // namespace gtrx

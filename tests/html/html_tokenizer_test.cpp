@@ -1,0 +1,188 @@
+#include "html/html_tokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace gtrx {
+namespace {
+
+struct Seen {
+    ElementKind kind;
+    TagFlag endFlag;
+    std::string text;
+
+    bool operator==(const Seen&) const = default;
+};
+
+void PrintTo(const Seen& seen, std::ostream* out) {
+    *out << "{" << static_cast<int>(seen.kind) << ", " << static_cast<int>(seen.endFlag) << ", \""
+         << seen.text << "\"}";
+}
+
+Seen Text(std::string text) {
+    return {ElementKind::Text, TagFlag::NotTag, std::move(text)};
+}
+
+class HtmlTokenizerTest : public ::testing::Test {
+  protected:
+    // Every token of bytes, in order.
+    std::vector<Seen> Tokenize(const std::string& bytes) {
+        std::string path = dir.file("doc.html");
+        test::WriteFile(path, bytes);
+        File input;
+        input.open(path, File::Mode::Read);
+        HtmlTokenizer tokenizer(input);
+        std::vector<Seen> seen;
+        if (!tokenizer.start()) {
+            return seen;
+        }
+        HtmlToken token;
+        while (tokenizer.next(token)) {
+            EXPECT_EQ(token, tokenizer.current());
+            seen.push_back({token.kind, token.endFlag, std::string(tokenizer.text())});
+        }
+        EXPECT_FALSE(tokenizer.next(token));
+        return seen;
+    }
+
+    test::TempDir dir;
+};
+
+TEST_F(HtmlTokenizerTest, CutsTextTagsAndReferences) {
+    struct Case {
+        std::string input;
+        std::vector<Seen> tokens;
+    };
+    const Case cases[] = {
+        {"<!-- a -- b -->x", {Text("x")}},
+        {"<!---->x", {Text("x")}},
+        {"<!-- a --><!-- b -->x", {Text("x")}},
+        {"AT&T rocks<BR>",
+         {Text("AT"), Text("&T rocks"), {ElementKind::Br, TagFlag::Start, "<BR>"}}},
+        {"&T;", {{ElementKind::Entity, TagFlag::NotTag, "&T;"}}},
+        {"a;b", {Text("a"), Text(";b")}},
+        {"say \"a;b\" now", {Text("say \"a;b\" now")}},
+        {"<P>\r\nText", {{ElementKind::P, TagFlag::Start, "<P>"}, Text("Text")}},
+        {"</UL >", {{ElementKind::Ul, TagFlag::End, "</UL >"}}},
+        {"<a\nhref=x\r\n\tb>", {{ElementKind::Anchor, TagFlag::Start, "<a href=x b>"}}},
+        {"<P ALIGN=CENTER>", {{ElementKind::None, TagFlag::Start, "<P ALIGN=CENTER>"}}},
+        {"<EMBED><TTY>",
+         {{ElementKind::Em, TagFlag::Start, "<EMBED>"},
+          {ElementKind::Tt, TagFlag::Start, "<TTY>"}}},
+        {"<!DOCTYPE html>", {{ElementKind::None, TagFlag::Start, "<!DOCTYPE html>"}}},
+        {"</!-- x>", {{ElementKind::Comment, TagFlag::End, "</!-- x>"}}},
+        {"<IMG SRC=\"a>b.gif\">",
+         {{ElementKind::Img, TagFlag::Start, "<IMG SRC=\"a>"}, Text("b.gif\""), Text(">")}},
+        {"x > y", {Text("x "), Text("> y")}},
+        {"<", {{ElementKind::None, TagFlag::NotTag, "<"}}},
+        {"<B", {{ElementKind::None, TagFlag::Start, "<B"}}},
+        {"&amp;&lt;",
+         {{ElementKind::Entity, TagFlag::NotTag, "&amp;"},
+          {ElementKind::Entity, TagFlag::NotTag, "&lt;"}}},
+        {"&amp;\r\nx", {{ElementKind::Entity, TagFlag::NotTag, "&amp;"}, Text("x")}},
+        // A reference or tag interrupted by "<" leaves it to the next tag.
+        {"&eacute<B>",
+         {{ElementKind::Entity, TagFlag::NotTag, "&eacute"},
+          {ElementKind::B, TagFlag::Start, "<B>"}}},
+        {"<A HREF=x<B>y",
+         {{ElementKind::Anchor, TagFlag::Start, "<A HREF=x"},
+          {ElementKind::B, TagFlag::Start, "<B>"},
+          Text("y")}},
+        {"a b&c d;", {Text("a b"), {ElementKind::Entity, TagFlag::NotTag, "&c d;"}}},
+        {std::string("\xE9t\xE9\x00x", 5), {Text(std::string("\xE9t\xE9\x00x", 5))}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Tokenize(c.input), c.tokens) << c.input;
+    }
+}
+
+TEST_F(HtmlTokenizerTest, FileEndingInsideACommentGivesOneEmptyToken) {
+    EXPECT_EQ(Tokenize("<!-- never closed"),
+              (std::vector<Seen>{Seen{ElementKind::None, TagFlag::NotTag, ""}}));
+    EXPECT_EQ(Tokenize("x<!-- y -->"),
+              (std::vector<Seen>{Text("x"), Seen{ElementKind::None, TagFlag::NotTag, ""}}));
+}
+
+TEST_F(HtmlTokenizerTest, EmptyFileYieldsNoToken) {
+    EXPECT_TRUE(Tokenize("").empty());
+}
+
+TEST_F(HtmlTokenizerTest, RemembersThePreviousToken) {
+    test::WriteFile(dir.file("p.html"), "<P>x");
+    File input;
+    input.open(dir.file("p.html"), File::Mode::Read);
+    HtmlTokenizer tokenizer(input);
+    ASSERT_TRUE(tokenizer.start());
+    HtmlToken token;
+    ASSERT_TRUE(tokenizer.next(token));
+    ASSERT_TRUE(tokenizer.next(token));
+    EXPECT_EQ(tokenizer.previous().kind, ElementKind::P);
+    EXPECT_EQ(tokenizer.current().kind, ElementKind::Text);
+}
+
+std::string Joined(const std::vector<Seen>& tokens) {
+    std::string all;
+    for (const Seen& token : tokens) {
+        EXPECT_EQ(token.kind, ElementKind::Text);
+        EXPECT_LE(token.text.size(), HtmlTokenizer::kTextCapacity);
+        all += token.text;
+    }
+    return all;
+}
+
+TEST_F(HtmlTokenizerTest, LongTextRunIsSplitAfterWhiteSpaceWithoutLoss) {
+    std::string words;
+    while (words.size() < 5000) {
+        words += "word" + std::to_string(words.size()) + (words.size() % 7 ? " " : "\n");
+    }
+    std::vector<Seen> tokens = Tokenize(words);
+    ASSERT_GT(tokens.size(), 4u);
+    EXPECT_EQ(Joined(tokens), words);
+    for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+        char last = tokens[i].text.back();
+        EXPECT_TRUE(last == ' ' || last == '\n') << i;
+    }
+}
+
+TEST_F(HtmlTokenizerTest, LongRunWithoutWhiteSpaceIsSplitAtCapacity) {
+    std::string run(2000, 'x');
+    std::vector<Seen> tokens = Tokenize(run);
+    ASSERT_EQ(tokens.size(), 2u);
+    EXPECT_EQ(tokens[0].text.size(), HtmlTokenizer::kTextCapacity);
+    EXPECT_EQ(Joined(tokens), run);
+}
+
+TEST_F(HtmlTokenizerTest, LongRunKeepsItsQuotesAndAmpersands) {
+    std::string run = std::string(1020, 'a') + " \"" + std::string(1500, 'b') + " &amp; c\" d";
+    std::vector<Seen> tokens = Tokenize("&x " + run);
+    EXPECT_EQ(Joined(tokens), "&x " + run);
+}
+
+TEST_F(HtmlTokenizerTest, OverlongTagIsCutAndTheRestDropped) {
+    std::string tag = "<A HREF=\"" + std::string(2000, 'u') + "\">";
+    std::vector<Seen> tokens = Tokenize(tag + "after");
+    ASSERT_EQ(tokens.size(), 2u);
+    EXPECT_EQ(tokens[0].kind, ElementKind::Anchor);
+    EXPECT_EQ(tokens[0].text.size(), HtmlTokenizer::kTextCapacity);
+    EXPECT_EQ(tokens[1], Text("after"));
+}
+
+TEST_F(HtmlTokenizerTest, CommentsAcrossTheReadBufferAreSkipped) {
+    // Puts "<!--" and "-->" across the reader's 64 KiB buffer boundary.
+    for (size_t pad : {65533u, 65534u, 65535u, 65536u}) {
+        std::string bytes =
+            std::string(pad, ' ') + "<!-- c -->x" + std::string(70000, 'y') + "<!-- d -->z";
+        std::vector<Seen> tokens = Tokenize(bytes);
+        std::string all;
+        for (const Seen& token : tokens) {
+            all += token.text;
+        }
+        EXPECT_EQ(all, std::string(pad, ' ') + "x" + std::string(70000, 'y') + "z") << pad;
+    }
+}
+
+}  // namespace
+}  // namespace gtrx
