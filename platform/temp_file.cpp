@@ -11,7 +11,11 @@ std::string TempDirectory() {
 }
 
 std::string CreateTempFile(const std::string& prefix) {
-    std::string path = TempDirectory() + "/" + prefix + "XXXXXX";
+    return CreateTempFileIn(TempDirectory(), prefix);
+}
+
+std::string CreateTempFileIn(const std::string& directory, const std::string& prefix) {
+    std::string path = directory + "/" + prefix + "XXXXXX";
     int fd = mkstemp(path.data());
     if (fd < 0) {
         return "";

@@ -13,4 +13,7 @@ std::string TempDirectory();
 // it cannot be created (errno tells why).
 std::string CreateTempFile(const std::string& prefix);
 
+// The same in directory instead of TempDirectory().
+std::string CreateTempFileIn(const std::string& directory, const std::string& prefix);
+
 }  // namespace platform
