@@ -1,0 +1,198 @@
+#include "html/html_converter.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/text_metrics.h"
+
+namespace gtrx {
+namespace {
+
+// Notes are at most 8 inches wide; a height beyond an inch is a
+// measurement gone wrong.
+constexpr int kMaxNoteWidth = 11520;
+constexpr int kMaxLabelHeight = 1440;
+constexpr int kFallbackLabelHeight = 640;
+constexpr int kNoteExtraHeight = 800;
+
+template <size_t N>
+std::string_view FieldText(const char (&field)[N]) {
+    return std::string_view(field, strnlen(field, N));
+}
+
+bool IsPrintableAscii(unsigned char c) {
+    return c >= 0x20 && c <= 0x7E && c != '<';
+}
+
+}  // namespace
+
+HtmlConverter::HtmlConverter(const JobSettings& settings, ConversionRun& run, uint8_t level,
+                             uint32_t urlId, ByteSink* objectDefinitionFile, ByteSink* flatFile,
+                             const FetchRecord& fetch)
+    : settings_(settings),
+      run_(run),
+      fetch_(fetch),
+      level_(level),
+      urlId_(urlId),
+      url_(FieldText(fetch.url)),
+      writer_(objectDefinitionFile, flatFile) {
+    std::string path(FieldText(fetch.resultFile));
+    std::optional<ContentKind> named = ContentKindOfType(FieldText(fetch.contentType));
+    contentKind_ = named ? *named : SniffContentKind(path);
+    input_.open(path, File::Mode::Read);
+}
+
+HtmlConverter::~HtmlConverter() = default;
+
+bool HtmlConverter::convert() {
+    headerPending_ = true;
+    switch (contentKind_) {
+        case ContentKind::Html:
+            return convertHtml();
+        case ContentKind::PlainText:
+            return convertPlainText();
+        default:
+            return false;
+    }
+}
+
+std::string HtmlConverter::JumpName(uint32_t urlId, std::string_view fragment) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%05u#", urlId);
+    return number + std::string(fragment);
+}
+
+bool HtmlConverter::convertHtml() {
+    tokenizer_ = std::make_unique<HtmlTokenizer>(input_);
+    bool started = tokenizer_->start();
+    HtmlToken token;
+    while (started && tokenizer_->next(token) && dispatch(token, tokenizer_->text())) {
+    }
+    tokenizer_.reset();
+    return started;
+}
+
+bool HtmlConverter::dispatch(const HtmlToken& token, std::string_view text) {
+    if (token.kind == ElementKind::Text) {
+        handleText(text);
+    } else if (token.kind == ElementKind::Comment) {
+        handleComment(text);
+    } else {
+        switch (token.group) {
+            case ElementGroup::Anchor:
+                handleAnchor(token.endFlag, text);
+                break;
+            case ElementGroup::Block:
+                handleBlock(token.kind, token.endFlag, text);
+                break;
+            case ElementGroup::List:
+                handleList(token.kind, token.endFlag);
+                break;
+            case ElementGroup::CharacterStyle:
+                handleCharacterStyle(token.kind, token.endFlag);
+                break;
+            case ElementGroup::Image:
+                handleImage(token.endFlag, text);
+                break;
+            case ElementGroup::Entity:
+                handleEntity(text);
+                break;
+            case ElementGroup::Form:
+            case ElementGroup::None:
+                break;
+        }
+    }
+    return !run_.pumpStatusMessages();
+}
+
+// A comment that reached the tokenizer's output ("</!-- ...>") is kept as a
+// flat-file comment.
+void HtmlConverter::handleComment(std::string_view text) {
+    emit(FlatFileCode::CM, 1);
+    writeDocumentText(text);
+    emit(FlatFileCode::CM, 2);
+}
+
+// The note that opens a document: its URL (with a program link to the
+// browser when one is set) and its number, then the document's jump
+// destination. Written once, before the document's first text.
+void HtmlConverter::writeDocumentHeader() {
+    if (!headerPending_) {
+        return;
+    }
+    headerPending_ = false;
+    bool withBrowser = !settings_.browser.empty();
+    std::string label = withBrowser ? settings_.browser + " " + url_ : url_;
+    platform::TextExtent extent = platform::CurrentTextMetrics().measureTimes12(label);
+    int width = extent.width < 0 || extent.width > kMaxNoteWidth ? kMaxNoteWidth : extent.width;
+    int height =
+        extent.height < 0 || extent.height > kMaxLabelHeight ? kFallbackLabelHeight : extent.height;
+    emit(FlatFileCode::NT, NoteRecord{1, static_cast<int16_t>(width),
+                                      static_cast<int16_t>(height + kNoteExtraHeight)});
+    if (withBrowser) {
+        emit(FlatFileCode::PL, label);
+    }
+    writeDocumentText(url_);
+    if (withBrowser) {
+        emit(FlatFileCode::EL);
+    }
+    emit(FlatFileCode::CR);
+    std::string ownName = JumpName(urlId_, "");
+    writer_.writeText("URL ID: " + ownName);
+    emit(FlatFileCode::NT, NoteRecord{2});
+    emit(FlatFileCode::JD, ownName);
+}
+
+// Starts a record and restates the character styles, centring and line
+// width in force, which a record break ends.
+void HtmlConverter::recordBreak(std::string_view name) {
+    emit(FlatFileCode::RD, RecordBreak{0, name});
+    if (styleFlags_ & Bold) {
+        emit(FlatFileCode::BD, ToggleOn);
+    }
+    if (styleFlags_ & Underline) {
+        emit(FlatFileCode::UN, ToggleOn);
+    }
+    if (styleFlags_ & Italic) {
+        emit(FlatFileCode::IT, ToggleOn);
+    }
+    if (centeringDepth_ > 0) {
+        emit(FlatFileCode::JU, 1);
+    }
+    if (lineWidth_ != 0) {
+        emit(FlatFileCode::LW, lineWidth_);
+    }
+}
+
+// Document text: "<" doubled, tabs, line feeds and form feeds as codes, and
+// every byte that is not printable ASCII as a character code.
+void HtmlConverter::writeDocumentText(std::string_view text) {
+    size_t runStart = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && IsPrintableAscii(text[i])) {
+            continue;
+        }
+        writer_.writeText(text.substr(runStart, i - runStart));
+        runStart = i + 1;
+        if (i == text.size()) {
+            break;
+        }
+        unsigned char c = text[i];
+        if (c == '\t') {
+            emit(FlatFileCode::TB);
+        } else if (c == '\n') {
+            emit(FlatFileCode::CR);
+            if (lineWidth_ != 0) {
+                emit(FlatFileCode::LW, lineWidth_);
+            }
+        } else if (c == '\f') {
+            emit(FlatFileCode::RD);
+        } else if (c == '<') {
+            writer_.writeText("<<");
+        } else {
+            emit(FlatFileCode::CH, c);
+        }
+    }
+}
+
+}  // namespace gtrx

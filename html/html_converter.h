@@ -1,0 +1,125 @@
+// Converts one retrieved document into flat-file codes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "flatfile/byte_sink.h"
+#include "flatfile/flat_file_writer.h"
+#include "foundation/file.h"
+#include "html/content_kind.h"
+#include "html/conversion_run.h"
+#include "html/html_token.h"
+#include "html/html_tokenizer.h"
+#include "netlib/trovel32.h"
+#include "ui/job_settings.h"
+
+namespace gtrx {
+
+// The converter of one document: created for it, convert() once, destroyed.
+// It decides the document's ContentKind from fetch's content type (or, for a
+// type it does not know, from the file's first bytes) and appends the
+// document to the flat file: HTML token by token, plain text line by line;
+// other kinds write nothing. Every document record starts, before its first
+// text, with a note naming its URL and its own jump destination.
+//
+// settings, run, fetch and the two sinks must outlive the converter. Errors
+// reading the document are raised (Error FileOpen from the constructor,
+// FileRead from convert); failed writes are not errors here: the conversion
+// goes on and the sinks know what reached them.
+class HtmlConverter {
+  public:
+    // Opens fetch.resultFile. level and urlId are those of the document's
+    // entry in the retrieval list.
+    HtmlConverter(const JobSettings& settings, ConversionRun& run, uint8_t level, uint32_t urlId,
+                  ByteSink* objectDefinitionFile, ByteSink* flatFile, const FetchRecord& fetch);
+    HtmlConverter(const HtmlConverter&) = delete;
+    HtmlConverter& operator=(const HtmlConverter&) = delete;
+    ~HtmlConverter();
+
+    // Converts the document; true when a conversion ran to its end (also one
+    // the user cancelled), false when the kind is not converted or the HTML
+    // file is empty.
+    bool convert();
+
+    ContentKind contentKind() const { return contentKind_; }
+
+    // "%05lu#%s": the name of a place in the infobase. An empty fragment
+    // names the document itself.
+    static std::string JumpName(uint32_t urlId, std::string_view fragment);
+
+  private:
+    enum class AnchorState { None = 0, Link = 1, Name = 2 };
+    enum StyleFlag : uint8_t { Bold = 1, Underline = 2, Italic = 4 };
+    enum class ListType : uint32_t { Dl = 1, Dir = 2, Menu = 3, Ol = 4, Ul = 5 };
+    struct ListLevel {
+        ListType type;
+        uint16_t counter = 0;
+    };
+    struct NamedStyle {
+        std::string name;
+        uint32_t count = 0;
+    };
+
+    // Conversions by kind.
+    bool convertHtml();
+    bool convertPlainText();
+    void writePlainTextBlock(std::string_view block);
+
+    // One token to its handler; false when the user cancelled.
+    bool dispatch(const HtmlToken& token, std::string_view text);
+
+    // Primitives the handlers share.
+    void writeDocumentHeader();
+    void recordBreak(std::string_view name);
+    void writeDocumentText(std::string_view text);
+    void emit(FlatFileCode kind, const CodeArgument& argument = {}) {
+        writer_.emit(kind, argument);
+    }
+
+    // Handlers of the token groups.
+    void handleText(std::string_view text);
+    void handleComment(std::string_view text);
+    void handleAnchor(TagFlag flag, std::string_view text);
+    void writeLink(std::string_view value);
+    void handleBlock(ElementKind kind, TagFlag flag, std::string_view text);
+    void startPreformatted(std::string_view text);
+    void endPreformatted();
+    void writePreformattedFont();
+    void handleList(ElementKind kind, TagFlag flag);
+    static ListType ListTypeOf(ElementKind kind);
+    void startListItem();
+    void writeIndent(int left, int firstLine);
+    void handleCharacterStyle(ElementKind kind, TagFlag flag);
+    void setStyle(StyleFlag style, FlatFileCode code, TagFlag flag);
+    void openNamedStyle(std::string_view name);
+    void closeNamedStyle(std::string_view name);
+    void handleImage(TagFlag flag, std::string_view text);
+    void handleEntity(std::string_view text);
+
+    const JobSettings& settings_;
+    ConversionRun& run_;
+    const FetchRecord& fetch_;
+    const uint8_t level_;
+    const uint32_t urlId_;
+    std::string url_;  // the document's absolute URL, from fetch
+    ContentKind contentKind_;
+    File input_;
+    FlatFileWriter writer_;
+    std::unique_ptr<HtmlTokenizer> tokenizer_;  // while HTML is converted
+
+    bool headerPending_ = false;
+    AnchorState anchorState_ = AnchorState::None;
+    uint8_t styleFlags_ = 0;
+    uint16_t preformattedDepth_ = 0;
+    uint16_t centeringDepth_ = 0;
+    int16_t lineWidth_ = 0;  // twips; not 0 inside PRE
+    std::vector<NamedStyle> namedStyles_;
+    std::vector<ListLevel> listStack_;  // innermost last
+    std::string workText_;
+};
+
+}  // namespace gtrx

@@ -1,0 +1,31 @@
+#include "html/local_conversion_run.h"
+
+#include "engine/url_entry.h"
+#include "engine/url_resolution.h"
+#include "foundation/error.h"
+
+namespace gtrx {
+
+uint32_t LocalConversionRun::list(std::string_view urlText) {
+    auto [place, added] =
+        numbers_.try_emplace(std::string(urlText), static_cast<uint32_t>(listed_.size() + 1));
+    if (added) {
+        listed_.emplace_back(urlText);
+    }
+    return place->second;
+}
+
+ConversionRun::Link LocalConversionRun::resolveLink(uint8_t level, std::string_view reference,
+                                                    std::string_view base, bool follow) {
+    UrlEntry entry;
+    try {
+        ResolveUrl(entry, level, reference, base);
+    } catch (const Error&) {
+        return {};
+    }
+    auto found = numbers_.find(entry.urlText);
+    uint32_t number = found != numbers_.end() ? found->second : follow ? list(entry.urlText) : 0;
+    return {number, entry.urlText};
+}
+
+}  // namespace gtrx

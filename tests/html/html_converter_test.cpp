@@ -1,0 +1,172 @@
+#include "html/html_converter.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/error.h"
+#include "tests/html/converter_fixture.h"
+
+namespace gtrx {
+namespace {
+
+using test::ConverterTest;
+
+const std::string kHeader =
+    "<NT:1.18056,0.69444>http://h/d/a.html<CR>URL ID: 00012#</NT><JD:\"00012#\">";
+
+TEST(ContentKindTest, NamedTypesIgnoreCaseAndParameters) {
+    EXPECT_EQ(ContentKindOfType("TEXT/HTML"), ContentKind::Html);
+    EXPECT_EQ(ContentKindOfType("text/html; charset=iso-8859-1"), ContentKind::Html);
+    EXPECT_EQ(ContentKindOfType("text/plain"), ContentKind::PlainText);
+    EXPECT_EQ(ContentKindOfType("image/jpeg"), ContentKind::Jpeg);
+    EXPECT_EQ(ContentKindOfType("video/x-msvideo"), ContentKind::Avi);
+    EXPECT_EQ(ContentKindOfType("text/htmlx"), std::nullopt);
+    EXPECT_EQ(ContentKindOfType("application/octet-stream"), std::nullopt);
+    EXPECT_EQ(ContentKindOfType(""), std::nullopt);
+}
+
+TEST(SniffContentKindTest, LooksAtTheFirstBytes) {
+    test::TempDir dir;
+    struct Case {
+        std::string bytes;
+        ContentKind kind;
+    };
+    const Case cases[] = {
+        {"<HTML>", ContentKind::PlainText},
+        {"<HTML>\n", ContentKind::Html},
+        {"hello <title>x</title>", ContentKind::Html},
+        {"x\r\n<body bgcolor=red>", ContentKind::Html},
+        {"caf\xE9 <H1>", ContentKind::NonText},
+        {std::string(600, 'a') + "\xE9", ContentKind::PlainText},
+        {"%!PS-Adobe", ContentKind::PostScript},
+        {"%!x", ContentKind::PlainText},
+        {"", ContentKind::PlainText},
+        {"plain words\tand tabs\n", ContentKind::PlainText},
+    };
+    for (const Case& c : cases) {
+        test::WriteFile(dir.file("f"), c.bytes);
+        EXPECT_EQ(SniffContentKind(dir.file("f")), c.kind) << c.bytes;
+    }
+    EXPECT_EQ(SniffContentKind(dir.file("missing")), ContentKind::Unreadable);
+}
+
+TEST_F(ConverterTest, UnknownTypesAreSniffed) {
+    EXPECT_EQ(Convert("<title>x</title>", "application/x-unknown"),
+              "<RD:Title>" + kHeader + "x\r\n<RD>");
+    EXPECT_EQ(lastKind, ContentKind::Html);
+    EXPECT_EQ(Convert("\x01\x02", "application/octet-stream"), "");
+    EXPECT_EQ(lastKind, ContentKind::NonText);
+}
+
+TEST_F(ConverterTest, KindsThatAreNotConvertedWriteNothing) {
+    for (const char* type : {"audio/x-wav", "text/richtext", "image/pcx", "video/mpeg"}) {
+        EXPECT_EQ(Convert("<H1>x</H1>", type), "") << type;
+    }
+    EXPECT_EQ(Convert("%!PS-Adobe\n", "application/postscript"), "");
+    EXPECT_EQ(lastKind, ContentKind::PostScript);
+}
+
+TEST_F(ConverterTest, DocumentWithoutTextWritesNoHeader) {
+    EXPECT_EQ(Convert("<HTML>\n<BODY>\n</BODY>\n</HTML>\n"), "");
+    EXPECT_EQ(Convert(""), "");
+}
+
+TEST_F(ConverterTest, HeaderNamesTheUrlAndTheDocumentsNumber) {
+    EXPECT_EQ(Convert("x"), kHeader + "x\r\n");
+}
+
+TEST_F(ConverterTest, HeaderWithBrowserLinksTheUrl) {
+    settings.browser = "C:\\WEB\\VIEW.EXE";
+    EXPECT_EQ(Convert("x"),
+              "<NT:2.29167,0.69444><PL:Program,\"C:\\WEB\\VIEW.EXE http://h/d/a.html\">"
+              "http://h/d/a.html<EL><CR>URL ID: 00012#</NT><JD:\"00012#\">x\r\n");
+}
+
+TEST_F(ConverterTest, HeaderSizeIsClamped) {
+    url = "http://h/" + std::string(200, 'x');
+    metrics.height = 1441;
+    EXPECT_TRUE(Convert("x").starts_with("<NT:8.00000,1.00000>"));
+    metrics.height = -1;
+    EXPECT_TRUE(Convert("x").starts_with("<NT:8.00000,1.00000>"));
+}
+
+TEST_F(ConverterTest, HeaderWritesTheUrlAsDocumentText) {
+    url = "http://h/a<b\xE9";
+    EXPECT_EQ(Convert("x"),
+              "<NT:0.90278,0.69444>http://h/a<<b<CH:233><CR>URL ID: 00012#</NT>"
+              "<JD:\"00012#\">x\r\n");
+}
+
+TEST_F(ConverterTest, FixedTimesTableMeasuresWithoutADisplay) {
+    platform::SetTextMetrics(nullptr);
+    url = "Hello";  // 2222/1000 em of 240 twips: 533 twips wide, 266 high
+    EXPECT_TRUE(Convert("x").starts_with("<NT:0.37014,0.74028>")) << Convert("x");
+}
+
+TEST_F(ConverterTest, DocumentTextBecomesCodes) {
+    EXPECT_EQ(ConvertBody("x&lt;y \xE9\x7F\x01"), "x\r\n<<y <CH:233><CH:127><CH:1>\r\n");
+    EXPECT_EQ(ConvertBody("<PRE>a\tb\fc</PRE>"),
+              "<CR><RD><LW:22.00000><FT:Courier New,SR><PT:10>"
+              "a<TB>b<RD>c\r\n<CR><RD>");
+}
+
+TEST_F(ConverterTest, PlainTextParagraphs) {
+    const std::string start = "<RD:Title>" + kHeader + "a.txt<RD>";
+    struct Case {
+        std::string text;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"a\nb", "a<CR> b"},          {"a\nb\nc", "a<CR>b<CR> c"},
+        {"a\n\nb", "a<CR><CR><RD>b"}, {"a\n\n\nb", "a<CR><CR><CR><RD>b"},
+        {"a\n\tb", "a<CR><RD><TB>b"}, {"a\nx   y", "a<CR><RD>x   y"},
+        {"a\r\nb c", "a<CR>b c"},     {"a\n", "a<CR> "},
+        {"x<y\xE9", "x<<y<CH:233>"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Convert(c.text, "text/plain"), start + c.body) << c.text;
+    }
+}
+
+TEST_F(ConverterTest, PlainTextLinesJoinAcrossReadBlocks) {
+    // The next line's look-ahead at the end of a 4096-byte block sees nothing.
+    std::string text = std::string(4094, 'a') + "\nb\n" + "c";
+    std::string out = Convert(text, "text/plain");
+    EXPECT_TRUE(out.ends_with(std::string(4094, 'a') + "<CR> b<CR> c"))
+        << out.substr(out.size() - 40);
+}
+
+class CancellingRun : public LocalConversionRun {
+  public:
+    bool pumpStatusMessages() override { return ++pumps >= 2; }
+    int pumps = 0;
+};
+
+TEST_F(ConverterTest, CancelEndsTheDocumentAfterTheCurrentToken) {
+    CancellingRun cancelling;
+    FetchRecord fetch = Fetch("one<B>two</B>three", "text/html");
+    StringSink flat;
+    HtmlConverter converter(settings, cancelling, level, 12, &definitions, &flat, fetch);
+    EXPECT_TRUE(converter.convert());
+    EXPECT_EQ(flat.bytes(), kHeader + "one\r\n<BD+>");
+}
+
+TEST_F(ConverterTest, MissingInputRaisesFileOpen) {
+    FetchRecord fetch = Fetch("x", "text/html");
+    std::strcpy(fetch.resultFile, dir.file("missing").c_str());
+    StringSink flat;
+    try {
+        HtmlConverter converter(settings, run, level, 12, &definitions, &flat, fetch);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.kind(), ErrorKind::FileOpen);
+    }
+}
+
+TEST(JumpNameTest, FiveDigitsAndTheFragment) {
+    EXPECT_EQ(HtmlConverter::JumpName(12, ""), "00012#");
+    EXPECT_EQ(HtmlConverter::JumpName(34, "part2"), "00034#part2");
+    EXPECT_EQ(HtmlConverter::JumpName(65535, "x"), "65535#x");
+}
+
+}  // namespace
+}  // namespace gtrx
