@@ -1,0 +1,109 @@
+// Named anchors, jump links and program links.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/html/converter_fixture.h"
+
+namespace gtrx {
+namespace {
+
+// Remembers how each link was asked for.
+class RecordingRun : public LocalConversionRun {
+  public:
+    struct Request {
+        uint8_t level;
+        std::string reference;
+        std::string base;
+        bool follow;
+    };
+    Link resolveLink(uint8_t level, std::string_view reference, std::string_view base,
+                     bool follow) override {
+        requests.push_back({level, std::string(reference), std::string(base), follow});
+        return LocalConversionRun::resolveLink(level, reference, base, follow);
+    }
+    std::vector<Request> requests;
+};
+
+class AnchorTest : public test::ConverterTest {
+  protected:
+    // Lists "http://h/d/b.html" as document 34.
+    void ListDocument34() {
+        for (int i = 1; i < 34; ++i) {
+            run.list("http://other/" + std::to_string(i));
+        }
+        ASSERT_EQ(run.list("http://h/d/b.html"), 34u);
+    }
+};
+
+TEST_F(AnchorTest, NamedAnchorIsAJumpDestination) {
+    EXPECT_EQ(ConvertBody("<A NAME=\"top\">x</A>"), "<JD:\"00012#top\">x\r\n");
+}
+
+TEST_F(AnchorTest, FragmentLinkJumpsWithinTheDocument) {
+    EXPECT_EQ(ConvertBody("<A HREF=\"#top\">x</A>"), "<JL:Jump,\"00012#top\">x\r\n<EL>");
+}
+
+TEST_F(AnchorTest, LinkToAListedDocumentJumpsToIt) {
+    ListDocument34();
+    EXPECT_EQ(ConvertBody("<A HREF=\"b.html\">x</A>"), "<JL:Jump,\"00034#\">x\r\n<EL>");
+    EXPECT_EQ(ConvertBody("<A HREF=\"b.html#part2\">x</A>"), "<JL:Jump,\"00034#part2\">x\r\n<EL>");
+    settings.expansion = 0;
+    EXPECT_EQ(ConvertBody("<A HREF=\"/d/b.html\">x</A>"), "<JL:Jump,\"00034#\">x\r\n<EL>");
+}
+
+TEST_F(AnchorTest, FollowedLinkJoinsTheListOneLevelDeeper) {
+    RecordingRun recording;
+    FetchRecord fetch = Fetch("<A HREF=\"c.html#s\">x</A>", "text/html");
+    StringSink flat;
+    HtmlConverter converter(settings, recording, 3, 12, &definitions, &flat, fetch);
+    converter.convert();
+    ASSERT_EQ(recording.requests.size(), 1u);
+    EXPECT_EQ(recording.requests[0].level, 4);
+    EXPECT_EQ(recording.requests[0].reference, "c.html");
+    EXPECT_EQ(recording.requests[0].base, "http://h/d/a.html");
+    EXPECT_TRUE(recording.requests[0].follow);
+    EXPECT_EQ(recording.listed(), std::vector<std::string>{"http://h/d/c.html"});
+    EXPECT_NE(flat.bytes().find("<JL:Jump,\"00001#s\">"), std::string::npos) << flat.bytes();
+}
+
+TEST_F(AnchorTest, UnlistedLinkStartsTheBrowserOrStaysText) {
+    settings.expansion = 0;
+    EXPECT_EQ(ConvertBody("<A HREF=c.html>x</A>"), "x\r\n");
+    EXPECT_TRUE(run.listed().empty());
+
+    settings.browser = "C:\\WEB\\VIEW.EXE";
+    std::string out = Convert("y<A HREF=c.html#f>x</A>");
+    EXPECT_TRUE(
+        out.ends_with("y\r\n<PL:Program,\"C:\\WEB\\VIEW.EXE http://h/d/c.html#f\">x\r\n<EL>"))
+        << out;
+}
+
+TEST_F(AnchorTest, InvalidReferenceGoesToTheBrowserAsWritten) {
+    settings.browser = "B";
+    std::string out = Convert("y<A HREF=\"mailto:me@h\">x</A>");
+    EXPECT_TRUE(out.ends_with("y\r\n<PL:Program,\"B mailto:me@h\">x\r\n<EL>")) << out;
+    settings.browser.clear();
+    EXPECT_EQ(ConvertBody("<A HREF=\"mailto:me@h\">x</A>"), "x\r\n");
+}
+
+TEST_F(AnchorTest, AnAnchorClosesTheOpenLink) {
+    EXPECT_EQ(ConvertBody("<A HREF=a.html>one<A HREF=b.html>two</A>"),
+              "<JL:Jump,\"00001#\">one\r\n<EL><JL:Jump,\"00002#\">two\r\n<EL>");
+    EXPECT_EQ(ConvertBody("<A HREF=#a>one<A NAME=b>two</A>"),
+              "<JL:Jump,\"00012#a\">one\r\n<EL><JD:\"00012#b\">two\r\n");
+}
+
+TEST_F(AnchorTest, AnchorsWithoutALinkWriteNothing) {
+    EXPECT_EQ(ConvertBody("<A TARGET=\"x\" HREF=\"a.html\">y</A>"), "y\r\n");
+    EXPECT_EQ(ConvertBody("<A>y</A>"), "y\r\n");
+    // A link without a value owes no EL.
+    EXPECT_EQ(ConvertBody("<A HREF<I>y</A>"), "<IT+>y\r\n");
+}
+
+TEST_F(AnchorTest, LinkOpenAtTheEndStaysOpen) {
+    EXPECT_EQ(ConvertBody("<A HREF=#x>y"), "<JL:Jump,\"00012#x\">y\r\n");
+}
+
+}  // namespace
+}  // namespace gtrx
