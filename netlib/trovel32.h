@@ -66,6 +66,83 @@ enum {
     TROVEL_TRACE_LINE_MESSAGE = 0x0400 + 25,   // lParam: trace line
 };
 
+#define TROVEL_API __attribute__((visibility("default")))
+
+// A window handle of the platform layer (platform/window.h); 0 names none.
+typedef uintptr_t TrovelWindow;
+
+// Allocates the library's connections and buffers. Every transaction and
+// Abort fail with error 35 until it has succeeded. 1 also when already
+// started; 0 (errors 34 and 36) when memory runs out.
+TROVEL_API int StartupTrovel(void);
+// Releases what StartupTrovel allocated, closing kept connections.
+TROVEL_API void ShutdownTrovel(void);
+
+// Fetches url into a local file named in record->resultFile (a new temporary
+// file, owned by the caller afterwards, when the caller left it empty). 0 on
+// failure, with UtlGetLastError() set except for an unknown scheme.
+TROVEL_API int GoGetThisURL(const char* url, FetchRecord* record);
+// Fetches url with an HTTP GET through proxy ("host" or "host:port").
+TROVEL_API int GoGetThisURLbyProxy(const char* proxy, const char* url, FetchRecord* record);
+// HTTP only: a HEAD request that fills contentType, contentLength and the
+// dates; resultFile is left empty.
+TROVEL_API int GetInfo(const char* url, FetchRecord* record);
+// HTTP only: posts form data, the text data or (mode 1) the contents of the
+// file at path data; the response goes to resultFile as for GoGetThisURL.
+TROVEL_API int PostThisURL(const char* url, FetchRecord* record, const char* data, uint32_t mode);
+// Submits the message file at messagePath to the mail server in record->host
+// (and port). No URL is parsed.
+TROVEL_API int MailSMTP(FetchRecord* record, const char* sender, const char* recipient,
+                        const char* messagePath);
+
+// Cancels the transaction in progress; may be called from inside the
+// caller's blocking hook, and the interrupted call then returns 0. 1 when
+// a transaction was cancelled.
+TROVEL_API int Abort(void);
+
+// The news server every news URL goes to (1 to 63 characters).
+TROVEL_API int SetNewsServer(const char* host);
+// The window that receives TROVEL_STATUS_TEXT_MESSAGE,
+// TROVEL_BYTE_COUNT_MESSAGE and TROVEL_ERROR_TEXT_MESSAGE; 0 for none.
+TROVEL_API void SetProgressMeterHwnd(TrovelWindow window);
+// Sends "User-Agent: agent" and "Accept: */*" with every HTTP request. 0
+// when agent is longer than 216 characters; the old agent then stays.
+TROVEL_API int SetUserAgent(const char* agent);
+
+// Trace switches: protocol lines, socket events, parsing and file details,
+// and where trace lines go (stderr; the window that gets
+// TROVEL_TRACE_LINE_MESSAGE). TraceToWindow returns 1 when flag is 1 and the
+// trace window is on, else 0 (trace window off).
+TROVEL_API void TraceNetTransactions(int flag);
+TROVEL_API void TraceSocket(int flag);
+TROVEL_API void TraceDetails(int flag);
+TROVEL_API void TraceToDebug(int flag);
+TROVEL_API int TraceToWindow(int flag, TrovelWindow window);
+
+// The id of the last error reported, 0 before any; never cleared by success.
+TROVEL_API uint32_t UtlGetLastError(void);
+
+// Dialog procedure of the CSO query dialog.
+TROVEL_API intptr_t GetCSOInput(TrovelWindow dialog, uint32_t message, uintptr_t wParam,
+                                intptr_t lParam);
+
+// Types of the entry points, for callers that bind them with dlsym.
+typedef int (*StartupTrovelFunction)(void);
+typedef void (*ShutdownTrovelFunction)(void);
+typedef int (*GoGetThisURLFunction)(const char*, FetchRecord*);
+typedef int (*GoGetThisURLbyProxyFunction)(const char*, const char*, FetchRecord*);
+typedef int (*GetInfoFunction)(const char*, FetchRecord*);
+typedef int (*PostThisURLFunction)(const char*, FetchRecord*, const char*, uint32_t);
+typedef int (*MailSMTPFunction)(FetchRecord*, const char*, const char*, const char*);
+typedef int (*AbortFunction)(void);
+typedef int (*SetNewsServerFunction)(const char*);
+typedef void (*SetProgressMeterHwndFunction)(TrovelWindow);
+typedef int (*SetUserAgentFunction)(const char*);
+typedef void (*TraceSwitchFunction)(int);
+typedef int (*TraceToWindowFunction)(int, TrovelWindow);
+typedef uint32_t (*UtlGetLastErrorFunction)(void);
+typedef intptr_t (*GetCSOInputFunction)(TrovelWindow, uint32_t, uintptr_t, intptr_t);
+
 #ifdef __cplusplus
 }
 #endif

@@ -54,7 +54,7 @@ bool TakeDueTimer(WindowHandle filter, WindowMessage* message) {
         if (Matches(filter, timer.window) && timer.due <= now) {
             // Ticks missed while busy collapse into one, as on Windows.
             timer.due = now + timer.period;
-            *message = {timer.window, kTimerMessage, timer.id, 0};
+            *message = {timer.window, kTimerMessage, timer.id, 0, nullptr};
             return true;
         }
     }
@@ -95,7 +95,18 @@ bool PostWindowMessage(WindowHandle window, uint32_t message, uintptr_t wParam, 
     if (!IsWindowHandle(window)) {
         return false;
     }
-    Table().posted.push_back({window, message, wParam, lParam});
+    Table().posted.push_back({window, message, wParam, lParam, nullptr});
+    return true;
+}
+
+bool PostWindowText(WindowHandle window, uint32_t message, uintptr_t wParam,
+                    const std::string& text) {
+    auto copy = std::make_shared<const std::string>(text);
+    intptr_t lParam = reinterpret_cast<intptr_t>(copy->c_str());
+    if (!IsWindowHandle(window)) {
+        return false;
+    }
+    Table().posted.push_back({window, message, wParam, lParam, std::move(copy)});
     return true;
 }
 

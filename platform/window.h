@@ -9,6 +9,8 @@
 #include <stdint.h>
 
 #include <functional>
+#include <memory>
+#include <string>
 
 namespace platform {
 
@@ -28,6 +30,8 @@ struct WindowMessage {
     uint32_t message;
     uintptr_t wParam;
     intptr_t lParam;
+    // The copy of a text posted with PostWindowText; lParam points to it.
+    std::shared_ptr<const std::string> text;
 };
 
 // Registers procedure and returns its new handle, never 0.
@@ -43,6 +47,10 @@ intptr_t SendWindowMessage(WindowHandle window, uint32_t message, uintptr_t wPar
                            intptr_t lParam);
 // Queues the message for the pump; false when window does not exist.
 bool PostWindowMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// Queues the message with a copy of text; when it is delivered (or peeked),
+// lParam points to that copy, which lives as long as the WindowMessage.
+bool PostWindowText(WindowHandle window, uint32_t message, uintptr_t wParam,
+                    const std::string& text);
 
 // Starts (or restarts) timer id of window, ticking every periodMs.
 bool SetWindowTimer(WindowHandle window, uintptr_t id, unsigned periodMs);

@@ -1,0 +1,31 @@
+// Error ids of the library's string table (netlib/error_texts.cpp).
+#pragma once
+
+#include <stdint.h>
+
+namespace trovel {
+
+enum ErrorId : uint32_t {
+    kErrConnect = 1,
+    kErrResolveHost = 2,
+    kErrRetrieveUrl = 4,
+    kErrNoProtocol = 12,
+    kErrParseUrl = 13,
+    kErrNoHost = 14,
+    kErrTransactionInProgress = 16,
+    kErrTempFile = 20,
+    kErrPost = 24,
+    kErrSocket = 25,
+    kErrSendOnSocket = 26,
+    kErrRecvOnSocket = 27,
+    kErrListenSocket = 28,
+    kErrBindSocket = 29,
+    kErrResolveService = 30,
+    kErrMail = 31,
+    kErrAccept = 33,
+    kErrAllocation = 34,
+    kErrNotStarted = 35,
+    kErrStartupFailed = 36,
+};
+
+}  // namespace trovel

@@ -1,0 +1,248 @@
+// The exported entry points: thin wrappers that run the entry checks and
+// hand the work to the library's parts.
+#include <stdio.h>
+#include <string.h>
+
+#include <new>
+
+#include "netlib/bounded_text.h"
+#include "netlib/errors.h"
+#include "netlib/http_client.h"
+#include "netlib/library_state.h"
+#include "netlib/reporting.h"
+#include "netlib/transactions.h"
+#include "netlib/trovel32.h"
+#include "netlib/url_parser.h"
+
+using namespace trovel;
+
+namespace {
+
+constexpr size_t kMaxUserAgentLength = 216;
+constexpr char kSeparator[] = "------------------------------------------------------------ \n";
+
+void ReleaseBlocks() {
+    LibraryState& library = Library();
+    CloseAllContexts();
+    delete library.contexts;
+    delete library.http;
+    library.contexts = nullptr;
+    library.http = nullptr;
+}
+
+// Marks a transaction entry point on the stack: ShutdownTrovel called from
+// inside it (through the caller's message pump) leaves the blocks to be
+// released when the outermost one returns.
+class EntryScope {
+  public:
+    EntryScope() { ++depth_; }
+    ~EntryScope() {
+        if (--depth_ == 0 && !Library().started && Library().contexts) {
+            ReleaseBlocks();
+        }
+    }
+    static bool active() { return depth_ > 0; }
+
+  private:
+    static inline int depth_ = 0;
+};
+
+std::string_view Text(const char* text) {
+    return text ? std::string_view(text) : std::string_view();
+}
+
+// Entry checks and the separator line of a request. 0 when the request
+// cannot go on.
+int BeginRequest(const FetchRecord* record) {
+    if (!CheckTransactionEntry()) {
+        return 0;
+    }
+    if (!record) {
+        return ReportError(kErrParseUrl);
+    }
+    Trace(TraceKind::kAlways, kSeparator);
+    return 1;
+}
+
+// Runs fetch as the transaction of type, so that Abort finds it.
+template <typename Fetch>
+int RunAs(int32_t type, Fetch fetch) {
+    Library().currentType = type;
+    int result = fetch();
+    Library().currentType = 0;
+    return result;
+}
+
+}  // namespace
+
+extern "C" {
+
+int StartupTrovel(void) {
+    LibraryState& library = Library();
+    if (library.started) {
+        return 1;
+    }
+    if (!library.contexts) {
+        library.contexts = new (std::nothrow) TransactionContexts{};
+        library.http = new (std::nothrow) HttpWorkArea{};
+        if (!library.contexts || !library.http) {
+            delete library.contexts;
+            delete library.http;
+            library.contexts = nullptr;
+            library.http = nullptr;
+            ReportError(kErrAllocation);
+            return ReportError(kErrStartupFailed);
+        }
+        TransactionContexts& contexts = *library.contexts;
+        ResetContext(contexts.http, "HTTP");
+        ResetContext(contexts.gopher, "Gopher");
+        ResetContext(contexts.nntp, "nntp");
+        ResetContext(contexts.control, "smtp");
+        ResetContext(contexts.listen, "LISTEN");
+        ResetContext(contexts.data, "DTP");
+    }
+    library.started = true;
+    return 1;
+}
+
+void ShutdownTrovel(void) {
+    LibraryState& library = Library();
+    if (!library.started) {
+        return;
+    }
+    library.started = false;
+    if (EntryScope::active()) {
+        AbortTransaction();
+    } else {
+        ReleaseBlocks();
+    }
+}
+
+int GoGetThisURL(const char* url, FetchRecord* record) {
+    EntryScope scope;
+    if (!BeginRequest(record)) {
+        return 0;
+    }
+    Trace(TraceKind::kAlways, "Getting this URL: %s", url ? url : "");
+    if (!ParseUrl(Text(url), *record)) {
+        return 0;
+    }
+    return RunAs(record->internalType, [&] {
+        CloseKeptConnections(record->internalType);
+        return RunTransaction(*record);
+    });
+}
+
+int GoGetThisURLbyProxy(const char* proxy, const char* url, FetchRecord* record) {
+    EntryScope scope;
+    if (!BeginRequest(record)) {
+        return 0;
+    }
+    Trace(TraceKind::kAlways, "Getting this URL: %s (by Proxy from: %s)", url ? url : "",
+          proxy ? proxy : "");
+    if (!ParseUrl(Text(url), *record) || !ApplyProxy(Text(proxy), *record)) {
+        return 0;
+    }
+    return RunAs(kTypeHttp, [&] { return HttpGet(*record); });
+}
+
+int GetInfo(const char* url, FetchRecord* record) {
+    EntryScope scope;
+    if (!BeginRequest(record)) {
+        return 0;
+    }
+    Trace(TraceKind::kAlways, "Getting info on this URL: %s", url ? url : "");
+    if (!ParseUrl(Text(url), *record)) {
+        return 0;
+    }
+    if (record->internalType != kTypeHttp) {
+        Trace(TraceKind::kAlways, "Unable to Get Info on this type: %d", record->internalType);
+        return 0;
+    }
+    return RunAs(kTypeHttp, [&] { return HttpHead(*record); });
+}
+
+int PostThisURL(const char* url, FetchRecord* record, const char* data, uint32_t mode) {
+    EntryScope scope;
+    if (!BeginRequest(record)) {
+        return 0;
+    }
+    Trace(TraceKind::kAlways, "Posting this URL: %s", url ? url : "");
+    if (!ParseUrl(Text(url), *record)) {
+        return 0;
+    }
+    if (record->internalType != kTypeHttp || !data) {
+        return ReportError(kErrPost);
+    }
+    return RunAs(kTypeHttp, [&] { return HttpPost(*record, data, mode); });
+}
+
+int MailSMTP(FetchRecord* record, const char*, const char*, const char*) {
+    EntryScope scope;
+    if (!CheckTransactionEntry()) {
+        return 0;
+    }
+    if (!record) {
+        return ReportError(kErrMail);
+    }
+    CopyText(record->scheme, "SMTP");
+    record->internalType = kTypeMail;
+    // No mail client is built into this library yet.
+    return ReportError(kErrMail);
+}
+
+int Abort(void) {
+    if (!Library().started) {
+        return ReportError(kErrNotStarted);
+    }
+    return AbortTransaction();
+}
+
+int SetNewsServer(const char* host) {
+    return SetNewsServerName(Text(host));
+}
+
+void SetProgressMeterHwnd(TrovelWindow window) {
+    Library().progressWindow = window;
+}
+
+int SetUserAgent(const char* agent) {
+    if (!agent || strlen(agent) > kMaxUserAgentLength) {
+        return 0;
+    }
+    snprintf(Library().userAgentHeader, sizeof Library().userAgentHeader,
+             "User-Agent: %s\r\nAccept: */*", agent);
+    return 1;
+}
+
+void TraceNetTransactions(int flag) {
+    Library().trace.transactions = flag;
+}
+
+void TraceSocket(int flag) {
+    Library().trace.socket = flag;
+}
+
+void TraceDetails(int flag) {
+    Library().trace.details = flag;
+}
+
+void TraceToDebug(int flag) {
+    Library().trace.toDebugger = flag;
+}
+
+int TraceToWindow(int flag, TrovelWindow window) {
+    Library().trace.window = flag == 1 ? window : 0;
+    return flag == 1 ? 1 : 0;
+}
+
+uint32_t UtlGetLastError(void) {
+    return Library().lastError;
+}
+
+intptr_t GetCSOInput(TrovelWindow, uint32_t, uintptr_t, intptr_t) {
+    // The CSO query dialog handles no message until the CSO lookup exists.
+    return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,27 @@
+// The HTTP client: one request per fresh connection, the whole response
+// stored in record.resultFile, then read and cut down to its body.
+#pragma once
+
+#include <stdint.h>
+
+#include "netlib/trovel32.h"
+
+namespace trovel {
+
+// Fetches record.selector from record.host and port. 1 when a response
+// arrived (whatever its status; an unaccepted one is kept whole with its
+// header), 0 with error 4 when the transfer failed. Follows 301 and 302
+// through GoGetThisURL, at most kMaxRedirections deep.
+int HttpGet(FetchRecord& record);
+
+// The same with a HEAD request, for the header fields only: the response
+// file is deleted and resultFile emptied.
+int HttpHead(FetchRecord& record);
+
+// Posts data (mode 1: the contents of the file at path data; otherwise the
+// text data) as form data. 0 with error 24 on failure.
+int HttpPost(FetchRecord& record, const char* data, uint32_t mode);
+
+constexpr int kMaxRedirections = 10;
+
+}  // namespace trovel

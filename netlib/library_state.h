@@ -1,0 +1,81 @@
+// The library's process-wide state: one instance per loaded library.
+#pragma once
+
+#include <stdint.h>
+
+#include "netlib/transaction_context.h"
+#include "platform/window.h"
+
+namespace trovel {
+
+// Internal type codes of FetchRecord::internalType.
+enum InternalType : int32_t {
+    kTypeUnknown = 1,
+    kTypeHttp = 2,
+    kTypeGopherText = 10,
+    kTypeGopherMenu = 11,
+    kTypeGopherSearch = 12,
+    kTypeGopherFile = 13,
+    kTypeGopherImage = 14,
+    kTypeGopherSound = 15,
+    kTypeGopherOther = 16,
+    kTypeFtp = 20,
+    kTypeNewsGroup = 30,
+    kTypeNewsArticle = 31,
+    kTypeNewsPreviousRange = 32,
+    kTypeNewsNextRange = 33,
+    kTypeCso = 40,
+    kTypeMail = 49,
+    kTypeLocalFile = 50,
+};
+
+inline bool IsNewsType(int32_t type) {
+    return type >= kTypeNewsGroup && type <= kTypeNewsNextRange;
+}
+
+// The connections of all protocol clients, allocated by StartupTrovel.
+struct TransactionContexts {
+    TransactionContext http;
+    TransactionContext gopher;
+    TransactionContext nntp;
+    TransactionContext control;  // shared by SMTP, FTP and CSO
+    TransactionContext listen;   // FTP data connection, listening
+    TransactionContext data;     // FTP data connection, accepted
+};
+
+// Scratch space of the HTTP client, allocated by StartupTrovel.
+struct HttpWorkArea {
+    char request[2048];
+    char firstLine[256];  // the first 64 bytes of the response
+    char headerWindow[1024];
+    char copyBuffer[2048];
+    int32_t statusCode;
+};
+
+struct TraceSwitches {
+    int transactions = 0;
+    int socket = 0;
+    int details = 0;
+    int toDebugger = 0;
+    platform::WindowHandle window = 0;  // 0: trace window off
+};
+
+struct LibraryState {
+    bool started = false;
+    int32_t currentType = 0;  // 0 when idle
+    int32_t previousType = 0;
+    uint32_t lastError = 0;
+    char errorText[256] = {};
+    platform::WindowHandle progressWindow = 0;
+    TraceSwitches trace;
+    char userAgentHeader[257] = {};
+    char newsServer[64] = {};
+    char newsGroup[257] = {};  // current news group, set by the URL parser
+    int redirectDepth = 0;     // nested redirections of the running request
+    TransactionContexts* contexts = nullptr;
+    HttpWorkArea* http = nullptr;
+};
+
+LibraryState& Library();
+
+}  // namespace trovel

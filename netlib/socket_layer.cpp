@@ -1,0 +1,265 @@
+#include "netlib/socket_layer.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+#include "netlib/bounded_text.h"
+#include "netlib/errors.h"
+#include "netlib/reporting.h"
+#include "platform/blocking_hook.h"
+#include "platform/socket.h"
+
+namespace trovel {
+namespace {
+
+constexpr size_t kSendPiece = 80;
+constexpr size_t kFileBlock = 512;
+
+// The last host name resolved, so that a run fetching many documents from one
+// server resolves it once.
+struct HostNameCache {
+    char name[129] = {};
+    in_addr address = {};
+};
+HostNameCache hostNameCache;
+
+char fileSendBuffer[kFileBlock];
+
+bool ResolveHost(const char* host, in_addr* address) {
+    Trace(TraceKind::kSocket, "Resolving host name: %s", host);
+    if (inet_pton(AF_INET, host, address) == 1) {
+        return true;
+    }
+    if (hostNameCache.name[0] && strcmp(host, hostNameCache.name) == 0) {
+        *address = hostNameCache.address;
+        Trace(TraceKind::kSocket, "%s found in hostname cache", host);
+        return true;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* answer = nullptr;
+    if (getaddrinfo(host, nullptr, &hints, &answer) != 0 || !answer) {
+        return ReportError(kErrResolveHost);
+    }
+    *address = reinterpret_cast<const sockaddr_in*>(answer->ai_addr)->sin_addr;
+    freeaddrinfo(answer);
+    CopyText(hostNameCache.name, host);
+    hostNameCache.address = *address;
+    Trace(TraceKind::kSocket, "Adding %s to hostname cache", host);
+    return true;
+}
+
+// The port number in network order, or 0 after reporting the failure.
+in_port_t ResolvePort(const FetchRecord& record) {
+    std::string_view port = FieldText(record.port);
+    if (port.size() >= 2) {
+        Trace(TraceKind::kSocket, "Port: %s.", record.port);
+        long number = strtol(std::string(port).c_str(), nullptr, 10);
+        if (number <= 0 || number > 65535) {
+            return ReportError(kErrConnect);
+        }
+        return htons(static_cast<uint16_t>(number));
+    }
+    Trace(TraceKind::kSocket, "Resolving service name: %s", record.scheme);
+    const servent* service = getservbyname(record.scheme, "tcp");
+    if (!service) {
+        return ReportError(kErrResolveService);
+    }
+    return static_cast<in_port_t>(service->s_port);
+}
+
+bool SendPiece(TransactionContext& context, const char* text, size_t length) {
+    if (platform::SendOnSocket(context.socket, text, length) != static_cast<ssize_t>(length)) {
+        return ReportError(kErrSocket);
+    }
+    Trace(TraceKind::kTransactions, "Send: %.*s", static_cast<int>(length), text);
+    return true;
+}
+
+}  // namespace
+
+int T_Connect(TransactionContext& context, const FetchRecord& record) {
+    context.address = {};
+    context.address.sin_family = AF_INET;
+    char host[sizeof record.host];
+    CopyText(host, FieldText(record.host));
+    if (!ResolveHost(host, &context.address.sin_addr)) {
+        return 0;
+    }
+    context.address.sin_port = ResolvePort(record);
+    if (context.address.sin_port == 0) {
+        return 0;
+    }
+    context.socket = platform::OpenStreamSocket();
+    if (context.socket < 0) {
+        context.socket = -1;
+        return ReportError(kErrSocket);
+    }
+    Trace(TraceKind::kSocket, "Created socket: %d.", context.socket);
+    Trace(TraceKind::kSocket, "Trying to connect to host %s on socket %d ", host, context.socket);
+    int socket = context.socket;
+    if (!platform::ConnectSocket(socket, context.address)) {
+        ReportError(kErrConnect);
+        // An Abort during the wait has closed it already.
+        if (context.socket == socket) {
+            platform::CloseSocket(socket);
+            context.socket = -1;
+        }
+        return 0;
+    }
+    Trace(TraceKind::kSocket, "OK! Connected to host %s on socket: %d", host, context.socket);
+    return 1;
+}
+
+int T_Send(TransactionContext& context, const char* text) {
+    if (context.socket == -1) {
+        return ReportError(kErrSocket);
+    }
+    return SendPiece(context, text, strlen(text));
+}
+
+int T_SendInPieces(TransactionContext& context, const char* text) {
+    if (context.socket == -1) {
+        return ReportError(kErrSocket);
+    }
+    size_t left = strlen(text);
+    do {
+        size_t piece = std::min(left, kSendPiece);
+        if (!SendPiece(context, text, piece)) {
+            return 0;
+        }
+        text += piece;
+        left -= piece;
+    } while (left > 0);
+    return 1;
+}
+
+int T_SendFile(TransactionContext& context, const char* path) {
+    context.byteCount = 0;
+    context.file = -1;
+    if (context.socket == -1) {
+        return ReportError(kErrSocket);
+    }
+    context.file = open(path, O_RDONLY | O_CLOEXEC);
+    if (context.file < 0) {
+        context.file = -1;
+        return ReportError(kErrTempFile);
+    }
+    for (;;) {
+        ssize_t count = read(context.file, fileSendBuffer, sizeof fileSendBuffer);
+        if (count <= 0) {
+            bool closed = close(context.file) == 0;
+            context.file = -1;
+            if (count < 0) {
+                return ReportError(kErrTempFile);
+            }
+            if (!closed) {
+                ReportError(kErrTempFile);
+            }
+            Trace(TraceKind::kSocket, "Total bytes sent: %lu",
+                  static_cast<unsigned long>(context.byteCount));
+            return 1;
+        }
+        if (context.socket == -1 ||
+            platform::SendOnSocket(context.socket, fileSendBuffer, count) != count) {
+            close(context.file);
+            context.file = -1;
+            return ReportError(kErrSendOnSocket);
+        }
+        context.byteCount += static_cast<uint32_t>(count);
+        Trace(TraceKind::kSocket, "Bytes sent: %d ", static_cast<int>(count));
+    }
+}
+
+int T_Listen(TransactionContext& control, TransactionContext& listen, char* portText) {
+    listen.address = {};
+    listen.address.sin_family = AF_INET;
+    listen.address.sin_port = 0;
+    listen.address.sin_addr.s_addr = htonl(INADDR_ANY);
+    listen.socket = platform::OpenStreamSocket();
+    if (listen.socket < 0) {
+        listen.socket = -1;
+        return ReportError(kErrListenSocket);
+    }
+    Trace(TraceKind::kSocket, "Created Listen socket: %d", listen.socket);
+    int reuse = 1;
+    if (setsockopt(listen.socket, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0) {
+        Trace(TraceKind::kSocket, "Note: setsockopt() failed with WSAGetLastError() code %d",
+              errno);
+    }
+    if (bind(listen.socket, reinterpret_cast<const sockaddr*>(&listen.address),
+             sizeof listen.address) != 0) {
+        return ReportError(kErrBindSocket);
+    }
+    Trace(TraceKind::kSocket, "Binding socket: %d", listen.socket);
+    if (::listen(listen.socket, 1) != 0) {
+        ReportError(kErrListenSocket);
+        T_Close(listen);
+        return 0;
+    }
+    Trace(TraceKind::kSocket, "Listening on socket: %d", listen.socket);
+
+    sockaddr_in local{};
+    sockaddr_in listening{};
+    socklen_t length = sizeof local;
+    socklen_t listeningLength = sizeof listening;
+    if (control.socket == -1 ||
+        getsockname(control.socket, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+        getsockname(listen.socket, reinterpret_cast<sockaddr*>(&listening), &listeningLength) !=
+            0) {
+        return ReportError(kErrSocket);
+    }
+    const auto* address = reinterpret_cast<const unsigned char*>(&local.sin_addr.s_addr);
+    const auto* port = reinterpret_cast<const unsigned char*>(&listening.sin_port);
+    snprintf(portText, 24, "%u,%u,%u,%u,%u,%u", address[0], address[1], address[2], address[3],
+             port[0], port[1]);
+    return 1;
+}
+
+int T_Accept(TransactionContext& listen, TransactionContext& data) {
+    Trace(TraceKind::kSocket, "Listen socket %d blocking to accept()", listen.socket);
+    int accepted =
+        listen.socket == -1 ? -1 : platform::AcceptOnSocket(listen.socket, &data.address);
+    if (accepted < 0) {
+        return ReportError(kErrAccept);
+    }
+    data.socket = accepted;
+    Trace(TraceKind::kSocket, "DTP socket %d accept()ed new connection from Listen socket %d",
+          data.socket, listen.socket);
+    T_Close(listen);
+    return 1;
+}
+
+void T_Close(TransactionContext& context) {
+    Trace(TraceKind::kSocket, "Closing active Transaction Context: %s", context.name);
+    platform::CancelBlockingCall();
+    if (context.socket != -1) {
+        Trace(TraceKind::kSocket, "Shutdown on socket: %d", context.socket);
+        Trace(TraceKind::kSocket, "Close socket: %d", context.socket);
+        platform::CloseSocket(context.socket);
+    }
+    context.socket = -1;
+}
+
+int T_GetLocalAddress(TransactionContext& context, char* address) {
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (context.socket == -1 ||
+        getsockname(context.socket, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+        !inet_ntop(AF_INET, &local.sin_addr, address, INET_ADDRSTRLEN)) {
+        return ReportError(kErrSocket);
+    }
+    return 1;
+}
+
+}  // namespace trovel

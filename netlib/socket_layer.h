@@ -1,0 +1,63 @@
+// The socket layer every protocol client talks through. Each operation works
+// on one TransactionContext; failures report their error id (reporting.h)
+// and return 0. Only one operation is ever in progress: they share buffers.
+#pragma once
+
+#include <stddef.h>
+
+#include "netlib/transaction_context.h"
+#include "netlib/trovel32.h"
+
+namespace trovel {
+
+// Size of the caller's buffer for T_RecvToFile's first line.
+constexpr size_t kFirstLineSize = 256;
+
+// Connects context to record's host and port (or, for a port text shorter
+// than two characters, the TCP service named by its scheme). Errors 2, 30,
+// 25, 1; after a failed connect the socket is closed and -1.
+int T_Connect(TransactionContext& context, const FetchRecord& record);
+
+// Sends text whole. Error 25.
+int T_Send(TransactionContext& context, const char* text);
+
+// Sends text in pieces of 80 characters. Error 25.
+int T_SendInPieces(TransactionContext& context, const char* text);
+
+// Sends the file at path in blocks of 512 bytes; byteCount counts them.
+// Errors 25, 20, 26.
+int T_SendFile(TransactionContext& context, const char* path);
+
+// Writes everything received to context.fileName (a new "trb" temporary file,
+// whose path is stored there, when it is empty) until the peer closes; the
+// first 64 bytes also go to firstLine (kFirstLineSize bytes). 1 when the peer
+// closed; 0 with error 20 or 27. A context without socket returns 1 at once.
+int T_RecvToFile(TransactionContext& context, char* firstLine);
+
+// Receives one command reply: its first piece (at most 82 bytes) goes to
+// line (at least 83 bytes, terminated), the rest that follows without a pause
+// of one second is discarded. Always 1.
+int T_RecvReply(TransactionContext& context, char* line);
+
+// Like T_RecvToFile, but stops at the end marker of a news or CSO response
+// (by the current transaction type) and treats receive errors as the end.
+// 1, or 0 with error 20.
+int T_RecvSelToFile(TransactionContext& context);
+
+// Opens listen on any port of this host and formats the PORT argument
+// "h1,h2,h3,h4,p1,p2" for control's local address into portText (at least
+// 24 bytes). Errors 28, 29, 25.
+int T_Listen(TransactionContext& control, TransactionContext& listen, char* portText);
+
+// Accepts one connection of listen into data, then closes listen. Error 33.
+int T_Accept(TransactionContext& listen, TransactionContext& data);
+
+// Cancels a blocking call in progress and closes the context's socket, so
+// that it also stops a transfer from inside the caller's blocking hook.
+void T_Close(TransactionContext& context);
+
+// Writes the dotted local address of context's socket into address (at
+// least 16 bytes). Error 25.
+int T_GetLocalAddress(TransactionContext& context, char* address);
+
+}  // namespace trovel

@@ -1,0 +1,235 @@
+// The receiving half of the socket layer (socket_layer.h).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string_view>
+
+#include "netlib/bounded_text.h"
+#include "netlib/errors.h"
+#include "netlib/library_state.h"
+#include "netlib/reporting.h"
+#include "netlib/socket_layer.h"
+#include "platform/socket.h"
+#include "platform/temp_file.h"
+
+namespace trovel {
+namespace {
+
+constexpr size_t kReceiveBlock = 2048;
+constexpr size_t kReplyPiece = 82;
+constexpr size_t kFirstLineBytes = 64;
+constexpr size_t kSelectionFirstLineBytes = 80;
+constexpr int kReplyPauseMs = 1000;
+
+char receiveBuffer[kReceiveBlock];
+char selectionFirstLine[256];
+
+// Opens context.fileName for writing, making a new temporary file when it is
+// empty.
+bool OpenTargetFile(TransactionContext& context) {
+    if (context.fileName[0] == '\0') {
+        std::string path = platform::CreateTempFile("trb");
+        if (path.empty()) {
+            return ReportError(kErrTempFile);
+        }
+        if (path.size() >= sizeof context.fileName) {
+            unlink(path.c_str());
+            return ReportError(kErrTempFile);
+        }
+        CopyText(context.fileName, path);
+        context.file = open(context.fileName, O_RDWR | O_CLOEXEC);
+    } else {
+        context.file = open(context.fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    }
+    if (context.file < 0) {
+        context.file = -1;
+        return ReportError(kErrTempFile);
+    }
+    Trace(TraceKind::kDetails, "File opened for writing: %s", context.fileName);
+    return true;
+}
+
+bool CloseTargetFile(TransactionContext& context) {
+    bool closed = close(context.file) == 0;
+    context.file = -1;
+    return closed;
+}
+
+bool WriteBlock(TransactionContext& context, const char* block, size_t count) {
+    size_t written = 0;
+    while (written < count) {
+        ssize_t result = write(context.file, block + written, count - written);
+        if (result <= 0) {
+            return false;
+        }
+        written += static_cast<size_t>(result);
+    }
+    return true;
+}
+
+// Copies the first bytes of a block into a line buffer, stopping at a NUL.
+void CopyFirstLine(char* line, size_t lineSize, const char* block, size_t count, size_t limit) {
+    std::string_view text(block, std::min(count, limit));
+    CopyText(line, lineSize, text.substr(0, text.find('\0')));
+}
+
+bool Contains(std::string_view block, std::string_view marker) {
+    return block.find(marker) != std::string_view::npos;
+}
+
+bool IsEndOfResponse(std::string_view block) {
+    int32_t type = Library().currentType;
+    if (IsNewsType(type)) {
+        return Contains(block, "\r\n.\r\n") || Contains(block, "\n.\n") ||
+               Contains(block, "\n200:Ok.");
+    }
+    return type == kTypeCso && Contains(block, "\n200:Ok.");
+}
+
+// A refusal in the first block of a news or CSO response ends it at once.
+bool IsRefusal(std::string_view firstBlock) {
+    int32_t type = Library().currentType;
+    if (IsNewsType(type) && !firstBlock.starts_with('2')) {
+        Trace(TraceKind::kDetails, "T_RecvSelToFile() break;(out) for NNTP actuating");
+        return true;
+    }
+    if (type == kTypeCso && !Contains(firstBlock.substr(0, kSelectionFirstLineBytes), "200:")) {
+        Trace(TraceKind::kDetails, "T_RecvSelToFile() break;(out) for CSO actuating");
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int T_RecvToFile(TransactionContext& context, char* firstLine) {
+    context.file = -1;
+    context.byteCount = 0;
+    memset(firstLine, 0, kFirstLineSize);
+    if (context.socket == -1) {
+        return 1;
+    }
+    if (!OpenTargetFile(context)) {
+        return 0;
+    }
+    for (bool first = true;; first = false) {
+        Trace(TraceKind::kSocket, "Blocking recv() on socket %d", context.socket);
+        ssize_t count = context.socket == -1 ? -1
+                                             : platform::RecvOnSocket(context.socket, receiveBuffer,
+                                                                      sizeof receiveBuffer);
+        if (count == 0) {
+            if (!CloseTargetFile(context)) {
+                return ReportError(kErrTempFile);
+            }
+            Trace(TraceKind::kDetails, "File closed: %s", context.fileName);
+            Trace(TraceKind::kDetails, "Total bytes written to %s: %lu.\n", context.fileName,
+                  static_cast<unsigned long>(context.byteCount));
+            return 1;
+        }
+        if (count < 0) {
+            ReportError(kErrRecvOnSocket);
+            CloseTargetFile(context);
+            return 0;
+        }
+        if (first) {
+            CopyFirstLine(firstLine, kFirstLineSize, receiveBuffer, count, kFirstLineBytes);
+            Trace(TraceKind::kTransactions, "Receive: %s", firstLine);
+        }
+        Trace(TraceKind::kDetails, "Recv()ed %d bytes on socket %d.\n", static_cast<int>(count),
+              context.socket);
+        if (!WriteBlock(context, receiveBuffer, count)) {
+            CloseTargetFile(context);
+            return ReportError(kErrTempFile);
+        }
+        context.byteCount += static_cast<uint32_t>(count);
+        Trace(TraceKind::kDetails, "Writing %d bytes to %s.\n", static_cast<int>(count),
+              context.fileName);
+        ReportByteCount(context.byteCount);
+    }
+}
+
+int T_RecvReply(TransactionContext& context, char* line) {
+    for (bool first = true; context.socket != -1; first = false) {
+        ssize_t count = platform::RecvOnSocket(context.socket, receiveBuffer, kReplyPiece);
+        if (count < 0) {
+            Trace(TraceKind::kSocket, "Error while blocking during recv()\n");
+            break;
+        }
+        if (count == 0) {
+            break;
+        }
+        if (first) {
+            std::string_view piece(receiveBuffer, count);
+            CopyText(line, kReplyPiece + 1, piece.substr(0, piece.find('\0')));
+            Trace(TraceKind::kTransactions, "Receive: %s", line);
+        }
+        context.byteCount += static_cast<uint32_t>(count);
+        if (context.socket == -1 || platform::WaitReadable(context.socket, kReplyPauseMs) ==
+                                        platform::WaitResult::kTimedOut) {
+            break;
+        }
+    }
+    return 1;
+}
+
+int T_RecvSelToFile(TransactionContext& context) {
+    context.file = -1;
+    context.byteCount = 0;
+    memset(selectionFirstLine, 0, sizeof selectionFirstLine);
+    if (context.socket == -1) {
+        return 1;
+    }
+    if (!OpenTargetFile(context)) {
+        return 0;
+    }
+    for (bool first = true;; first = false) {
+        Trace(TraceKind::kSocket, "Blocking recv() on socket %d", context.socket);
+        ssize_t count = platform::RecvOnSocket(context.socket, receiveBuffer, sizeof receiveBuffer);
+        if (count < 0) {
+            Trace(TraceKind::kSocket, "Error while blocking during recv()\n");
+            break;
+        }
+        Trace(TraceKind::kDetails, "Recv()ed %d bytes on socket %d.\n", static_cast<int>(count),
+              context.socket);
+        if (count == 0) {
+            break;
+        }
+        if (!WriteBlock(context, receiveBuffer, count)) {
+            CloseTargetFile(context);
+            return ReportError(kErrTempFile);
+        }
+        context.byteCount += static_cast<uint32_t>(count);
+        Trace(TraceKind::kDetails, "Writing %d bytes to %s.\n", static_cast<int>(count),
+              context.fileName);
+        ReportByteCount(context.byteCount);
+
+        std::string_view block(receiveBuffer, count);
+        if (first) {
+            CopyFirstLine(selectionFirstLine, sizeof selectionFirstLine, receiveBuffer, count,
+                          kSelectionFirstLineBytes);
+            Trace(TraceKind::kTransactions, "Receive: %s", selectionFirstLine);
+            if (IsRefusal(block)) {
+                break;
+            }
+        }
+        if (IsEndOfResponse(block)) {
+            Trace(TraceKind::kDetails, "End of transmission sequence found\n");
+            break;
+        }
+        if (context.socket == -1 ||
+            platform::WaitReadable(context.socket, -1) == platform::WaitResult::kFailed) {
+            Trace(TraceKind::kSocket, "Error while blocking during select()\n");
+            break;
+        }
+    }
+    if (!CloseTargetFile(context)) {
+        return ReportError(kErrTempFile);
+    }
+    Trace(TraceKind::kDetails, "File closed for writing: %s\n", context.fileName);
+    Trace(TraceKind::kDetails, "Total bytes written to %s: %lu.\n", context.fileName,
+          static_cast<unsigned long>(context.byteCount));
+    return 1;
+}
+
+}  // namespace trovel

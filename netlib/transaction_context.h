@@ -1,0 +1,24 @@
+// The state of one protocol connection: its socket, the file its data goes
+// to and the bytes moved so far.
+#pragma once
+
+#include <netinet/in.h>
+#include <stdint.h>
+
+namespace trovel {
+
+struct TransactionContext {
+    char name[12];  // protocol name for trace lines
+    int socket;     // -1 when not connected
+    int file;       // descriptor of the file being written or read; -1 when none
+    // Path of the result file; empty asks for a new temporary file. As wide
+    // as FetchRecord::resultFile, so that any path a caller gives fits.
+    char fileName[256];
+    uint32_t byteCount;  // bytes received or sent by the current operation
+    sockaddr_in address;
+};
+
+// Prepares context for a new transaction of protocol name.
+void ResetContext(TransactionContext& context, const char* name);
+
+}  // namespace trovel

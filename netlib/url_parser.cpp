@@ -1,0 +1,253 @@
+#include "netlib/url_parser.h"
+
+#include <ctype.h>
+
+#include <algorithm>
+#include <string>
+
+#include "netlib/bounded_text.h"
+#include "netlib/errors.h"
+#include "netlib/library_state.h"
+#include "netlib/reporting.h"
+
+namespace trovel {
+namespace {
+
+std::string Lowered(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) {
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    }
+    return lowered;
+}
+
+// Spaces and control characters would end up in request lines and headers.
+bool IsValidHostText(std::string_view host) {
+    return std::none_of(host.begin(), host.end(), [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte <= ' ' || byte == 0x7f;
+    });
+}
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+    for (size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+int GopherType(char first) {
+    switch (first) {
+        case '\0':
+        case '1':
+            return kTypeGopherMenu;
+        case '2':
+            return kTypeCso;
+        case '4':
+        case '5':
+        case '6':
+        case '9':
+            return kTypeGopherFile;
+        case '7':
+            return kTypeGopherSearch;
+        case ':':
+        case 'I':
+            return kTypeGopherImage;
+        case '<':
+            return kTypeGopherSound;
+        default:
+            return kTypeGopherText;
+    }
+}
+
+void DetermineGopherType(FetchRecord& record) {
+    std::string selector(FieldText(record.selector));
+    // A type character written twice (11/dir) stands for one.
+    if (selector.size() >= 2 && selector[0] == selector[1]) {
+        selector.erase(0, 1);
+    }
+    ReplaceAll(selector, "%20", " ");
+    CopyText(record.selector, selector);
+    record.internalType = GopherType(selector.empty() ? '\0' : selector[0]);
+}
+
+void DetermineNewsType(FetchRecord& record) {
+    std::string_view selector = FieldText(record.selector);
+    if (selector.find('@') != std::string_view::npos) {
+        record.internalType = kTypeNewsArticle;
+    } else if (selector == "zz__prevrange") {
+        record.internalType = kTypeNewsPreviousRange;
+    } else if (selector == "zz__nextrange") {
+        record.internalType = kTypeNewsNextRange;
+    } else {
+        record.internalType = kTypeNewsGroup;
+        CopyText(Library().newsGroup, selector);
+    }
+}
+
+void DefaultPort(FetchRecord& record, const char* port) {
+    if (record.port[0] == '\0') {
+        CopyText(record.port, port);
+    }
+}
+
+void DeriveNativeFileName(FetchRecord& record) {
+    std::string_view selector = FieldText(record.selector);
+    if (selector.empty() || selector.size() > 255) {
+        return;
+    }
+    size_t cut = selector.rfind('\\');
+    if (cut == std::string_view::npos) {
+        cut = selector.rfind('/');
+    }
+    CopyText(record.nativeFileName,
+             cut == std::string_view::npos ? selector : selector.substr(cut + 1));
+    Trace(TraceKind::kDetails, "Native file name: %s", record.nativeFileName);
+}
+
+// The news URL carries a group name, an article id or a range word, and the
+// host is the configured news server.
+int ParseNewsUrl(std::string_view rest, FetchRecord& record) {
+    CopyText(record.selector, rest);
+    CopyText(record.host, Library().newsServer);
+    DetermineType(record);
+    return 1;
+}
+
+}  // namespace
+
+int ParseUrl(std::string_view url, FetchRecord& record) {
+    if (url.empty()) {
+        Trace(TraceKind::kDetails, "URL string has 0 length, not resolved");
+        return ReportError(kErrParseUrl);
+    }
+    if (url.size() > kMaxUrlLength) {
+        Trace(TraceKind::kDetails, "URL string exceeds max length of %d, not resolved",
+              static_cast<int>(kMaxUrlLength));
+        return ReportError(kErrParseUrl);
+    }
+    // url may point into record itself (a redirection passes record.url).
+    const std::string text(url.substr(0, url.find('\0')));
+    CopyText(record.url, text);
+    // A port left from an earlier parse of the same record must not stick.
+    record.port[0] = '\0';
+    Trace(TraceKind::kDetails, "Resolving URL: %s\n", record.url);
+
+    size_t colon = text.find(':');
+    if (colon == std::string::npos) {
+        return ReportError(kErrNoProtocol);
+    }
+    if (colon == 0 || colon > kMaxSchemeLength) {
+        return ReportError(kErrParseUrl);
+    }
+    CopyText(record.scheme, Lowered(text.substr(0, colon)));
+    Trace(TraceKind::kDetails, "Type: %s\n", record.scheme);
+
+    std::string_view rest = std::string_view(text).substr(colon + 1);
+    if (FieldText(record.scheme) == "news") {
+        return ParseNewsUrl(rest, record);
+    }
+
+    rest.remove_prefix(std::min<size_t>(2, rest.size()));  // the "//", not verified
+    size_t slash = rest.find('/');
+    if (slash == std::string_view::npos) {
+        return ReportError(kErrNoHost);
+    }
+    std::string_view host = rest.substr(0, slash);
+    if (host.empty() || host.size() > kMaxHostLength || !IsValidHostText(host)) {
+        return ReportError(kErrParseUrl);
+    }
+    CopyText(record.host, Lowered(host));
+    Trace(TraceKind::kDetails, "Host: %s\n", record.host);
+
+    std::string_view path = rest.substr(slash + 1);
+    path.remove_prefix(std::min(path.find_first_not_of(' '), path.size()));
+    if (path.size() > kMaxSelectorLength) {
+        return ReportError(kErrParseUrl);
+    }
+
+    DetermineType(record);
+    std::string selector;
+    if (record.internalType == kTypeHttp) {
+        selector = "/" + std::string(path);
+    } else {
+        selector = path.starts_with('/') ? path.substr(1) : path;
+    }
+    CopyText(record.selector, selector.substr(0, selector.find('#')));
+    Trace(TraceKind::kDetails, "Selector: %s\n", record.selector);
+
+    if (char* portColon = strchr(record.host, ':')) {
+        *portColon = '\0';
+        std::string_view port = portColon + 1;
+        if (port.size() > kMaxPortLength) {
+            return 0;
+        }
+        CopyText(record.port, port);
+        Trace(TraceKind::kDetails, "Port: %s", record.port);
+    }
+
+    DetermineType(record);
+    DeriveNativeFileName(record);
+    return 1;
+}
+
+void DetermineType(FetchRecord& record) {
+    const std::string scheme = Lowered(FieldText(record.scheme));
+    if (scheme == "http") {
+        record.internalType = kTypeHttp;
+        DefaultPort(record, "80");
+    } else if (scheme == "gopher") {
+        DetermineGopherType(record);
+        DefaultPort(record, "70");
+    } else if (scheme == "ftp") {
+        record.internalType = kTypeFtp;
+    } else if (scheme == "file") {
+        record.internalType = kTypeLocalFile;
+    } else if (scheme == "news") {
+        DetermineNewsType(record);
+        DefaultPort(record, "119");
+    } else {
+        record.internalType = kTypeUnknown;
+        Trace(TraceKind::kDetails, "Internal type is: %d", kTypeUnknown);
+    }
+}
+
+int ApplyProxy(std::string_view proxy, FetchRecord& record) {
+    if (proxy.empty()) {
+        Trace(TraceKind::kDetails, "Proxy Host string has 0 length, not resolved");
+        return 0;
+    }
+    if (proxy.size() > kMaxProxyLength) {
+        Trace(TraceKind::kDetails, "Proxy Host string exceeds max length of %d, not resolved",
+              static_cast<int>(kMaxProxyLength));
+        return 0;
+    }
+    std::string_view host = proxy.substr(0, proxy.find(':'));
+    if (!IsValidHostText(proxy) || host.empty() || host.size() > kMaxHostLength) {
+        return 0;
+    }
+    Trace(TraceKind::kDetails, "Resolving Proxy Host: %s\n", std::string(proxy).c_str());
+    CopyText(record.host, host);
+    Trace(TraceKind::kDetails, "Proxy Host: %s\n", record.host);
+    if (host.size() < proxy.size()) {
+        std::string_view port = proxy.substr(host.size() + 1);
+        if (port.size() > kMaxPortLength) {
+            return 0;
+        }
+        CopyText(record.port, port);
+        Trace(TraceKind::kDetails, "Proxy Host's Port: %s", record.port);
+    }
+    CopyText(record.selector, FieldText(record.url));
+    return 1;
+}
+
+int SetNewsServerName(std::string_view host) {
+    if (host.empty() || host.size() > kMaxNewsServerLength) {
+        Trace(TraceKind::kDetails, "Invalid News Server Hostname.");
+        return 0;
+    }
+    CopyText(Library().newsServer, host);
+    return 1;
+}
+
+}  // namespace trovel

@@ -1,0 +1,227 @@
+// HTTP fetches through the library's exports against nginx and the
+// project's scripted server (tests/servers/http_script_server.py).
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/netlib/trovel_test.h"
+#include "tests/support/temp_dir.h"
+
+namespace gtrx::test {
+namespace {
+
+const std::string kPage = "<html><body><p>Hello from nginx</p></body></html>\n";
+
+class HttpClientTest : public TrovelTest {
+  protected:
+    static void SetUpTestSuite() {
+        WriteFile(NginxRoot() + "/a.html", kPage);
+        WriteFile(NginxRoot() + "/plain.txt", "just text\n");
+    }
+    int Get(const std::string& url) { return trovel.GoGetThisURL(url.c_str(), &record); }
+};
+
+TEST_F(HttpClientTest, A200LeavesTheBodyAndFillsTypeLengthAndDates) {
+    ASSERT_EQ(Get(Nginx().baseUrl() + "/a.html"), 1);
+    EXPECT_EQ(Result(), kPage);
+    EXPECT_STREQ(record.contentType, "text/html");
+    EXPECT_EQ(record.contentLength, kPage.size());
+    struct stat info;
+    ASSERT_EQ(stat((NginxRoot() + "/a.html").c_str(), &info), 0);
+    EXPECT_EQ(record.lastModified, static_cast<int32_t>(info.st_mtime));
+    EXPECT_NEAR(record.date, time(nullptr), 60);
+    EXPECT_EQ(record.expires, 0);  // no such header
+    EXPECT_STREQ(record.nativeFileName, "a.html");
+    EXPECT_EQ(TrbFiles(), std::vector<std::string>{record.resultFile});
+}
+
+TEST_F(HttpClientTest, WritesIntoAFileTheCallerNames) {
+    TempDir dir;
+    std::string target = dir.file("page.html");
+    WriteFile(target, std::string(10000, 'o'));  // truncated, not appended to
+    strcpy(record.resultFile, target.c_str());
+    ASSERT_EQ(Get(Nginx().baseUrl() + "/a.html"), 1);
+    EXPECT_STREQ(record.resultFile, target.c_str());
+    EXPECT_EQ(ReadFile(target), kPage);
+    EXPECT_TRUE(TrbFiles().empty());
+}
+
+TEST_F(HttpClientTest, A404IsKeptWholeWithItsHeader) {
+    ASSERT_EQ(Get(Nginx().baseUrl() + "/missing.html"), 1);
+    std::string response = Result();
+    EXPECT_TRUE(response.starts_with("HTTP/1.1 404 ")) << response;
+    EXPECT_NE(response.find("\r\n\r\n<html>"), std::string::npos);
+    EXPECT_EQ(record.contentLength, response.size());
+    EXPECT_STREQ(record.contentType, "");
+}
+
+TEST_F(HttpClientTest, A302IsFollowedAndTheFirstResponseDeleted) {
+    ASSERT_EQ(Get(Nginx().baseUrl() + "/old.html"), 1);
+    EXPECT_EQ(std::string(record.url), Nginx().baseUrl() + "/a.html");
+    EXPECT_EQ(Result(), kPage);
+    EXPECT_EQ(TrbFiles(), std::vector<std::string>{record.resultFile});
+}
+
+TEST_F(HttpClientTest, SendsAnHttp10RequestWithTheHostHeader) {
+    ASSERT_EQ(trovel.SetUserAgent("Varox_Gatherix"), 1);
+    ASSERT_EQ(Get(ScriptServer() + "/echo"), 1);
+    std::string host = ScriptServer().substr(7);
+    EXPECT_EQ(Result(), "GET /echo HTTP/1.0\r\nHost: " + host +
+                            "\r\nUser-Agent: Varox_Gatherix\r\nAccept: */*\r\n\r\n");
+}
+
+TEST_F(HttpClientTest, PercentEncodesWhatCannotStandInARequestLine) {
+    ASSERT_EQ(trovel.SetUserAgent("agent"), 1);
+    ASSERT_EQ(Get(ScriptServer() + "/echo\r\nX-Injected: 1"), 1);
+    EXPECT_TRUE(Result().starts_with("GET /echo%0D%0AX-Injected:%201 HTTP/1.0\r\n")) << Result();
+}
+
+TEST_F(HttpClientTest, FollowsRedirectionChainsUpToTenDeep) {
+    ASSERT_EQ(Get(ScriptServer() + "/redirect/10"), 1);
+    EXPECT_EQ(std::string(record.url), ScriptServer() + "/redirect/0");
+    EXPECT_EQ(Result(), "<p>end of chain</p>");
+    EXPECT_EQ(TrbFiles().size(), 1u);
+}
+
+TEST_F(HttpClientTest, RedirectionsThatWouldNotEndFailWithError4) {
+    for (const char* path : {"/redirect/11", "/loop", "/no-location"}) {
+        SCOPED_TRACE(path);
+        record = {};
+        EXPECT_EQ(Get(ScriptServer() + path), 0);
+        EXPECT_EQ(trovel.UtlGetLastError(), 4u);
+        EXPECT_STREQ(record.resultFile, "");
+        EXPECT_TRUE(TrbFiles().empty());
+    }
+}
+
+TEST_F(HttpClientTest, ResolvesRelativeAndLongLocations) {
+    ASSERT_EQ(Get(ScriptServer() + "/relative-redirect"), 1);
+    EXPECT_EQ(std::string(record.url), ScriptServer() + "/redirect/0");
+    EXPECT_EQ(Result(), "<p>end of chain</p>");
+
+    record = {};
+    ASSERT_EQ(Get(ScriptServer() + "/long-location"), 1);
+    EXPECT_EQ(std::string(record.url), ScriptServer() + "/redirect/0?" + std::string(100, 'x'));
+}
+
+TEST_F(HttpClientTest, KeepsTheHeaderWhenItCannotBeRead) {
+    // No known header field: nothing says where the document starts.
+    ASSERT_EQ(Get(ScriptServer() + "/no-known-headers"), 1);
+    EXPECT_EQ(Result(), "HTTP/1.0 200 OK\r\nX-Thing: one\r\nServer: script\r\n\r\nplain body");
+
+    // The end of the header lies beyond the first 1024 bytes.
+    record = {};
+    ASSERT_EQ(Get(ScriptServer() + "/long-header"), 1);
+    EXPECT_STREQ(record.contentType, "text/html");
+    EXPECT_TRUE(Result().starts_with("HTTP/1.0 200 OK\r\n"));
+    EXPECT_TRUE(Result().ends_with("\r\n\r\n<p>after a long header</p>"));
+}
+
+TEST_F(HttpClientTest, ResponsesThatAreNotHttpAreReturnedWhole) {
+    for (const char* path : {"/binary-status", "/garbage"}) {
+        SCOPED_TRACE(path);
+        record = {};
+        ASSERT_EQ(Get(ScriptServer() + path), 1);
+        EXPECT_EQ(record.contentLength, Result().size());
+        EXPECT_STREQ(record.contentType, "");
+    }
+}
+
+TEST_F(HttpClientTest, ReadsDatesOfEveryHttpForm) {
+    ASSERT_EQ(Get(ScriptServer() + "/old-dates"), 1);
+    EXPECT_EQ(record.date, 784111777);     // Sunday, 06-Nov-94 08:49:37 GMT
+    EXPECT_EQ(record.expires, 784111777);  // Sun, 06 Nov 1994 08:49:37 GMT
+    EXPECT_EQ(record.lastModified, -1);
+}
+
+TEST_F(HttpClientTest, ABodyCutShortFailsTheFetch) {
+    EXPECT_EQ(Get(ScriptServer() + "/close-early"), 0);
+    EXPECT_EQ(trovel.UtlGetLastError(), 4u);
+    EXPECT_TRUE(TrbFiles().empty());
+}
+
+TEST_F(HttpClientTest, ConnectionFailuresReportHostErrorsThen4) {
+    RecordingWindow window;
+    trovel.SetProgressMeterHwnd(window.handle());
+    EXPECT_EQ(Get(RefusingServer() + "/a.html"), 0);
+    std::vector<uintptr_t> ids;
+    for (const ReceivedMessage& message : window.messages()) {
+        if (message.message == TROVEL_ERROR_TEXT_MESSAGE) {
+            ids.push_back(message.wParam);
+        }
+    }
+    EXPECT_EQ(ids, (std::vector<uintptr_t>{1, 1, 4}));
+    EXPECT_EQ(window.texts(TROVEL_ERROR_TEXT_MESSAGE).front(), "Unable to connect to host.");
+    EXPECT_EQ(window.texts(TROVEL_STATUS_TEXT_MESSAGE).back(), " ");
+    EXPECT_TRUE(TrbFiles().empty());
+}
+
+TEST_F(HttpClientTest, GetInfoFillsTheFieldsAndKeepsNoFile) {
+    ASSERT_EQ(trovel.GetInfo((Nginx().baseUrl() + "/a.html").c_str(), &record), 1);
+    EXPECT_STREQ(record.contentType, "text/html");
+    EXPECT_EQ(record.contentLength, kPage.size());
+    EXPECT_STREQ(record.resultFile, "");
+    EXPECT_TRUE(TrbFiles().empty());
+
+    record = {};
+    EXPECT_EQ(trovel.GetInfo("gopher://h/1", &record), 0);
+}
+
+TEST_F(HttpClientTest, PostsTextAndFilesWholeWithTheirLength) {
+    ASSERT_EQ(trovel.SetUserAgent("agent"), 1);
+    std::string form = "name=value&" + std::string(200, 'f');  // several 80-character pieces
+    ASSERT_EQ(trovel.PostThisURL((ScriptServer() + "/echo").c_str(), &record, form.c_str(), 0), 1);
+    std::string echoed = Result();
+    EXPECT_TRUE(echoed.starts_with("POST /echo HTTP/1.0\r\n"));
+    EXPECT_NE(
+        echoed.find("\r\nContent-type: application/x-www-form-urlencoded\r\nContent-length: " +
+                    std::to_string(form.size()) + "\r\n\r\n" + form),
+        std::string::npos)
+        << echoed;
+
+    TempDir dir;
+    std::string data(3000, 'd');
+    WriteFile(dir.file("form"), data);
+    record = {};
+    ASSERT_EQ(trovel.PostThisURL((ScriptServer() + "/echo").c_str(), &record,
+                                 dir.file("form").c_str(), 1),
+              1);
+    EXPECT_TRUE(Result().ends_with("Content-length: 3000\r\n\r\n" + data));
+
+    record = {};
+    EXPECT_EQ(trovel.PostThisURL((ScriptServer() + "/echo").c_str(), &record,
+                                 dir.file("missing").c_str(), 1),
+              0);
+    EXPECT_EQ(trovel.UtlGetLastError(), 24u);
+    EXPECT_EQ(trovel.PostThisURL("gopher://h/1", &record, "x", 0), 0);
+    EXPECT_EQ(trovel.UtlGetLastError(), 24u);
+}
+
+TEST_F(HttpClientTest, ProxyRequestsNameTheWholeUrl) {
+    std::string proxy = ScriptServer().substr(7);  // 127.0.0.1:port
+    ASSERT_EQ(trovel.SetUserAgent("agent"), 1);
+    ASSERT_EQ(trovel.GoGetThisURLbyProxy(proxy.c_str(), "ftp://files.example:2121/echo", &record),
+              1);
+    EXPECT_STREQ(record.host, "127.0.0.1");
+    EXPECT_EQ(std::string(record.port), proxy.substr(proxy.find(':') + 1));
+    EXPECT_STREQ(record.selector, "ftp://files.example:2121/echo");
+    EXPECT_TRUE(Result().starts_with(
+        "GET ftp://files.example:2121/echo HTTP/1.0\r\nHost: files.example:2121\r\n"))
+        << Result();
+
+    for (const std::string& bad :
+         std::vector<std::string>{std::string(), std::string(257, 'p'), "h:12345678",
+                                  std::string(64, 'h') + ":80", std::string("a b:80")}) {
+        record = {};
+        EXPECT_EQ(trovel.GoGetThisURLbyProxy(bad.c_str(), "http://h/", &record), 0);
+    }
+}
+
+TEST_F(HttpClientTest, AFileUrlNamesTheLocalFileUnchecked) {
+    ASSERT_EQ(Get("file://localhost/no/such/file.html"), 1);
+    EXPECT_STREQ(record.resultFile, "/no/such/file.html");
+}
+
+}  // namespace
+}  // namespace gtrx::test

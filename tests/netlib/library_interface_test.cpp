@@ -1,0 +1,203 @@
+// The library's interface: entry checks, settings, Abort from inside the
+// blocking hook, and the messages its windows receive.
+#include <chrono>
+#include <string>
+
+#include "platform/blocking_hook.h"
+#include "tests/netlib/trovel_test.h"
+
+namespace gtrx::test {
+namespace {
+
+const std::string kPage = "<p>messages</p>\n";
+
+class LibraryInterfaceTest : public TrovelTest {
+  protected:
+    static void SetUpTestSuite() { WriteFile(NginxRoot() + "/m.html", kPage); }
+    int Get(const std::string& url) { return trovel.GoGetThisURL(url.c_str(), &record); }
+};
+
+TEST_F(LibraryInterfaceTest, EveryTransactionWaitsForStartup) {
+    trovel.ShutdownTrovel();
+    FetchRecord scratch{};
+    EXPECT_EQ(trovel.GoGetThisURL("http://127.0.0.1/", &scratch), 0);
+    EXPECT_EQ(trovel.UtlGetLastError(), 35u);
+    EXPECT_EQ(trovel.GetInfo("http://127.0.0.1/", &scratch), 0);
+    EXPECT_EQ(trovel.PostThisURL("http://127.0.0.1/", &scratch, "x", 0), 0);
+    EXPECT_EQ(trovel.GoGetThisURLbyProxy("p", "http://127.0.0.1/", &scratch), 0);
+    EXPECT_EQ(trovel.MailSMTP(&scratch, "a@b", "c@d", "/dev/null"), 0);
+    EXPECT_EQ(trovel.Abort(), 0);
+    EXPECT_EQ(trovel.UtlGetLastError(), 35u);
+    EXPECT_EQ(scratch.url[0], '\0');  // nothing was parsed
+
+    EXPECT_EQ(trovel.StartupTrovel(), 1);
+    EXPECT_EQ(trovel.StartupTrovel(), 1);
+    EXPECT_EQ(Get(Nginx().baseUrl() + "/m.html"), 1);
+}
+
+TEST_F(LibraryInterfaceTest, UserAgentOf216CharactersFitsAnd217DoNot) {
+    std::string agent216(216, 'a');
+    ASSERT_EQ(trovel.SetUserAgent(agent216.c_str()), 1);
+    EXPECT_EQ(trovel.SetUserAgent(std::string(217, 'b').c_str()), 0);
+    ASSERT_EQ(Get(ScriptServer() + "/echo"), 1);
+    EXPECT_NE(Result().find("\r\nUser-Agent: " + agent216 + "\r\nAccept: */*\r\n\r\n"),
+              std::string::npos);
+    EXPECT_EQ(Result().find('b'), std::string::npos);
+}
+
+TEST_F(LibraryInterfaceTest, UnknownSchemesFailWithoutAnErrorIdAndErrorsStay) {
+    FetchRecord scratch{};
+    ASSERT_EQ(trovel.GoGetThisURL("nothing-here", &scratch), 0);
+    ASSERT_EQ(trovel.UtlGetLastError(), 12u);
+    EXPECT_EQ(Get("wais://h/x"), 0);
+    EXPECT_EQ(record.internalType, 1);
+    EXPECT_EQ(trovel.UtlGetLastError(), 12u);
+    EXPECT_EQ(Get(Nginx().baseUrl() + "/m.html"), 1);
+    EXPECT_EQ(trovel.UtlGetLastError(), 12u);
+}
+
+TEST_F(LibraryInterfaceTest, AbortWithoutATransactionTracesAndReturns0) {
+    RecordingWindow traceWindow;
+    ASSERT_EQ(trovel.TraceToWindow(1, traceWindow.handle()), 1);
+    EXPECT_EQ(trovel.Abort(), 0);
+    platform::PumpWindowMessages(traceWindow.handle());
+    EXPECT_EQ(traceWindow.texts(TROVEL_TRACE_LINE_MESSAGE),
+              std::vector<std::string>{"Trovel.dll --> No transaction found to Abort()"});
+    EXPECT_EQ(trovel.TraceToWindow(2, traceWindow.handle()), 0);
+    trovel.Abort();
+    EXPECT_EQ(platform::PumpWindowMessages(traceWindow.handle()), 0);
+}
+
+TEST_F(LibraryInterfaceTest, TheProgressWindowHearsStatusBytesAndTheEnd) {
+    RecordingWindow window;
+    trovel.SetProgressMeterHwnd(window.handle());
+    ASSERT_EQ(Get(Nginx().baseUrl() + "/m.html"), 1);
+    EXPECT_EQ(window.texts(TROVEL_STATUS_TEXT_MESSAGE),
+              (std::vector<std::string>{"Connecting to: 127.0.0.1", "Retrieving: /m.html", " "}));
+    uint32_t lastCount = 0;
+    for (const ReceivedMessage& message : window.messages()) {
+        if (message.message == TROVEL_BYTE_COUNT_MESSAGE) {
+            EXPECT_GT(message.byteCount, lastCount);
+            lastCount = message.byteCount;
+        }
+    }
+    EXPECT_GT(lastCount, kPage.size());  // header and body
+    EXPECT_TRUE(window.texts(TROVEL_ERROR_TEXT_MESSAGE).empty());
+}
+
+TEST_F(LibraryInterfaceTest, TraceLinesCarryThePrefixAndFollowTheirSwitches) {
+    RecordingWindow traceWindow;
+    ASSERT_EQ(trovel.TraceToWindow(1, traceWindow.handle()), 1);
+    trovel.TraceSocket(1);
+    ASSERT_EQ(Get(Nginx().baseUrl() + "/m.html"), 1);
+    std::vector<std::string> lines;
+    platform::WindowMessage message;
+    while (platform::PeekWindowMessage(traceWindow.handle(), &message)) {
+        lines.push_back(reinterpret_cast<const char*>(message.lParam));
+    }
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Trovel.dll --> " + std::string(60, '-') + "  ");
+    EXPECT_EQ(lines[1], "Trovel.dll --> Getting this URL: " + Nginx().baseUrl() + "/m.html");
+    EXPECT_EQ(lines[2], "Trovel.dll --> Resolving host name: 127.0.0.1");
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("Resolving URL"), std::string::npos);  // details are off
+    }
+}
+
+TEST_F(LibraryInterfaceTest, HostNamesAreResolvedOnceThenCached) {
+    RecordingWindow traceWindow;
+    ASSERT_EQ(trovel.TraceToWindow(1, traceWindow.handle()), 1);
+    trovel.TraceSocket(1);
+    std::string port = Nginx().baseUrl().substr(Nginx().baseUrl().rfind(':'));
+    ASSERT_EQ(trovel.SetNewsServer("unused.example"), 1);
+    for (const char* host : {"localhost", "localhost", "127.0.0.1", "localhost"}) {
+        record = {};
+        ASSERT_EQ(Get("http://" + std::string(host) + port + "/m.html"), 1);
+    }
+    std::vector<std::string> cacheLines;
+    platform::WindowMessage message;
+    while (platform::PeekWindowMessage(traceWindow.handle(), &message)) {
+        std::string line = reinterpret_cast<const char*>(message.lParam);
+        if (line.find("hostname cache") != std::string::npos) {
+            cacheLines.push_back(line.substr(15));
+        }
+    }
+    // An earlier test may have resolved localhost already.
+    ASSERT_EQ(cacheLines.size(), 3u);
+    EXPECT_TRUE(cacheLines[0] == "Adding localhost to hostname cache" ||
+                cacheLines[0] == "localhost found in hostname cache");
+    EXPECT_EQ(cacheLines[1], "localhost found in hostname cache");
+    EXPECT_EQ(cacheLines[2], "localhost found in hostname cache");
+}
+
+// State shared with the blocking hook, which is a plain function.
+struct HookState {
+    RecordingWindow* window = nullptr;
+    const TrovelLibrary* trovel = nullptr;
+    int abortResult = -1;
+    int nestedResult = -1;
+    uint32_t nestedError = 0;
+};
+HookState hook;
+
+bool ReceivedBytes() {
+    for (const ReceivedMessage& message : hook.window->messages()) {
+        if (message.message == TROVEL_BYTE_COUNT_MESSAGE) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int AbortOnceBytesArrive() {
+    if (hook.abortResult == -1 && ReceivedBytes()) {
+        hook.abortResult = hook.trovel->Abort();
+    }
+    return 0;
+}
+
+int StartAnotherFetchThenAbort() {
+    if (hook.abortResult == -1 && ReceivedBytes()) {
+        FetchRecord nested{};
+        hook.nestedResult = hook.trovel->GoGetThisURL("http://127.0.0.1/", &nested);
+        hook.nestedError = hook.trovel->UtlGetLastError();
+        hook.abortResult = hook.trovel->Abort();
+    }
+    return 0;
+}
+
+TEST_F(LibraryInterfaceTest, AbortFromTheBlockingHookEndsAStalledTransferAtOnce) {
+    RecordingWindow window;
+    hook = {&window, &trovel};
+    trovel.SetProgressMeterHwnd(window.handle());
+    platform::SetBlockingHook(AbortOnceBytesArrive);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Get(ScriptServer() + "/stall"), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(hook.abortResult, 1);
+    EXPECT_EQ(trovel.UtlGetLastError(), 4u);
+    EXPECT_TRUE(TrbFiles().empty());
+    // The library is idle again.
+    platform::UnhookBlockingHook();
+    record = {};
+    EXPECT_EQ(Get(Nginx().baseUrl() + "/m.html"), 1);
+}
+
+TEST_F(LibraryInterfaceTest, ASecondRequestDuringATransferFailsWithError16) {
+    RecordingWindow window;
+    hook = {&window, &trovel};
+    trovel.SetProgressMeterHwnd(window.handle());
+    platform::SetBlockingHook(StartAnotherFetchThenAbort);
+    EXPECT_EQ(Get(ScriptServer() + "/stall"), 0);
+    EXPECT_EQ(hook.nestedResult, 0);
+    EXPECT_EQ(hook.nestedError, 16u);
+    EXPECT_EQ(hook.abortResult, 1);
+    std::vector<std::string> errors = window.texts(TROVEL_ERROR_TEXT_MESSAGE);
+    EXPECT_NE(std::find(errors.begin(), errors.end(),
+                        "Unable to start a new transaction.  There is already a transaction in "
+                        "progress."),
+              errors.end());
+}
+
+}  // namespace
+}  // namespace gtrx::test

@@ -1,0 +1,80 @@
+#include "tests/netlib/trovel_library.h"
+
+#include <dlfcn.h>
+
+#include <stdexcept>
+
+namespace gtrx::test {
+namespace {
+
+template <typename Function>
+void Bind(void* library, const char* name, Function* function) {
+    *function = reinterpret_cast<Function>(dlsym(library, name));
+    if (!*function) {
+        throw std::runtime_error(std::string("libtrovel32.so lacks ") + name);
+    }
+}
+
+TrovelLibrary Load() {
+    void* library = dlopen(GTRX_BIN_DIR "/libtrovel32.so", RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        throw std::runtime_error(dlerror());
+    }
+    TrovelLibrary trovel;
+    Bind(library, "StartupTrovel", &trovel.StartupTrovel);
+    Bind(library, "ShutdownTrovel", &trovel.ShutdownTrovel);
+    Bind(library, "GoGetThisURL", &trovel.GoGetThisURL);
+    Bind(library, "GoGetThisURLbyProxy", &trovel.GoGetThisURLbyProxy);
+    Bind(library, "GetInfo", &trovel.GetInfo);
+    Bind(library, "PostThisURL", &trovel.PostThisURL);
+    Bind(library, "MailSMTP", &trovel.MailSMTP);
+    Bind(library, "Abort", &trovel.Abort);
+    Bind(library, "SetNewsServer", &trovel.SetNewsServer);
+    Bind(library, "SetProgressMeterHwnd", &trovel.SetProgressMeterHwnd);
+    Bind(library, "SetUserAgent", &trovel.SetUserAgent);
+    Bind(library, "TraceNetTransactions", &trovel.TraceNetTransactions);
+    Bind(library, "TraceSocket", &trovel.TraceSocket);
+    Bind(library, "TraceDetails", &trovel.TraceDetails);
+    Bind(library, "TraceToDebug", &trovel.TraceToDebug);
+    Bind(library, "TraceToWindow", &trovel.TraceToWindow);
+    Bind(library, "UtlGetLastError", &trovel.UtlGetLastError);
+    Bind(library, "GetCSOInput", &trovel.GetCSOInput);
+    return trovel;
+}
+
+}  // namespace
+
+const TrovelLibrary& Trovel() {
+    static const TrovelLibrary trovel = Load();
+    return trovel;
+}
+
+RecordingWindow::RecordingWindow() {
+    handle_ = platform::CreateWindowHandle(
+        [this](platform::WindowHandle, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+            ReceivedMessage received{message, wParam, "", 0};
+            if (message == TROVEL_BYTE_COUNT_MESSAGE) {
+                received.byteCount = static_cast<uint32_t>(lParam);
+            } else {
+                received.text = reinterpret_cast<const char*>(lParam);
+            }
+            messages_.push_back(received);
+            return intptr_t{0};
+        });
+}
+
+RecordingWindow::~RecordingWindow() {
+    platform::DestroyWindowHandle(handle_);
+}
+
+std::vector<std::string> RecordingWindow::texts(uint32_t message) const {
+    std::vector<std::string> texts;
+    for (const ReceivedMessage& received : messages_) {
+        if (received.message == message) {
+            texts.push_back(received.text);
+        }
+    }
+    return texts;
+}
+
+}  // namespace gtrx::test

@@ -1,0 +1,102 @@
+#include "tests/netlib/trovel_test.h"
+
+#include <stdlib.h>
+#include <time.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/blocking_hook.h"
+#include "tests/support/server_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace gtrx::test {
+namespace {
+
+// Runs before any test, and so before any server or temporary file exists.
+class ProcessEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        std::string pattern = "/tmp/gtrx-netlib-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        tempDir_ = pattern;
+        setenv("TMPDIR", tempDir_.c_str(), 1);
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    void TearDown() override { std::filesystem::remove_all(tempDir_); }
+
+  private:
+    std::string tempDir_;
+};
+
+[[maybe_unused]] auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new ProcessEnvironment);
+
+TempDir& Root() {
+    static TempDir root;
+    return root;
+}
+
+}  // namespace
+
+std::string NginxRoot() {
+    return Root().path();
+}
+
+const NginxServer& Nginx() {
+    static NginxServer server(NginxRoot(), "location = /old.html { return 302 /a.html; }");
+    return server;
+}
+
+const std::string& ScriptServer() {
+    static int port = FreeLoopbackPort();
+    static ServerProcess server(
+        {"/usr/bin/python3", GTRX_SOURCE_DIR "/tests/servers/http_script_server.py",
+         std::to_string(port)},
+        Root().file("script-server.log"));
+    static std::string base = [] {
+        server.startAndWait(port);
+        return "http://127.0.0.1:" + std::to_string(port);
+    }();
+    return base;
+}
+
+const std::string& RefusingServer() {
+    static std::string base = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort());
+    return base;
+}
+
+void TrovelTest::SetUp() {
+    ASSERT_EQ(trovel.StartupTrovel(), 1);
+    trovel.SetProgressMeterHwnd(0);
+    trovel.TraceToWindow(0, 0);
+    trovel.TraceDetails(0);
+    trovel.TraceSocket(0);
+    trovel.TraceNetTransactions(0);
+}
+
+void TrovelTest::TearDown() {
+    platform::UnhookBlockingHook();
+    trovel.SetProgressMeterHwnd(0);
+    trovel.TraceToWindow(0, 0);
+    for (const std::string& file : TrbFiles()) {
+        std::filesystem::remove(file);
+    }
+}
+
+std::vector<std::string> TrovelTest::TrbFiles() {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(getenv("TMPDIR"))) {
+        if (entry.path().filename().string().starts_with("trb")) {
+            files.push_back(entry.path().string());
+        }
+    }
+    return files;
+}
+
+std::string TrovelTest::Result() const {
+    return ReadFile(record.resultFile);
+}
+
+}  // namespace gtrx::test

@@ -1,0 +1,196 @@
+#!/usr/bin/python3
+"""An HTTP server with canned behaviours that ordinary servers do not show.
+
+Usage: http_script_server.py PORT
+
+Listens on 127.0.0.1:PORT, one thread per connection, and answers by path:
+
+  /echo...              200, the body is the request exactly as received
+  /redirect/N           302 to /redirect/N-1 (absolute URL); /redirect/0 is 200
+  /relative-redirect    302 with the relative location "redirect/0"
+  /loop                 302 to itself
+  /no-location          302 without a location header
+  /long-location        302 to a location longer than one header piece
+  /no-known-headers     200 with only unknown header fields
+  /long-header          200 whose header is longer than 1024 bytes
+  /old-dates            200 with dates in the "Sunday, 06-Nov-94" form
+  /binary-status        a status line of bytes above 127
+  /garbage              random bytes, no HTTP at all
+  /stall                header and part of the body, then silence for 60 s
+  /close-early          promises 100000 bytes, sends 10, then closes
+  /status/NNN           status NNN with a short body
+
+A request through a proxy (absolute URL) is served by its path. Every other
+path gets 404. Add a behaviour by adding a function to ROUTES
+(exact paths) or PREFIX_ROUTES.
+"""
+
+import os
+import socket
+import socketserver
+import sys
+import time
+
+
+def response(status, headers, body):
+    head = "HTTP/1.0 %s\r\n" % status
+    for name, value in headers:
+        head += "%s: %s\r\n" % (name, value)
+    return head.encode("latin-1") + b"\r\n" + body
+
+
+def html(status, body, extra=()):
+    return response(status, [("Content-Type", "text/html"),
+                             ("Content-Length", str(len(body)))] + list(extra), body)
+
+
+def echo(handler, request, rest):
+    return response("200 OK", [("Content-Type", "text/plain")], request)
+
+
+def redirect_chain(handler, request, rest):
+    steps = int(rest)
+    if steps == 0:
+        return html("200 OK", b"<p>end of chain</p>")
+    return response("302 Found", [("Location", handler.base() + "/redirect/%d" % (steps - 1))], b"")
+
+
+def relative_redirect(handler, request):
+    return response("302 Found", [("Location", "redirect/0")], b"moved")
+
+
+def loop(handler, request):
+    return response("302 Found", [("Location", handler.base() + "/loop")], b"")
+
+
+def no_location(handler, request):
+    return response("302 Found", [("Content-Type", "text/html")], b"moved somewhere")
+
+
+def long_location(handler, request):
+    target = handler.base() + "/redirect/0?" + "x" * 100
+    return response("301 Moved Permanently", [("Location", target)], b"")
+
+
+def no_known_headers(handler, request):
+    return response("200 OK", [("X-Thing", "one"), ("Server", "script")], b"plain body")
+
+
+def long_header(handler, request):
+    return response("200 OK", [("Content-Type", "text/html"), ("X-Padding", "p" * 1100)],
+                    b"<p>after a long header</p>")
+
+
+def old_dates(handler, request):
+    return html("200 OK", b"dated", [("Date", "Sunday, 06-Nov-94 08:49:37 GMT"),
+                                     ("Expires", "Sun, 06 Nov 1994 08:49:37 GMT"),
+                                     ("Last-Modified", "not a date")])
+
+
+def binary_status(handler, request):
+    return bytes(range(128, 256)) + b"\r\n\r\nbody"
+
+
+def garbage(handler, request):
+    return os.urandom(5000)
+
+
+def stall(handler, request):
+    handler.send(html("200 OK", b"x" * 100000)[:5000])
+    handler.request.settimeout(60)
+    try:
+        handler.request.recv(1)  # until the client closes or 60 s pass
+    except OSError:
+        pass
+    return b""
+
+
+def close_early(handler, request):
+    return response("200 OK", [("Content-Type", "text/html"), ("Content-Length", "100000")],
+                    b"0123456789")
+
+
+def status(handler, request, rest):
+    code = int(rest)
+    return html("%d Status" % code, b"<p>status %d</p>" % code)
+
+
+ROUTES = {
+    "/relative-redirect": relative_redirect,
+    "/loop": loop,
+    "/no-location": no_location,
+    "/long-location": long_location,
+    "/no-known-headers": no_known_headers,
+    "/long-header": long_header,
+    "/old-dates": old_dates,
+    "/binary-status": binary_status,
+    "/garbage": garbage,
+    "/stall": stall,
+    "/close-early": close_early,
+}
+
+PREFIX_ROUTES = {
+    "/echo": echo,
+    "/redirect/": redirect_chain,
+    "/status/": status,
+}
+
+
+class Handler(socketserver.BaseRequestHandler):
+    def base(self):
+        return "http://127.0.0.1:%d" % self.server.server_address[1]
+
+    def send(self, data):
+        self.request.sendall(data)
+
+    def read_request(self):
+        data = b""
+        self.request.settimeout(10)
+        while b"\r\n\r\n" not in data:
+            chunk = self.request.recv(4096)
+            if not chunk:
+                return data
+            data += chunk
+        head, _, body = data.partition(b"\r\n\r\n")
+        for line in head.split(b"\r\n"):
+            name, _, value = line.partition(b":")
+            if name.strip().lower() == b"content-length":
+                length = int(value.strip() or 0)
+                while len(body) < length:
+                    chunk = self.request.recv(4096)
+                    if not chunk:
+                        break
+                    body += chunk
+        return head + b"\r\n\r\n" + body
+
+    def handle(self):
+        try:
+            request = self.read_request()
+            parts = request.split(b" ")
+            path = parts[1].decode("latin-1") if len(parts) > 1 else ""
+            path = path.split("?")[0]
+            if "://" in path:  # a proxy request names the whole URL
+                path = "/" + path.split("://", 1)[1].partition("/")[2]
+            if path in ROUTES:
+                reply = ROUTES[path](self, request)
+            else:
+                for prefix, route in PREFIX_ROUTES.items():
+                    if path.startswith(prefix):
+                        reply = route(self, request, path[len(prefix):])
+                        break
+                else:
+                    reply = html("404 Not Found", b"<p>not found</p>")
+            self.send(reply)
+            self.request.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
+
+
+class Server(socketserver.ThreadingTCPServer):
+    allow_reuse_address = True
+    daemon_threads = True
+
+
+if __name__ == "__main__":
+    with Server(("127.0.0.1", int(sys.argv[1])), Handler) as server:
+        server.serve_forever()
