@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <string>
 
 namespace gtrx {
@@ -40,5 +41,16 @@ class Error : public std::exception {
     std::string name_;
     std::string description_;
 };
+
+// Runs body and returns its result; memory running out inside it is raised
+// as Error(OutOfMemory), so handlers deal with one type.
+template <class Body>
+decltype(auto) WithMemoryErrors(Body&& body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        throw Error(ErrorKind::OutOfMemory);
+    }
+}
 
 }  // namespace gtrx

@@ -1,0 +1,84 @@
+// The person-facing side of a run: message boxes and the status window.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace gtrx {
+
+// A window handle of the platform layer; 0 names no window.
+using OwnerWindow = uintptr_t;
+
+// Buttons as the platform numbers them.
+enum MessageButton : int {
+    ButtonOk = 1,
+    ButtonCancel = 2,
+    ButtonYes = 6,
+    ButtonNo = 7,
+};
+
+enum class MessageIcon { Information, Stop, Exclamation, Question };
+enum class MessageButtons { Ok, YesNo };
+
+struct MessageBoxRequest {
+    OwnerWindow owner = 0;  // 0: the active window
+    std::string text;
+    std::string caption;  // empty: the platform's default caption
+    MessageIcon icon = MessageIcon::Stop;
+    MessageButtons buttons = MessageButtons::Ok;
+};
+
+// What a run needs of the person in front of it. The GUI implements it with
+// real windows, the batch front-end with the terminal; a run never knows
+// which. Everything is called on the one user-interface thread. While a box is
+// shown, and inside PumpStatusMessages, the status window's messages are
+// dispatched, so after either the status window may be gone (a confirmed
+// Cancel destroys it): every status operation then does nothing.
+class FrontEnd {
+  public:
+    virtual ~FrontEnd() = default;
+
+    // Shows a modal box and returns the button pressed: ButtonOk for an OK
+    // box, ButtonYes or ButtonNo for a Yes/No box.
+    virtual int ShowMessageBox(const MessageBoxRequest& box) = 0;
+
+    // The status window's counters. url null leaves the current URL shown;
+    // started shows the progress display once the list is built; finished
+    // shows that the run is complete.
+    virtual void UpdateStatusCounters(uint32_t bytesWritten, const std::string* url,
+                                      uint32_t failed, uint32_t retrieved, uint32_t left,
+                                      bool finished, bool started) = 0;
+    virtual void SetStatusText(const std::string& text) = 0;
+    virtual void EnableSkipCurrent(bool enable) = 0;
+    // n = 0 leaves the count shown.
+    virtual void SetInlineImageCount(uint32_t n) = 0;
+    // Dispatches the status window's pending messages; returns CancelRequested().
+    virtual bool PumpStatusMessages() = 0;
+
+    virtual void StartAnimation() = 0;
+    virtual void StopAnimation() = 0;
+    // Stops the animation, remembering whether it ran ...
+    virtual void PauseAnimation() = 0;
+    // ... and starts it again only if it did.
+    virtual void ResumeAnimation() = 0;
+
+    // Flags shared with the status window. Cancel, once confirmed, stays
+    // requested for the rest of the run.
+    virtual bool CancelRequested() const = 0;
+    // Skip Current was confirmed during the fetch in progress.
+    virtual bool SkipRequested() const = 0;
+    virtual void ClearSkipRequested() = 0;
+    // The network library reported that the host did not answer.
+    virtual bool HostFailureSeen() const = 0;
+    virtual void ClearHostFailureSeen() = 0;
+    // The URL being fetched (null: none); while set, Cancel and Skip Current
+    // abort the transfer. The text must outlive the fetch.
+    virtual void SetCurrentFetchUrl(const std::string* url) = 0;
+    // Destroys the notice shown after a confirmed Cancel, if it is shown.
+    virtual void DestroyShutdownNotice() = 0;
+
+    // The status window as the owner of a box, or 0 when it is gone.
+    virtual OwnerWindow StatusWindow() const = 0;
+};
+
+}  // namespace gtrx

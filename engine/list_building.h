@@ -1,0 +1,43 @@
+// The one gate through which URLs join a run's retrieval list.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "engine/host.h"
+#include "engine/url_entry.h"
+
+namespace gtrx {
+
+struct RetrievalRun;
+
+// Appends entry to the run's list when it passes the run's bounds, checked in
+// this order: not listed yet, not deeper than the depth setting, a supported
+// scheme, an allowed host (origin-only, robots, not given up), a convertible
+// file type (and no image link unless wanted, once the initial list is
+// built), room in the list. Each refusal is written to the log with the URL.
+// Returns true when the list took the entry over (entry is then null);
+// false leaves it with the caller. *numberOut (when given) receives the new
+// UrlId, the UrlId of the equal listed entry for a duplicate, or 0.
+// A host met for the first time is added to its slot, even when the URL is
+// then refused for its type or for want of room.
+bool AddUrl(RetrievalRun& run, UrlId* numberOut, std::unique_ptr<UrlEntry>& entry);
+
+// The text after the last "." of the URL's last path segment; empty when the
+// path is "/" alone or its last segment has no ".".
+std::string_view UrlExtension(std::string_view urlText);
+
+// File types that are never converted, and image types (exact, lower case,
+// except that "Z" counts as "z").
+bool IsNotConvertible(std::string_view extension);
+bool IsImage(std::string_view extension);
+
+// The host of entry's name in slot, created when missing.
+CHost& FindOrInsertHost(SchemeSlot& slot, const UrlEntry& entry);
+
+// Lists the start URL at level 0. Returns false when the run must end
+// without walking its list (the scheme is not supported; reported in a box).
+// Errors are reported and raised again.
+bool BuildStartList(RetrievalRun& run, std::string_view startUrlText);
+
+}  // namespace gtrx

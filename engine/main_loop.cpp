@@ -1,0 +1,285 @@
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/list_building.h"
+#include "engine/project_file.h"
+#include "engine/retrieval_run.h"
+#include "engine/run_messages.h"
+#include "engine/url_resolution.h"
+
+namespace gtrx {
+namespace {
+
+enum class StopReason { None = 0, OutputSizeReached = 2, Cancelled = 3 };
+
+// Keeps the blocking hook installed while the list is walked, and removes it
+// also when an error ends the walk.
+class BlockingHookScope {
+  public:
+    explicit BlockingHookScope(RunNetwork& network) : network_(network) {
+        network_.InstallBlockingHook();
+    }
+    ~BlockingHookScope() { network_.RemoveBlockingHook(); }
+
+  private:
+    RunNetwork& network_;
+};
+
+// Closes an output that began, on every way out of the loop.
+class OutputScope {
+  public:
+    OutputScope(RunOutput& output, bool open) : output_(output), open_(open) {}
+    ~OutputScope() {
+        if (open_) {
+            output_.end();
+        }
+    }
+    bool open() const { return open_; }
+
+  private:
+    RunOutput& output_;
+    bool open_;
+};
+
+std::string_view FieldText(const char* field, size_t size) {
+    return std::string_view(field, strnlen(field, size));
+}
+
+class MainLoop {
+  public:
+    explicit MainLoop(RetrievalRun& run) : run_(run), frontEnd_(run.frontEnd) {}
+
+    void logStart();
+    void prepareStatusTexts();
+    void walk(bool outputOpen);
+    void finish();
+
+  private:
+    enum class Step { Next, Stop };
+
+    Step process(UrlEntry& entry);
+    bool onlyEntry() const;
+    bool politenessWaitDue(const UrlEntry& entry) const;
+    // false when Cancel was confirmed during the countdown.
+    bool countDown();
+    void fail(CHost& host, UrlEntry& entry, int id, bool record);
+    void noteRedirection(const UrlEntry& entry, const FetchRecord& record);
+    void convert(CHost& host, UrlEntry& entry, FetchRecord& record);
+
+    RetrievalRun& run_;
+    FrontEnd& frontEnd_;
+    bool outputOpen_ = false;
+    size_t index_ = 0;
+    uint32_t successes_ = 0;
+    uint32_t failures_ = 0;
+    uint32_t destinationSize_ = 0;
+    StopReason stopReason_ = StopReason::None;
+    std::string connectingText_;
+    std::string convertingText_;
+};
+
+void MainLoop::logStart() {
+    AppendLogLine(run_, " ");
+    ReportRunMessage(run_, false, IdStarLine);
+    AppendLogLine(run_, " ");
+    ReportRunMessage(run_, false, IdRetrievingAndConverting);
+    AppendLogLine(run_, " ");
+}
+
+void MainLoop::prepareStatusTexts() {
+    connectingText_ = FormatMessage(IdConnectingTo, {}, kRunMessageLimit);
+    convertingText_ = FormatMessage(IdConverting, {}, kRunMessageLimit);
+}
+
+void MainLoop::walk(bool outputOpen) {
+    outputOpen_ = outputOpen;
+    // The list grows while it is walked; its places never move.
+    auto& list = run_.retrievalList;
+    for (index_ = 0; index_ < list.size() && list[index_]; ++index_) {
+        if (frontEnd_.PumpStatusMessages()) {
+            stopReason_ = StopReason::Cancelled;
+            break;
+        }
+        if (destinationSize_ > uint64_t{run_.maxOutputKB} * 1024) {
+            stopReason_ = StopReason::OutputSizeReached;
+            break;
+        }
+        UrlEntry& entry = *list[index_];
+        frontEnd_.UpdateStatusCounters(destinationSize_, &entry.urlText, failures_, successes_,
+                                       run_.urlCount - static_cast<uint32_t>(index_), false, false);
+        if (process(entry) == Step::Stop) {
+            break;
+        }
+    }
+}
+
+MainLoop::Step MainLoop::process(UrlEntry& entry) {
+    // AddUrl lists no entry without a slot and a host.
+    CHost& host = FindOrInsertHost(*SlotOf(run_, entry), entry);
+    if (!outputOpen_) {
+        fail(host, entry, IdConversionFailed, true);  // nothing to convert into: fetch nothing
+        return Step::Next;
+    }
+    if (host.failState == HostSkipped) {
+        fail(host, entry, IdNoLongerTrying, true);
+        return Step::Next;
+    }
+    if (host.robotsState == RobotsUnknown) {
+        FetchRecord robots{};
+        frontEnd_.SetCurrentFetchUrl(&entry.urlText);
+        if (!run_.network.FetchRobots(run_, robots, entry)) {
+            frontEnd_.PauseAnimation();
+            ReportRunMessage(run_, onlyEntry(), IdCouldNotRetrieve, {entry.urlText});
+            run_.network.HostNotResponding(run_, host);
+            frontEnd_.ResumeAnimation();
+            RecordFailure(host, entry);
+            ++failures_;
+            return Step::Next;
+        }
+        run_.network.ParseRobots(run_, robots, host);
+    }
+    RobotsState verdict = run_.network.CheckRobots(host, entry);
+    if (verdict == RobotsRules || verdict == RobotsDenyAll) {
+        frontEnd_.PauseAnimation();
+        int id = verdict == RobotsRules ? IdUrlDenied : IdSiteDenied;
+        ReportRunMessage(run_, onlyEntry(), id, {entry.urlText});
+        frontEnd_.ResumeAnimation();
+        ++failures_;
+        return Step::Next;
+    }
+    if (politenessWaitDue(entry) && !countDown()) {
+        stopReason_ = StopReason::Cancelled;
+        return Step::Stop;
+    }
+    frontEnd_.SetStatusText(connectingText_ + entry.hostName);
+    frontEnd_.ClearHostFailureSeen();
+    frontEnd_.SetCurrentFetchUrl(&entry.urlText);
+    FetchRecord record{};
+    if (!run_.network.FetchDocument(run_, record, entry)) {
+        if (frontEnd_.HostFailureSeen()) {
+            run_.network.HostNotResponding(run_, host);
+        }
+        fail(host, entry, IdCouldNotRetrieve, true);
+        return Step::Next;
+    }
+    noteRedirection(entry, record);
+    convert(host, entry, record);
+    return Step::Next;
+}
+
+void MainLoop::fail(CHost& host, UrlEntry& entry, int id, bool record) {
+    bool box = id == IdCouldNotRetrieve && onlyEntry();
+    ReportRunMessage(run_, box, id, {entry.urlText});
+    ++failures_;
+    if (record) {
+        RecordFailure(host, entry);
+    }
+}
+
+bool MainLoop::onlyEntry() const {
+    const auto& list = run_.retrievalList;
+    return index_ == 0 && (list.size() < 2 || list[1] == nullptr);
+}
+
+bool MainLoop::politenessWaitDue(const UrlEntry& entry) const {
+    return run_.settings->seconds != 0 && index_ > 0 && entry.schemeKind != SchemeFile &&
+           entry.hostName == run_.retrievalList[index_ - 1]->hostName;
+}
+
+bool MainLoop::countDown() {
+    frontEnd_.StopAnimation();
+    for (uint32_t n = run_.settings->seconds; n >= 1; --n) {
+        frontEnd_.SetStatusText(n == 1 ? FormatMessage(IdWaitingOneSecond, {}, kRunMessageLimit)
+                                       : FormatMessage(IdWaitingSeconds, {n}, kRunMessageLimit));
+        run_.network.WaitOneSecond();
+        if (frontEnd_.PumpStatusMessages()) {
+            return false;
+        }
+    }
+    frontEnd_.StartAnimation();
+    return true;
+}
+
+void MainLoop::noteRedirection(const UrlEntry& entry, const FetchRecord& record) {
+    std::string_view finalUrl = FieldText(record.url, sizeof record.url);
+    if (finalUrl == entry.urlText) {
+        return;
+    }
+    auto alias = std::make_unique<UrlEntry>();
+    try {
+        ParseUrl(*alias, 0, finalUrl);
+    } catch (const Error& e) {
+        if (e.kind() != ErrorKind::InvalidUrl) {
+            throw;
+        }
+        ReportRunMessage(run_, true, IdInvalidUrlWarning, {finalUrl});
+        return;
+    }
+    // Later links to the new location then become jump links to this document.
+    alias->number = entry.number;
+    run_.urlIndex->insert(std::move(alias));
+}
+
+void MainLoop::convert(CHost& host, UrlEntry& entry, FetchRecord& record) {
+    frontEnd_.SetStatusText(convertingText_);
+    bool deleteInput = false;
+    if (run_.output.convertDocument(entry.level, &deleteInput, &destinationSize_, entry.number,
+                                    &record)) {
+        ++successes_;
+        ReportRunMessage(run_, false, IdConvertedUrl, {entry.urlText});
+    } else {
+        fail(host, entry, IdConversionFailed, true);
+    }
+    std::string_view resultFile = FieldText(record.resultFile, sizeof record.resultFile);
+    if (record.callerFlag == 0 && deleteInput && !resultFile.empty()) {
+        ::unlink(std::string(resultFile).c_str());
+    }
+}
+
+void MainLoop::finish() {
+    frontEnd_.UpdateStatusCounters(destinationSize_, nullptr, failures_, successes_, 0, true,
+                                   false);
+    frontEnd_.StopAnimation();
+    const JobSettings& settings = *run_.settings;
+    if (stopReason_ == StopReason::OutputSizeReached) {
+        ReportRunMessage(run_, true, IdMaxOutputReached, {run_.maxOutputKB});
+    } else if (index_ >= run_.maxDocs && run_.maxDocsHit) {
+        ReportRunMessage(run_, true, IdMaxDocsReached, {run_.maxDocs});
+    } else if (stopReason_ == StopReason::None && successes_ == 0 && failures_ >= 2) {
+        if (run_.log.isOpen()) {
+            ShowMessage(frontEnd_, 0, false, IdNoneRetrievedSeeLog, {settings.logfile});
+        } else {
+            ShowMessage(frontEnd_, 0, false, IdNoneRetrievedNoLog);
+        }
+    }
+    if (failures_ > 0 && AskQuestion(frontEnd_, frontEnd_.StatusWindow(),
+                                     IdGenerateProjectFileQuestion) == ButtonYes) {
+        WriteFailedProjectFile(run_);
+    }
+    AppendLogLine(run_, " ");
+    ReportRunMessage(run_, false, IdRetrievalCompleted);
+    AppendLogLine(run_, " ");
+    ReportRunMessage(run_, false, IdStatisticsHeading);
+    AppendLogLine(run_, " ");
+    ReportRunMessage(run_, false, IdTotalRetrieved, {successes_});
+    ReportRunMessage(run_, false, IdTotalFailures, {failures_});
+    ReportRunMessage(run_, false, IdDestinationSize, {settings.destination, destinationSize_});
+}
+
+}  // namespace
+
+void RunMainLoop(RetrievalRun& run) {
+    MainLoop loop(run);
+    loop.logStart();
+    loop.prepareStatusTexts();
+    OutputScope output(run.output, run.output.begin(*run.settings, run));
+    {
+        BlockingHookScope hook(run.network);
+        loop.walk(output.open());
+    }
+    loop.finish();
+}
+
+}  // namespace gtrx

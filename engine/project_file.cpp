@@ -1,0 +1,281 @@
+#include "engine/project_file.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <numeric>
+#include <random>
+
+#include "engine/list_building.h"
+#include "engine/retrieval_run.h"
+#include "engine/run_messages.h"
+#include "engine/url_resolution.h"
+
+namespace gtrx {
+namespace {
+
+bool IsLineEnd(int c) {
+    return c == '\r' || c == '\n';
+}
+bool IsBlank(int c) {
+    return c == ' ' || c == '\t';
+}
+
+bool StartsSection(const ProjectLine& line) {
+    return line.kind != ProjectLine::EndOfFile && line.text.starts_with('[');
+}
+
+[[noreturn]] void RaiseCancelled(RetrievalRun& run) {
+    run.inputFile.close();
+    throw Error(ErrorKind::Cancelled);
+}
+
+// Reads on from a bad line to the next section line or the end, quietly.
+ProjectLine SkipToNextSection(ProjectLineReader& reader) {
+    ProjectLine line;
+    do {
+        line = reader.ReadProjectLine();
+    } while (line.kind != ProjectLine::EndOfFile && !StartsSection(line));
+    return line;
+}
+
+// The base text ("scheme://host/") of a section line, or empty after
+// reporting why it is not one.
+std::string SectionBase(RetrievalRun& run, const ProjectLine& line) {
+    const std::string& text = line.text;
+    if (line.kind == ProjectLine::TooLong) {
+        ReportRunMessage(run, false, IdProjectSectionTooLong, {line.lineNumber});
+        return "";
+    }
+    if (text.size() < 2 || !text.starts_with('[') || !text.ends_with(']')) {
+        ReportRunMessage(run, false, IdIllFormedSection, {text, line.lineNumber});
+        return "";
+    }
+    std::string name = text.substr(1, text.size() - 2);
+    if (name.ends_with('/')) {
+        name.pop_back();
+    }
+    size_t colon = name.find(':');
+    if (colon == std::string::npos) {
+        ReportRunMessage(run, false, IdIllFormedSection, {"[" + name + "]", line.lineNumber});
+        return "";
+    }
+    std::string schemeText = name.substr(0, colon);
+    SchemeKind scheme = SchemeOfName(schemeText);
+    if (scheme == SchemeUnknown) {
+        ReportRunMessage(run, false, IdSectionProtocolNotSupported, {schemeText, line.lineNumber});
+        return "";
+    }
+    if (name.compare(colon + 1, 2, "//") != 0) {
+        ReportRunMessage(run, false, IdIllFormedSection, {"[" + name + "]", line.lineNumber});
+        return "";
+    }
+    SchemeSlot& slot = run.slots[scheme];
+    if (scheme == SchemeFile) {
+        if (slot.hosts.empty()) {
+            InsertHost(slot, std::make_unique<CHost>("localhost", SchemeFile));
+        }
+        return "file://localhost/";
+    }
+    std::string host = name.substr(colon + 3);
+    if (!FindHost(slot, host)) {
+        InsertHost(slot, std::make_unique<CHost>(host, scheme));
+    }
+    return name + "/";
+}
+
+void ListUrl(RetrievalRun& run, const std::string& base, std::string_view path) {
+    if (path.starts_with('/')) {
+        path.remove_prefix(1);
+    }
+    auto entry = std::make_unique<UrlEntry>();
+    ParseUrl(*entry, 0, base + std::string(path));
+    AddUrl(run, nullptr, entry);
+}
+
+// The part of a URL from the first "/" after "://" on.
+size_t PathStart(std::string_view urlText) {
+    size_t separator = urlText.find("://");
+    size_t slash = urlText.find('/', separator == urlText.npos ? 0 : separator + 3);
+    return slash == urlText.npos ? urlText.size() : slash;
+}
+
+bool FileExists(const std::string& path) {
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+void WriteHostFailures(File& file, const CHost& host) {
+    const std::string& newest = host.failedUrls.back()->urlText;
+    std::string text = "\r\n[" + newest.substr(0, PathStart(newest)) + "]\r\n";
+    for (auto failed = host.failedUrls.rbegin(); failed != host.failedUrls.rend(); ++failed) {
+        const std::string& url = (*failed)->urlText;
+        text +=
+            ";" + FormatUrlId((*failed)->number) + "#\r\n" + url.substr(PathStart(url)) + "\r\n";
+    }
+    file.write(text);
+}
+
+}  // namespace
+
+int ProjectLineReader::get() {
+    if (ended_) {
+        return kEnd;
+    }
+    if (next_ == filled_) {
+        filled_ = file_.read(buffer_, sizeof buffer_);
+        next_ = 0;
+        if (filled_ == 0) {
+            ended_ = true;
+            return kEnd;
+        }
+    }
+    auto c = static_cast<unsigned char>(buffer_[next_++]);
+    if (c == 0) {
+        ended_ = true;
+        return kEnd;
+    }
+    return c;
+}
+
+int ProjectLineReader::skipLineEnds(int c) {
+    while (IsLineEnd(c)) {
+        int after = get();
+        // CR LF is one line end; so is a lone CR or LF.
+        if (c == '\r' && after == '\n') {
+            after = get();
+        }
+        ++lineNumber_;
+        c = after;
+    }
+    return c;
+}
+
+ProjectLine ProjectLineReader::ReadProjectLine() {
+    int c = haveLookBack_ ? lookBack_ : get();
+    haveLookBack_ = false;
+    for (;;) {
+        if (c == kEnd) {
+            return ProjectLine{};
+        }
+        if (c == ';') {
+            while (c != kEnd && !IsLineEnd(c)) {
+                c = get();
+            }
+            continue;
+        }
+        if (IsLineEnd(c)) {
+            c = skipLineEnds(c);
+            continue;
+        }
+        while (IsBlank(c)) {
+            c = get();
+        }
+        ProjectLine line{ProjectLine::Text, "", lineNumber_};
+        size_t length = 0;
+        for (; c != kEnd && !IsLineEnd(c); c = get(), ++length) {
+            if (length < kMaxProjectLineLength) {
+                line.text += static_cast<char>(c);
+            }
+        }
+        if (length == 0) {
+            continue;
+        }
+        lookBack_ = c;
+        haveLookBack_ = true;
+        if (length > kMaxProjectLineLength) {
+            line.kind = ProjectLine::TooLong;
+        }
+        size_t end = line.text.find_last_not_of(" \t");
+        line.text.erase(end == std::string::npos ? 0 : end + 1);
+        return line;
+    }
+}
+
+void ReadProjectFile(RetrievalRun& run) {
+    ProjectLineReader reader(run.inputFile);
+    ProjectLine line = reader.ReadProjectLine();
+    while (line.kind != ProjectLine::EndOfFile) {
+        if (run.frontEnd.PumpStatusMessages()) {
+            RaiseCancelled(run);
+        }
+        std::string base = SectionBase(run, line);
+        if (base.empty()) {
+            line = SkipToNextSection(reader);
+            continue;
+        }
+        line = reader.ReadProjectLine();
+        while (line.kind != ProjectLine::EndOfFile && !StartsSection(line)) {
+            if (line.kind == ProjectLine::TooLong) {
+                ReportRunMessage(run, false, IdProjectLineTooLong, {line.lineNumber});
+            } else {
+                ListUrl(run, base, line.text);
+            }
+            run.frontEnd.UpdateStatusCounters(0, nullptr, 0, 0, run.urlCount, false, false);
+            line = reader.ReadProjectLine();
+            if (run.frontEnd.PumpStatusMessages()) {
+                RaiseCancelled(run);
+            }
+        }
+    }
+    run.inputFile.close();
+}
+
+bool MakeProjectFileName(RetrievalRun& run) {
+    std::string pattern = run.settings->destination;
+    size_t componentStart = pattern.rfind('/');
+    componentStart = componentStart == std::string::npos ? 0 : componentStart + 1;
+    size_t dot = pattern.find('.', componentStart);
+    if (dot != std::string::npos) {
+        pattern.erase(dot);
+    }
+    pattern += ".000";
+    std::string name = pattern;
+    try {
+        // Every three-digit extension once, in random order, until one is free.
+        std::vector<int> numbers(1000);
+        std::iota(numbers.begin(), numbers.end(), 0);
+        std::shuffle(numbers.begin(), numbers.end(), std::mt19937(std::random_device{}()));
+        for (int number : numbers) {
+            std::string digits = std::to_string(1000 + number).substr(1);
+            name = pattern.substr(0, pattern.size() - 3) + digits;
+            if (FileExists(name)) {
+                continue;
+            }
+            try {
+                run.projectOutput.open(name, File::Mode::CreateExclusive);
+                return true;
+            } catch (const Error& e) {
+                if (e.systemError() != EEXIST) {
+                    throw;
+                }
+            }
+        }
+        throw Error(ErrorKind::FileOpen, EEXIST, pattern);
+    } catch (const Error& e) {
+        bool noName = e.kind() == ErrorKind::OutOfMemory;
+        ReportErrorKind(run, noName ? std::string_view() : name, e.kind());
+    } catch (const std::bad_alloc&) {
+        ReportErrorKind(run, {}, ErrorKind::OutOfMemory);
+    }
+    return false;
+}
+
+void WriteFailedProjectFile(RetrievalRun& run) {
+    if (!MakeProjectFileName(run)) {
+        return;
+    }
+    for (const SchemeSlot& slot : run.slots) {
+        for (CHost* host = slot.hosts.first(); host; host = CSDList<CHost>::next(host)) {
+            if (!host->failedUrls.empty()) {
+                WriteHostFailures(run.projectOutput, *host);
+            }
+        }
+    }
+    std::string name = run.projectOutput.path();
+    run.projectOutput.close();
+    ReportRunMessage(run, true, IdGeneratedProjectFile, {name});
+}
+
+}  // namespace gtrx

@@ -1,0 +1,110 @@
+#include "engine/retrieval_run.h"
+
+#include "engine/list_building.h"
+#include "engine/project_file.h"
+#include "engine/run_messages.h"
+
+namespace gtrx {
+namespace {
+
+void WriteLogHeader(RetrievalRun& run) {
+    AppendLogLine(run, " ");
+    ReportRunMessage(run, false, IdLogTitle);
+    AppendLogLine(run, " ");
+    ReportRunMessage(run, false, IdStarLine);
+    AppendLogLine(run, " ");
+    ReportRunMessage(run, false, IdBuildingList);
+    AppendLogLine(run, " ");
+}
+
+void ListProjectFile(RetrievalRun& run, std::string_view projectFileName) {
+    try {
+        WithMemoryErrors([&] {
+            run.inputFile.open(std::string(projectFileName), File::Mode::Read);
+            ReadProjectFile(run);
+        });
+    } catch (const Error& e) {
+        if (e.kind() == ErrorKind::Cancelled) {
+            return;  // the main loop sees the cancel and stops at once
+        }
+        bool noName = e.kind() == ErrorKind::OutOfMemory;
+        ReportErrorKind(run, noName ? std::string_view() : projectFileName, e.kind());
+        throw;
+    }
+}
+
+}  // namespace
+
+RetrievalRun::RetrievalRun(FrontEnd& frontEnd, RunNetwork& network, RunOutput& output)
+    : frontEnd(frontEnd), network(network), output(output) {}
+
+RetrievalRun::~RetrievalRun() = default;
+
+std::unique_ptr<RetrievalRun> CreateRun(FrontEnd& frontEnd, RunNetwork& network,
+                                        RunOutput& output) {
+    return std::make_unique<RetrievalRun>(frontEnd, network, output);
+}
+
+void InitRun(RetrievalRun& run, const JobSettings& settings) {
+    run.settings = &settings;
+    run.maxDocs = settings.max_docs;
+    run.maxOutputKB = settings.max_output_size;
+    run.originHostOnly = settings.origin_host_only;
+    try {
+        run.retrievalList.assign(run.maxDocs, nullptr);
+        run.urlIndex = std::make_unique<UrlIndex>(run.maxDocs);
+        run.imageIndex = std::make_unique<UrlIndex>(2 * size_t{run.maxDocs});
+    } catch (const std::bad_alloc&) {
+        run.retrievalList.clear();
+        run.urlIndex.reset();
+        run.imageIndex.reset();
+        ReportErrorKind(run, {}, ErrorKind::OutOfMemory);
+        throw Error(ErrorKind::OutOfMemory);
+    }
+    if (!settings.http_proxy.empty()) {
+        run.slots[SchemeHttp].proxy = &settings.http_proxy;
+    }
+    if (!settings.logfile.empty()) {
+        try {
+            run.log.open(settings.logfile);
+        } catch (const Error& e) {
+            ReportErrorKind(run, settings.logfile, e.kind());
+        }
+    }
+}
+
+void StartRun(RetrievalRun& run, std::string_view projectFileName, std::string_view startUrlText) {
+    run.buildingList = 1;
+    WriteLogHeader(run);
+    if (!projectFileName.empty()) {
+        ListProjectFile(run, projectFileName);
+    } else if (!BuildStartList(run, startUrlText)) {
+        return;
+    }
+    run.frontEnd.UpdateStatusCounters(0, nullptr, 0, 0, run.urlCount, false, true);
+    run.buildingList = 0;
+    RunMainLoop(run);
+}
+
+void DestroyRun(std::unique_ptr<RetrievalRun> run) {
+    run.reset();
+}
+
+void RecordFailure(CHost& host, UrlEntry& entry) {
+    try {
+        host.failedUrls.push_back(&entry);
+    } catch (const std::bad_alloc&) {
+        // Only the project file of failed URLs misses it.
+    }
+}
+
+SchemeSlot* SlotOf(RetrievalRun& run, const UrlEntry& entry) {
+    return entry.schemeKind < kSchemeSlotCount ? &run.slots[entry.schemeKind] : nullptr;
+}
+
+UrlId FindUrlNumber(RetrievalRun& run, const UrlEntry& entry) {
+    UrlEntry* listed = run.urlIndex ? run.urlIndex->find(entry) : nullptr;
+    return listed ? listed->number : 0;
+}
+
+}  // namespace gtrx

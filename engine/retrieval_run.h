@@ -1,0 +1,88 @@
+// One retrieval run: its settings, files, servers and list, and its steps.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/front_end.h"
+#include "engine/host.h"
+#include "engine/run_log.h"
+#include "engine/run_network.h"
+#include "engine/run_output.h"
+#include "engine/url_entry.h"
+#include "engine/url_index.h"
+#include "foundation/file.h"
+#include "ui/job_settings.h"
+
+namespace gtrx {
+
+// One press of Start: builds the retrieval list from a start URL or a
+// project file, then walks it in order (the list grows at its end while it is
+// walked, so the walk is breadth first), fetching each document and handing
+// it to the output. The front-end, network and output must outlive the run.
+struct RetrievalRun {
+    RetrievalRun(FrontEnd& frontEnd, RunNetwork& network, RunOutput& output);
+    // Closes the files and frees every entry, host and table.
+    ~RetrievalRun();
+    RetrievalRun(const RetrievalRun&) = delete;
+    RetrievalRun& operator=(const RetrievalRun&) = delete;
+
+    FrontEnd& frontEnd;
+    RunNetwork& network;
+    RunOutput& output;
+
+    const JobSettings* settings = nullptr;  // read, never changed; set by InitRun
+    uint32_t maxDocsHit = 0;                // AddUrl refused a URL because the list was full
+    uint32_t originHostOnly = 1;            // links to hosts not yet in the run are refused
+    uint32_t buildingList = 0;              // the initial list is being built
+    RunLog log;
+    File inputFile;                      // the project file being read; later each robots file
+    File projectOutput;                  // the project file of failed URLs
+    SchemeSlot slots[kSchemeSlotCount];  // http, file, gopher, ftp, wais
+    uint32_t maxDocs = 0;                // capacity of the retrieval list
+    uint32_t maxOutputKB = 0;
+    std::unique_ptr<UrlIndex> imageIndex;  // inline images already retrieved
+    uint32_t urlCount = 0;                 // entries in the list
+    uint32_t inlineImageCount = 0;
+    // Every listed entry, plus the aliases of redirected documents; owns them.
+    std::unique_ptr<UrlIndex> urlIndex;
+    // Place k holds the entry with UrlId k + 1; maxDocs places once InitRun
+    // made them, none before.
+    std::vector<UrlEntry*> retrievalList;
+};
+
+// An empty run: flags 0 except originHostOnly, no files, no tables.
+std::unique_ptr<RetrievalRun> CreateRun(FrontEnd& frontEnd, RunNetwork& network, RunOutput& output);
+
+// Takes the settings (which must outlive the run), makes the list and its
+// indexes, gives the http slot its proxy and creates the log. A log that
+// cannot be created is reported and the run goes on without one. When the
+// tables cannot be made, reports that memory ran out and raises
+// Error(OutOfMemory): the run must not go on.
+void InitRun(RetrievalRun& run, const JobSettings& settings);
+
+// Builds the initial list, from the project file when projectFileName is not
+// empty, else from startUrlText, and walks it with RunMainLoop. Raises the
+// errors that end a run early (already reported); the caller discards them.
+void StartRun(RetrievalRun& run, std::string_view projectFileName, std::string_view startUrlText);
+
+// Walks the list, then reports the statistics and closes the output.
+void RunMainLoop(RetrievalRun& run);
+
+// Destroys the run (closing its files and freeing everything it holds).
+void DestroyRun(std::unique_ptr<RetrievalRun> run);
+
+// Remembers that entry failed, for the project file of failed URLs. When
+// memory runs out the failure is simply not remembered.
+void RecordFailure(CHost& host, UrlEntry& entry);
+
+// The run's slot for entry's scheme, or null for SchemeUnknown.
+SchemeSlot* SlotOf(RetrievalRun& run, const UrlEntry& entry);
+
+// The UrlId of the listed entry (or redirection alias) with entry's urlText,
+// or 0.
+UrlId FindUrlNumber(RetrievalRun& run, const UrlEntry& entry);
+
+}  // namespace gtrx

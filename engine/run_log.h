@@ -1,0 +1,31 @@
+// The optional log file of one run.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "foundation/file.h"
+
+namespace gtrx {
+
+// Lines of raw bytes, each ended by CR LF, with nothing added: no time
+// stamps, no prefixes. Every write to a closed log does nothing.
+class RunLog {
+  public:
+    // Creates the file at path, or empties an existing one, so each run starts
+    // a new log. Raises FileOpen with the path on failure; the log stays closed.
+    void open(const std::string& path);
+    bool isOpen() const { return file_.isOpen(); }
+    const std::string& path() const { return file_.path(); }
+
+    // Writes text and CR LF when open; raises FileWrite when a write fails
+    // (the log stays open).
+    void appendLine(std::string_view text);
+
+    void close();
+
+  private:
+    File file_;
+};
+
+}  // namespace gtrx

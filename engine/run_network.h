@@ -1,0 +1,56 @@
+// Fetching and robots exclusion as a run's main loop sees them.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/host.h"
+#include "engine/url_entry.h"
+#include "netlib/trovel32.h"
+
+namespace gtrx {
+
+struct RetrievalRun;
+
+// How a run reaches servers. The real implementation goes through the
+// network library; tests stand in for it. All of it runs on the one
+// user-interface thread, one transfer at a time.
+class RunNetwork {
+  public:
+    virtual ~RunNetwork() = default;
+
+    // Fetches entry into record (zero-filled first) and returns true when a
+    // result file was delivered. Clears the front-end's SkipRequested and
+    // HostFailureSeen at its start and its CurrentFetchUrl at its end; retries
+    // once when the host did not answer. Sets record.callerFlag for file
+    // URLs, whose result is the user's own file.
+    virtual bool FetchDocument(RetrievalRun& run, FetchRecord& record, UrlEntry& entry) = 0;
+
+    // After a failed fetch during which the host did not answer: counts the
+    // failure on host and, in an attended run, asks whether to give it up
+    // (host.failState becomes HostSkipped on Yes).
+    virtual void HostNotResponding(RetrievalRun& run, CHost& host) = 0;
+
+    // Returns after one second, or at once when the status window is gone or
+    // Cancel was confirmed.
+    virtual void WaitOneSecond() = 0;
+
+    // Installs and removes the blocking hook that keeps the status window
+    // alive while the network library waits.
+    virtual void InstallBlockingHook() = 0;
+    virtual void RemoveBlockingHook() = 0;
+
+    // Fetches the robots file of entry's host into record. Returns false only
+    // when the host did not answer; a missing robots file is no failure.
+    virtual bool FetchRobots(RetrievalRun& run, FetchRecord& record, UrlEntry& entry) = 0;
+
+    // Sets host's robotsState and disallowRules from the file that
+    // FetchRobots delivered, then deletes that file.
+    virtual void ParseRobots(RetrievalRun& run, FetchRecord& record, CHost& host) = 0;
+
+    // Whether entry may be fetched from host: RobotsUnknown (0, allowed for
+    // now), RobotsNone (1, allowed), RobotsRules (2, this URL is disallowed)
+    // or RobotsDenyAll (3, the whole host is).
+    virtual RobotsState CheckRobots(const CHost& host, const UrlEntry& entry) = 0;
+};
+
+}  // namespace gtrx

@@ -1,0 +1,40 @@
+// The output of a run as its main loop sees it.
+#pragma once
+
+#include <cstdint>
+
+#include "netlib/trovel32.h"
+
+namespace gtrx {
+
+struct JobSettings;
+struct RetrievalRun;
+
+// Where a run's documents go: the destination flat file and what lies beside
+// it. A run calls begin once before its first document; after a begin that
+// returned true, convertDocument once per retrieved document in list order
+// and end exactly once, also when an error ends the run early.
+class RunOutput {
+  public:
+    virtual ~RunOutput() = default;
+
+    // Opens the destination (settings.destination) and what belongs beside it
+    // and writes the header. Reports its own failures with ReportErrorKind and
+    // the destination path. Returns false, holding nothing open, when the
+    // destination could not be opened; the run then writes no document.
+    // settings and run outlive the output's use.
+    virtual bool begin(const JobSettings& settings, RetrievalRun& run) = 0;
+
+    // Converts the document that fetch describes, at the list level of its
+    // entry and with its UrlId. Sets *deleteInputOut (when given) to whether
+    // the fetched file may be deleted now, and *outputSizeOut (when given) to
+    // the output size in bytes after a converted document. Returns true when
+    // the document was converted.
+    virtual bool convertDocument(uint8_t level, bool* deleteInputOut, uint32_t* outputSizeOut,
+                                 uint32_t urlId, const FetchRecord* fetch) = 0;
+
+    // Closes everything begin opened. Must not throw.
+    virtual void end() = 0;
+};
+
+}  // namespace gtrx
