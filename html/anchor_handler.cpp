@@ -53,7 +53,7 @@ void HtmlConverter::writeLink(std::string_view value) {
             target += "#";
             target += fragment;
         }
-        emit(FlatFileCode::PL, target);
+        emit(FlatFileCode::PL, CodeString(target));
         anchorState_ = AnchorState::Link;
     }
 }

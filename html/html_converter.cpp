@@ -59,7 +59,20 @@ bool HtmlConverter::convert() {
 std::string HtmlConverter::JumpName(uint32_t urlId, std::string_view fragment) {
     char number[16];
     std::snprintf(number, sizeof number, "%05u#", urlId);
-    return number + std::string(fragment);
+    return number + CodeString(fragment);
+}
+
+std::string HtmlConverter::CodeString(std::string_view text) {
+    std::string quoted;
+    quoted.reserve(text.size());
+    for (char c : text) {
+        if (c == '"') {
+            quoted += "%22";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted;
 }
 
 bool HtmlConverter::convertHtml() {
@@ -130,7 +143,7 @@ void HtmlConverter::writeDocumentHeader() {
     emit(FlatFileCode::NT, NoteRecord{1, static_cast<int16_t>(width),
                                       static_cast<int16_t>(height + kNoteExtraHeight)});
     if (withBrowser) {
-        emit(FlatFileCode::PL, label);
+        emit(FlatFileCode::PL, CodeString(label));
     }
     writeDocumentText(url_);
     if (withBrowser) {

@@ -48,8 +48,13 @@ class HtmlConverter {
     ContentKind contentKind() const { return contentKind_; }
 
     // "%05lu#%s": the name of a place in the infobase. An empty fragment
-    // names the document itself.
+    // names the document itself. Double quotes in the fragment are written
+    // "%22", as in CodeString.
     static std::string JumpName(uint32_t urlId, std::string_view fragment);
+
+    // text with every double quote written "%22": a code's quoted string
+    // ends at the first quote, so document data must not carry one into it.
+    static std::string CodeString(std::string_view text);
 
   private:
     enum class AnchorState { None = 0, Link = 1, Name = 2 };

@@ -101,6 +101,13 @@ TEST_F(AnchorTest, AnchorsWithoutALinkWriteNothing) {
     EXPECT_EQ(ConvertBody("<A HREF<I>y</A>"), "<IT+>y\r\n");
 }
 
+TEST_F(AnchorTest, QuotesInNamesCannotEndTheCodesString) {
+    EXPECT_EQ(ConvertBody("<A NAME=\"a\\\"b\">x"), "<JD:\"00012#a\\%22b\">x\r\n");
+    settings.browser = "B";
+    std::string out = Convert("y<A HREF=\"mailto:a\\\"b\">x");
+    EXPECT_TRUE(out.ends_with("<PL:Program,\"B mailto:a\\%22b\">x\r\n")) << out;
+}
+
 TEST_F(AnchorTest, LinkOpenAtTheEndStaysOpen) {
     EXPECT_EQ(ConvertBody("<A HREF=#x>y"), "<JL:Jump,\"00012#x\">y\r\n");
 }

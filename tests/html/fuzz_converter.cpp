@@ -1,0 +1,70 @@
+// Feeds arbitrary bytes to the converter as a retrieved document and checks
+// that the flat file it writes is well-formed.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "flatfile/byte_sink.h"
+#include "html/html_converter.h"
+#include "html/local_conversion_run.h"
+#include "tests/html/flat_file_syntax.h"
+#include "ui/job_settings.h"
+
+namespace {
+
+const std::string& DocumentPath() {
+    static const std::string path = [] {
+        const char* dir = std::getenv("TMPDIR");
+        return std::string(dir && *dir ? dir : "/tmp") + "/gtrx-fuzz-" + std::to_string(getpid()) +
+               ".html";
+    }();
+    return path;
+}
+
+void WriteDocument(const uint8_t* data, size_t size) {
+    std::FILE* file = std::fopen(DocumentPath().c_str(), "wb");
+    if (!file || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
+        std::abort();
+    }
+}
+
+}  // namespace
+
+// The first byte picks the content type and the settings; the rest is the
+// document.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    static const char* const kTypes[] = {"text/html", "text/plain", "application/x-unknown",
+                                         "text/html; charset=utf-8"};
+    uint8_t choice = data[0];
+    WriteDocument(data + 1, size - 1);
+
+    FetchRecord fetch{};
+    std::strcpy(fetch.contentType, kTypes[choice & 3]);
+    std::strcpy(fetch.url, "http://h/dir/page.html");
+    std::strcpy(fetch.nativeFileName, "page.html");
+    std::strncpy(fetch.resultFile, DocumentPath().c_str(), sizeof fetch.resultFile - 1);
+
+    gtrx::JobSettings settings;
+    settings.expansion = (choice >> 2) & 1;
+    settings.browser = (choice & 8) ? "/usr/bin/browser" : "";
+    gtrx::LocalConversionRun run;
+    run.list("http://h/dir/page.html");
+    gtrx::StringSink definitions;
+    gtrx::StringSink flat;
+    gtrx::HtmlConverter converter(settings, run, choice >> 4, 1, &definitions, &flat, fetch);
+    converter.convert();
+
+    std::string error = gtrx::test::FlatFileSyntaxError(flat.bytes());
+    if (!error.empty()) {
+        std::fprintf(stderr, "malformed flat file: %s\n", error.c_str());
+        std::abort();
+    }
+    return 0;
+}
