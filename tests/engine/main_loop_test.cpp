@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/run_messages.h"
+#include "foundation/error.h"
+#include "tests/engine/run_doubles.h"
+#include "tests/support/temp_dir.h"
+
+namespace gtrx {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class MainLoopTest : public testing::Test {
+  protected:
+    MainLoopTest() { fixture.settings.logfile = dir.file("run.log"); }
+
+    std::string log() { return test::ReadFile(dir.file("run.log")); }
+    Strings boxTexts() const {
+        Strings texts;
+        for (const auto& box : fixture.frontEnd.boxes) {
+            texts.push_back(box.request.text);
+        }
+        return texts;
+    }
+    Strings fetches() const {
+        Strings fetched;
+        for (const auto& event : fixture.network.events) {
+            if (event.starts_with("fetch ")) {
+                fetched.push_back(event.substr(6));
+            }
+        }
+        return fetched;
+    }
+    bool logHas(const std::string& text) { return log().find(text) != std::string::npos; }
+
+    test::TempDir dir;
+    test::RunFixture fixture{test::TestSettings("/dest.vff")};
+};
+
+TEST_F(MainLoopTest, RunLogHasHeaderPerUrlLinesAndStatistics) {
+    fixture.output.links["http://h/a.html"] = {"b.html", "c.html", "d.zip", "b.html", "mailto:x"};
+    fixture.network.documents["http://h/c.html"].fetched = false;
+    fixture.start("", "http://h/a.html");
+
+    const std::string stars(39, '*');
+    EXPECT_EQ(log(),
+              " \r\n"
+              "Log file for Varox Gatherix 1.0\r\n"
+              " \r\n" +
+                  stars +
+                  "\r\n"
+                  " \r\n"
+                  "Info:  Building initial list of URLs to retrieve...\r\n"
+                  " \r\n"
+                  " \r\n" +
+                  stars +
+                  "\r\n"
+                  " \r\n"
+                  "Retrieving and converting URLs...\r\n"
+                  " \r\n"
+                  "Warning:  File format not convertable.  URL \"http://h/d.zip\" not "
+                  "retrieved.\r\n"
+                  "Warning:  Duplicate URL \"http://h/b.html\" retrieved only once\r\n"
+                  "Info:  Converted URL:  \"http://h/a.html\"\r\n"
+                  "Info:  Converted URL:  \"http://h/b.html\"\r\n"
+                  "Error:  Could not retrieve URL:  \"http://h/c.html\"\r\n"
+                  " \r\n"
+                  "Retrieval Completed!\r\n"
+                  " \r\n"
+                  "******** Retrieval Statistics ********\r\n"
+                  " \r\n"
+                  "Total URLs successfully retrieved:  2\r\n"
+                  "Total URL retrieval failures:  1\r\n"
+                  "Destination file (/dest.vff) size:  200 Bytes\r\n");
+    // One robots fetch for the new host, then the documents in list order.
+    EXPECT_EQ(fixture.network.events,
+              (Strings{"install hook", "robots http://h/a.html", "fetch http://h/a.html",
+                       "fetch http://h/b.html", "fetch http://h/c.html", "remove hook"}));
+    EXPECT_EQ(fixture.output.events,
+              (Strings{"begin", "convert 1 http://h/a.html", "convert 2 http://h/b.html", "end"}));
+    // The failure is not the only entry: no box for it, but the closing question.
+    EXPECT_EQ(boxTexts(), (Strings{"Generate project file for all URLs that failed?"}));
+    EXPECT_EQ(fixture.frontEnd.boxes[0].request.owner, test::RecordingFrontEnd::kStatusWindow);
+    EXPECT_EQ(fixture.frontEnd.counters,
+              (Strings{"0/0/1 started", "0/0/1", "0/1/2", "0/2/1", "1/2/0 finished"}));
+}
+
+TEST_F(MainLoopTest, PolitenessCountdownBeforeASecondRequestToOneHost) {
+    fixture.settings.seconds = 3;
+    fixture.settings.origin_host_only = 0;
+    fixture.output.links["http://h/a.html"] = {"b.html", "http://k/c.html", "http://k/d.html",
+                                               "file:///tmp/e.html", "file:///tmp/f.html"};
+    fixture.start("", "http://h/a.html");
+
+    EXPECT_EQ(fetches(),
+              (Strings{"http://h/a.html", "http://h/b.html", "http://k/c.html", "http://k/d.html",
+                       "file://localhost/tmp/e.html", "file://localhost/tmp/f.html"}));
+    const Strings countdown{"Waiting for 3 seconds....", "Waiting for 2 seconds....",
+                            "Waiting for 1 second...."};
+    const Strings& texts = fixture.frontEnd.statusTexts;
+    Strings expected;
+    auto fetchOf = [&](const std::string& host) {
+        expected.push_back("Connecting to:" + host);
+        expected.push_back("Converting to Varox Flat File");
+    };
+    fetchOf("h");
+    expected.insert(expected.end(), countdown.begin(), countdown.end());
+    fetchOf("h");
+    fetchOf("k");  // another host: no wait, and none before its robots file either
+    expected.insert(expected.end(), countdown.begin(), countdown.end());
+    fetchOf("k");
+    fetchOf("localhost");  // file URLs never wait
+    fetchOf("localhost");
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(std::count(fixture.network.events.begin(), fixture.network.events.end(), "wait"), 6);
+}
+
+TEST_F(MainLoopTest, CancelDuringTheCountdownStopsBeforeTheFetch) {
+    fixture.settings.seconds = 3;
+    fixture.output.links["http://h/a.html"] = {"b.html"};
+    // Pumps: first entry, second entry, then once per second of the countdown.
+    fixture.frontEnd.cancelAtPump = 4;
+    fixture.start("", "http://h/a.html");
+    EXPECT_EQ(fetches(), (Strings{"http://h/a.html"}));
+    EXPECT_TRUE(
+        logHas("Total URLs successfully retrieved:  1\r\n"
+               "Total URL retrieval failures:  0\r\n"));
+    EXPECT_TRUE(boxTexts().empty());
+    EXPECT_EQ(fixture.output.events.back(), "end");
+}
+
+TEST_F(MainLoopTest, CancelBeforeTheFirstDocumentFetchesNothing) {
+    fixture.frontEnd.cancelAtPump = 1;
+    fixture.start("", "http://h/a.html");
+    EXPECT_TRUE(fetches().empty());
+    EXPECT_TRUE(logHas("Total URL retrieval failures:  0\r\n"));
+    EXPECT_EQ(fixture.output.events, (Strings{"begin", "end"}));
+}
+
+TEST_F(MainLoopTest, OutputSizeLimitStopsBeforeTheNextDocument) {
+    fixture.settings.max_output_size = 1;
+    fixture.output.documentSize = 1025;
+    fixture.output.links["http://h/a.html"] = {"b.html"};
+    fixture.start("", "http://h/a.html");
+    EXPECT_EQ(fetches(), (Strings{"http://h/a.html"}));
+    ASSERT_EQ(fixture.frontEnd.boxes.size(), 1u);
+    const auto& box = fixture.frontEnd.boxes[0].request;
+    EXPECT_EQ(box.text,
+              "Retrieval terminated early.  \r\nOuput file has reached maximum size (1K.)");
+    EXPECT_EQ(box.caption, "Information");
+    EXPECT_TRUE(logHas("(1K.)\r\n \r\nRetrieval Completed!"));
+}
+
+TEST_F(MainLoopTest, OutputOfExactlyTheLimitGoesOn) {
+    fixture.settings.max_output_size = 1;
+    fixture.output.documentSize = 1024;
+    fixture.output.links["http://h/a.html"] = {"b.html"};
+    fixture.start("", "http://h/a.html");
+    EXPECT_EQ(fetches().size(), 2u);
+}
+
+TEST_F(MainLoopTest, FullListEndsTheRunWithItsMessage) {
+    fixture.settings.max_docs = 1;
+    fixture.output.links["http://h/a.html"] = {"b.html", "c.html"};
+    fixture.start("", "http://h/a.html");
+    EXPECT_EQ(fetches(), (Strings{"http://h/a.html"}));
+    EXPECT_EQ(boxTexts(), (Strings{"Retrieval terminated early.  \r\nMaximum # of documents "
+                                   "(1)  has been reached."}));
+    EXPECT_EQ(fixture.frontEnd.boxes[0].request.icon, MessageIcon::Information);
+}
+
+TEST_F(MainLoopTest, OnlyEntryFailingShowsItsBoxAndAsksForAProjectFile) {
+    fixture.network.documents["http://h/a.html"].fetched = false;
+    fixture.start("", "http://h/a.html");
+    EXPECT_EQ(boxTexts(), (Strings{"Error:  Could not retrieve URL:  \"http://h/a.html\"",
+                                   "Generate project file for all URLs that failed?"}));
+}
+
+TEST_F(MainLoopTest, NothingRetrievedFromSeveralUrlsPointsToTheLog) {
+    for (bool withLog : {true, false}) {
+        test::RunFixture run(test::TestSettings("/dest.vff"));
+        run.settings.logfile = withLog ? dir.file("second.log") : "";
+        run.output.converts["http://h/a.html"] = false;
+        run.output.links["http://h/a.html"] = {"b.html"};
+        run.network.documents["http://h/b.html"].fetched = false;
+        run.start("", "http://h/a.html");
+        ASSERT_EQ(run.frontEnd.boxes.size(), 2u) << withLog;
+        const auto& box = run.frontEnd.boxes[0].request;
+        EXPECT_EQ(box.text, withLog ? "None of the URLs could be retrieved.\n\nCheck \"" +
+                                          dir.file("second.log") + "\" for errors."
+                                    : "None of the URLs could be retrieved.\n\nSpecify a log "
+                                      "file in Setup to get specific errors.");
+        EXPECT_EQ(box.icon, MessageIcon::Stop);
+        EXPECT_EQ(box.owner, 0u);
+    }
+}
+
+TEST_F(MainLoopTest, RedirectedDocumentIsTheTargetOfLaterLinksToItsNewPlace) {
+    fixture.network.documents["http://h/old.html"].finalUrl = "http://h/new.html";
+    fixture.output.links["http://h/new.html"] = {"b.html"};
+    fixture.output.links["http://h/b.html"] = {"new.html"};
+    fixture.start("", "http://h/old.html");
+    EXPECT_EQ(fetches(), (Strings{"http://h/old.html", "http://h/b.html"}));
+    EXPECT_TRUE(logHas("Warning:  Duplicate URL \"http://h/new.html\" retrieved only once"));
+    UrlEntry probe;
+    probe.urlText = "http://h/new.html";
+    probe.hash = HashUrlText(probe.urlText);
+    EXPECT_EQ(FindUrlNumber(*fixture.run, probe), 1u);
+}
+
+TEST_F(MainLoopTest, InvalidRedirectionTargetIsReportedAndTheDocumentStillConverted) {
+    fixture.network.documents["http://h/a.html"].finalUrl = "nowhere";
+    fixture.start("", "http://h/a.html");
+    EXPECT_EQ(boxTexts(), (Strings{"Warning:  Encountered invalid URL:  \"nowhere\""}));
+    EXPECT_TRUE(logHas("Total URLs successfully retrieved:  1\r\n"));
+}
+
+TEST_F(MainLoopTest, RobotsRefusalsAndUnansweringHosts) {
+    fixture.settings.origin_host_only = 0;
+    fixture.output.links["http://h/a.html"] = {"http://deny/x", "http://gone/y", "http://h/z"};
+    fixture.network.robots["deny"] = RobotsDenyAll;
+    fixture.network.robotsAnswers["gone"] = false;
+    fixture.network.documents["http://h/z"] = {false, true, "", ""};
+    fixture.start("", "http://h/a.html");
+    EXPECT_EQ(fetches(), (Strings{"http://h/a.html", "http://h/z"}));
+    EXPECT_TRUE(
+        logHas("Warning:  Varox Gatherix has been denied all access to site where "
+               "\"http://deny/x\" is located.\r\n"
+               "Error:  Could not retrieve URL:  \"http://gone/y\"\r\n"
+               "Error:  Could not retrieve URL:  \"http://h/z\"\r\n"));
+    EXPECT_TRUE(logHas("Total URL retrieval failures:  3\r\n"));
+    const Strings& events = fixture.network.events;
+    EXPECT_NE(std::find(events.begin(), events.end(), "not responding gone"), events.end());
+    EXPECT_NE(std::find(events.begin(), events.end(), "not responding h"), events.end());
+    // The robots refusal is a failure but is not kept for the project file.
+    EXPECT_TRUE(FindHost(fixture.run->slots[SchemeHttp], "deny")->failedUrls.empty());
+    EXPECT_EQ(FindHost(fixture.run->slots[SchemeHttp], "gone")->failedUrls.size(), 1u);
+}
+
+TEST_F(MainLoopTest, UrlsOfAHostGivenUpAreNotFetched) {
+    fixture.output.links["http://h/a.html"] = {"b.html"};
+    fixture.network.onFetch = [&](const UrlEntry&) {
+        FindHost(fixture.run->slots[SchemeHttp], "h")->failState = HostSkipped;
+    };
+    fixture.start("", "http://h/a.html");
+    EXPECT_EQ(fetches(), (Strings{"http://h/a.html"}));
+    EXPECT_TRUE(logHas("No longer trying to connect to host in URL \"http://h/b.html\"\r\n"));
+}
+
+TEST_F(MainLoopTest, DestinationThatCannotBeOpenedGetsNothingFetchedOrWritten) {
+    fixture.output.opens = false;
+    fixture.start("", "http://h/a.html");
+    EXPECT_TRUE(fetches().empty());
+    EXPECT_EQ(fixture.output.events, (Strings{"begin"}));
+    EXPECT_TRUE(logHas("Error:  Conversion to Varox Flat File failed for \"http://h/a.html\""));
+    EXPECT_TRUE(logHas("Total URL retrieval failures:  1\r\n"));
+    EXPECT_EQ(FindHost(fixture.run->slots[SchemeHttp], "h")->failedUrls.size(), 1u);
+}
+
+TEST_F(MainLoopTest, ErrorEndingTheLoopStillClosesTheOutputAndRemovesTheHook) {
+    fixture.network.onFetch = [](const UrlEntry&) { throw Error(ErrorKind::FileWrite, 5, "x"); };
+    fixture.start("", "http://h/a.html");
+    EXPECT_EQ(fixture.output.events, (Strings{"begin", "end"}));
+    EXPECT_EQ(fixture.network.events.back(), "remove hook");
+    EXPECT_FALSE(logHas("Retrieval Completed!"));
+}
+
+TEST_F(MainLoopTest, FetchedFileIsDeletedOnlyWhenTheOutputSaysSo) {
+    for (bool deletes : {true, false}) {
+        test::RunFixture run(test::TestSettings("/dest.vff"));
+        std::string fetched = dir.file(deletes ? "fetched1" : "fetched2");
+        test::WriteFile(fetched, "<p>x");
+        run.network.documents["http://h/a.html"].resultFile = fetched;
+        run.output.deletesInput = deletes;
+        run.start("", "http://h/a.html");
+        EXPECT_EQ(std::filesystem::exists(fetched), !deletes);
+    }
+}
+
+}  // namespace
+}  // namespace gtrx

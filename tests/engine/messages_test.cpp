@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/message_catalogue.h"
+#include "engine/run_messages.h"
+#include "tests/engine/run_doubles.h"
+#include "tests/support/temp_dir.h"
+
+namespace gtrx {
+namespace {
+
+TEST(FormatTextTest, ConversionsTakeTheirArgumentsInOrder) {
+    struct Case {
+        const char* format;
+        MessageArgs args;
+        size_t limit;
+        const char* expected;
+    } cases[] = {
+        {"a %s b %d c %lu", {"x", -3, 4000000000u}, 100, "a x b -3 c 4000000000"},
+        {"%s and %s", {"only"}, 100, "only and "},
+        {"(%luK.)", {12u}, 100, "(12K.)"},
+        {"100%% %q %", {}, 100, "100% %q %"},
+        {"%d is a number", {"text"}, 100, "text is a number"},
+        {"%s", {"abcdefgh"}, 5, "abcde"},
+        {"abcdefgh %s", {"x"}, 3, "abc"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatText(c.format, c.args, c.limit), c.expected) << c.format;
+    }
+}
+
+TEST(CatalogueTest, TextsAreStoredExactly) {
+    EXPECT_STREQ(CatalogueText(IdStarLine), std::string(39, '*').c_str());
+    EXPECT_STREQ(CatalogueText(IdMaxOutputReached),
+                 "Retrieval terminated early.  \r\nOuput file has reached maximum size (%luK.)");
+    EXPECT_EQ(FormatMessage(IdIllFormedSection, {"[x]", 4}, kRunMessageLimit),
+              "Error:  Ill-formed protocol://host \"[x]\" at line #4\r\n     Skipping to next "
+              "server section.");
+    EXPECT_EQ(CatalogueText(0), nullptr);
+    EXPECT_EQ(CatalogueText(40), nullptr);
+    EXPECT_EQ(FormatMessage(40, {}, 10), "");
+}
+
+class MessagesTest : public testing::Test {
+  protected:
+    MessagesTest() {
+        fixture.settings.logfile = dir.file("run.log");
+        InitRun(*fixture.run, fixture.settings);
+    }
+    std::string log() {
+        fixture.run->log.close();
+        return test::ReadFile(dir.file("run.log"));
+    }
+    const MessageBoxRequest& lastBox() { return fixture.frontEnd.boxes.back().request; }
+
+    test::TempDir dir;
+    test::RunFixture fixture{test::TestSettings()};
+    RetrievalRun& run = *fixture.run;
+};
+
+TEST_F(MessagesTest, RunMessagesAlwaysReachTheLogAndBoxesWhenAsked) {
+    ReportRunMessage(run, true, IdMaxDocsReached, {5u});
+    EXPECT_EQ(lastBox().icon, MessageIcon::Information);
+    EXPECT_EQ(lastBox().caption, "Information");
+    EXPECT_EQ(lastBox().buttons, MessageButtons::Ok);
+    EXPECT_EQ(lastBox().owner, 0u);
+
+    ReportRunMessage(run, true, IdCouldNotRetrieve, {"http://h/"});
+    EXPECT_EQ(lastBox().icon, MessageIcon::Stop);
+    EXPECT_EQ(lastBox().caption, "");
+    EXPECT_EQ(lastBox().text, "Error:  Could not retrieve URL:  \"http://h/\"");
+
+    ReportRunMessage(run, false, IdConvertedUrl, {"http://h/"});
+    ReportRunMessage(run, true, 0);
+    ReportRunMessage(run, true, 61);  // not in the catalogue
+    EXPECT_EQ(fixture.frontEnd.boxes.size(), 2u);
+    EXPECT_EQ(log(),
+              "Retrieval terminated early.  \r\nMaximum # of documents (5)  has been reached.\r\n"
+              "Error:  Could not retrieve URL:  \"http://h/\"\r\n"
+              "Info:  Converted URL:  \"http://h/\"\r\n");
+}
+
+TEST_F(MessagesTest, BoxesOutsideTheLog) {
+    auto& frontEnd = fixture.frontEnd;
+    frontEnd.answers["/x exists. \nDo you want to replace it?"] = ButtonYes;
+    EXPECT_EQ(ShowMessage(frontEnd, 5, true, IdConfirmReplace, {"/x"}), ButtonYes);
+    EXPECT_EQ(lastBox().caption, "Warning");
+    EXPECT_EQ(lastBox().buttons, MessageButtons::YesNo);
+    EXPECT_EQ(lastBox().icon, MessageIcon::Exclamation);
+    EXPECT_EQ(lastBox().owner, 5u);
+
+    EXPECT_EQ(ShowMessage(frontEnd, 0, false, IdIsDirectory, {"/d"}), ButtonOk);
+    EXPECT_EQ(lastBox().text, "\"/d\" is a directory");
+    EXPECT_EQ(lastBox().caption, "");
+    EXPECT_EQ(lastBox().icon, MessageIcon::Stop);
+
+    frontEnd.answers["Generate project file for all URLs that failed?"] = ButtonYes;
+    EXPECT_EQ(AskQuestion(frontEnd, 0, IdGenerateProjectFileQuestion), ButtonYes);
+    EXPECT_EQ(lastBox().caption, "Question");
+    EXPECT_EQ(lastBox().icon, MessageIcon::Question);
+
+    size_t shown = frontEnd.boxes.size();
+    EXPECT_EQ(ShowMessage(frontEnd, 0, false, 0), ButtonYes);
+    EXPECT_EQ(AskQuestion(frontEnd, 0, 0), ButtonYes);
+    EXPECT_EQ(frontEnd.boxes.size(), shown);
+    EXPECT_EQ(log(), "");
+
+    // Box texts are cut at 1023 bytes.
+    ShowMessage(frontEnd, 0, false, IdIsDirectory, {std::string(3000, 'x')});
+    EXPECT_EQ(lastBox().text.size(), kBoxTextLimit);
+}
+
+TEST_F(MessagesTest, ErrorKindsMapToTheirMessages) {
+    struct Case {
+        ErrorKind kind;
+        const char* expected;
+    } cases[] = {
+        {ErrorKind::OutOfMemory, "Out of memory"},
+        {ErrorKind::InvalidUrl, "Encountered invalid URL:  NAME"},
+        {ErrorKind::FileOperation, "Log File error"},
+        {ErrorKind::FileOpen, "Could not open file:   NAME"},
+        {ErrorKind::FileReopen, "No permission to write to file: NAME"},
+        {ErrorKind::FileLocked, "File is locked:  NAME"},
+        {ErrorKind::FileRead, "General Error: 105"},
+        {ErrorKind::FileWrite, "Cannot write to file: NAME"},
+        {static_cast<ErrorKind>(42), "General Error: 42"},
+    };
+    std::string expectedLog;
+    for (const auto& c : cases) {
+        ReportErrorKind(run, "NAME", c.kind);
+        EXPECT_EQ(lastBox().text, c.expected);
+        expectedLog += std::string(c.expected) + "\r\n";
+    }
+    size_t shown = fixture.frontEnd.boxes.size();
+    ReportErrorKind(run, "NAME", ErrorKind::Cancelled);
+    EXPECT_EQ(fixture.frontEnd.boxes.size(), shown);
+    ReportErrorKind(run, "", ErrorKind::FileOpen);
+    EXPECT_EQ(lastBox().text, "Could not open file:   ");
+    EXPECT_EQ(log(), expectedLog + "Could not open file:   \r\n");
+}
+
+TEST(RunLogTest, EachRunStartsANewLog) {
+    test::TempDir dir;
+    std::string path = dir.file("same.log");
+    for (const char* line : {"first run, longer line", "second"}) {
+        test::RunFixture fixture(test::TestSettings());
+        fixture.settings.logfile = path;
+        InitRun(*fixture.run, fixture.settings);
+        AppendLogLine(*fixture.run, line);
+        DestroyRun(std::move(fixture.run));
+        EXPECT_EQ(test::ReadFile(path), std::string(line) + "\r\n");
+    }
+}
+
+TEST(RunLogTest, LogThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
+    test::TempDir dir;
+    test::RunFixture fixture(test::TestSettings());
+    fixture.settings.logfile = dir.file("missing/dir/x.log");
+    InitRun(*fixture.run, fixture.settings);
+    ASSERT_EQ(fixture.frontEnd.boxes.size(), 1u);
+    EXPECT_EQ(fixture.frontEnd.boxes[0].request.text,
+              "Could not open file:   " + fixture.settings.logfile);
+    EXPECT_FALSE(fixture.run->log.isOpen());
+    AppendLogLine(*fixture.run, "goes nowhere");
+}
+
+TEST(RunLogTest, EmptyLogSettingWritesNoFileButStillShowsBoxes) {
+    test::TempDir dir;
+    test::RunFixture fixture(test::TestSettings(dir.file("out.vff")));
+    fixture.settings.logfile = "";
+    fixture.network.documents["http://h/"].fetched = false;
+    fixture.start("", "http://h/");
+    ASSERT_FALSE(fixture.frontEnd.boxes.empty());
+    EXPECT_EQ(fixture.frontEnd.boxes[0].request.text,
+              "Error:  Could not retrieve URL:  \"http://h/\"");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+}  // namespace
+}  // namespace gtrx

@@ -1,0 +1,145 @@
+#include "tests/engine/run_doubles.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/list_building.h"
+#include "engine/url_resolution.h"
+#include "foundation/error.h"
+
+namespace gtrx::test {
+namespace {
+
+void CopyField(char* field, size_t size, const std::string& text) {
+    std::snprintf(field, size, "%s", text.c_str());
+}
+
+}  // namespace
+
+int RecordingFrontEnd::ShowMessageBox(const MessageBoxRequest& box) {
+    int answer = ButtonOk;
+    if (box.buttons == MessageButtons::YesNo) {
+        auto found = answers.find(box.text);
+        answer = found == answers.end() ? ButtonNo : found->second;
+    }
+    boxes.push_back({box, answer});
+    return answer;
+}
+
+void RecordingFrontEnd::UpdateStatusCounters(uint32_t, const std::string*, uint32_t failed,
+                                             uint32_t retrieved, uint32_t left, bool finished,
+                                             bool started) {
+    counters.push_back(std::to_string(failed) + "/" + std::to_string(retrieved) + "/" +
+                       std::to_string(left) + (finished ? " finished" : "") +
+                       (started ? " started" : ""));
+}
+
+bool RecordingFrontEnd::PumpStatusMessages() {
+    ++pumps;
+    if (cancelAtPump != 0 && pumps >= cancelAtPump) {
+        cancelled = true;
+    }
+    return cancelled;
+}
+
+bool FakeNetwork::FetchDocument(RetrievalRun&, FetchRecord& record, UrlEntry& entry) {
+    events.push_back("fetch " + entry.urlText);
+    if (onFetch) {
+        onFetch(entry);
+    }
+    std::memset(&record, 0, sizeof record);
+    Document document;
+    if (auto found = documents.find(entry.urlText); found != documents.end()) {
+        document = found->second;
+    }
+    frontEnd_.hostFailureSeen = document.hostFailure;
+    frontEnd_.SetCurrentFetchUrl(nullptr);
+    if (!document.fetched) {
+        return false;
+    }
+    CopyField(record.url, sizeof record.url,
+              document.finalUrl.empty() ? entry.urlText : document.finalUrl);
+    CopyField(record.resultFile, sizeof record.resultFile, document.resultFile);
+    return true;
+}
+
+void FakeNetwork::HostNotResponding(RetrievalRun&, CHost& host) {
+    events.push_back("not responding " + host.name);
+}
+
+bool FakeNetwork::FetchRobots(RetrievalRun&, FetchRecord& record, UrlEntry& entry) {
+    events.push_back("robots " + entry.urlText);
+    std::memset(&record, 0, sizeof record);
+    auto found = robotsAnswers.find(entry.hostName);
+    return found == robotsAnswers.end() || found->second;
+}
+
+void FakeNetwork::ParseRobots(RetrievalRun&, FetchRecord&, CHost& host) {
+    auto found = robots.find(host.name);
+    host.robotsState = found == robots.end() ? RobotsNone : found->second;
+}
+
+RobotsState FakeNetwork::CheckRobots(const CHost& host, const UrlEntry& entry) {
+    if (host.robotsState == RobotsRules) {
+        auto found = verdicts.find(entry.urlText);
+        return found == verdicts.end() ? RobotsNone : found->second;
+    }
+    return host.robotsState;
+}
+
+bool FakeOutput::begin(const JobSettings&, RetrievalRun& runToConvert) {
+    events.push_back("begin");
+    run = &runToConvert;
+    return opens;
+}
+
+bool FakeOutput::convertDocument(uint8_t level, bool* deleteInputOut, uint32_t* outputSizeOut,
+                                 uint32_t urlId, const FetchRecord* fetch) {
+    std::string url(fetch->url, strnlen(fetch->url, sizeof fetch->url));
+    events.push_back("convert " + std::to_string(urlId) + " " + url);
+    if (deleteInputOut) {
+        *deleteInputOut = deletesInput;
+    }
+    for (const std::string& link : links[url]) {
+        auto entry = std::make_unique<UrlEntry>();
+        try {
+            ResolveUrl(*entry, static_cast<uint8_t>(level + 1), link, url);
+        } catch (const Error&) {
+            continue;
+        }
+        if (run->settings->expansion) {
+            AddUrl(*run, nullptr, entry);
+        }
+    }
+    auto found = converts.find(url);
+    if (found != converts.end() && !found->second) {
+        return false;
+    }
+    size += documentSize;
+    if (outputSizeOut) {
+        *outputSizeOut = size;
+    }
+    return true;
+}
+
+RunFixture::RunFixture(const JobSettings& runSettings) : settings(runSettings) {
+    run = CreateRun(frontEnd, network, output);
+}
+
+void RunFixture::start(std::string_view projectFileName, std::string_view startUrl) {
+    try {
+        InitRun(*run, settings);
+        StartRun(*run, projectFileName, startUrl);
+    } catch (const Error&) {
+    }
+}
+
+JobSettings TestSettings(const std::string& destination) {
+    JobSettings settings;
+    settings.seconds = 0;
+    settings.destination = destination;
+    settings.email = "tester@example.org";
+    return settings;
+}
+
+}  // namespace gtrx::test
