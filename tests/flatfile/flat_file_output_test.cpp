@@ -1,0 +1,189 @@
+#include "flatfile/flat_file_output.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "engine/retrieval_run.h"
+#include "foundation/error.h"
+#include "tests/engine/run_doubles.h"
+#include "tests/support/temp_dir.h"
+
+namespace gtrx {
+namespace {
+
+std::string Header(const std::string& definitionFile, const std::string& objectFile) {
+    const std::string stars = "***********************************************\r\n";
+    return "<CM>\r\n" + stars + "**            Definition File                **\r\n" + stars +
+           "</CM>\r\n\r\n<DI:\"" + definitionFile + "\">\r\n<DI:\"" + objectFile +
+           "\">\r\n<CM>\r\n" + stars + "**             Infobase Text                 **\r\n" +
+           stars + "</CM>\r\n\r\n<RD>\r\n";
+}
+
+TEST(ObjectDefinitionPathTest, ReplacesTheExtensionAndNeverTheDestinationsPath) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/out/site.vff", "/out/site.DEF"},     {"/out/site.", "/out/site.DEF"},
+        {"/out/a.b.c", "/out/a.b.DEF"},         {"site.vff", "site.DEF"},
+        {"/out.d/site", "/out.d/site.DEF"},     {"site", "site.DEF"},
+        {"/out/site.DEF", "/out/site.DEF.DEF"},
+    };
+    for (const auto& [destination, objects] : cases) {
+        EXPECT_EQ(FlatFileOutput::ObjectDefinitionPath(destination), objects) << destination;
+    }
+}
+
+class FlatFileOutputTest : public ::testing::Test {
+  protected:
+    FlatFileOutputTest() {
+        settings = test::TestSettings(dir.file("site.vff"));
+        settings.deffile = "/opt/gtrx/default.def";
+        settings.logfile.clear();
+        run = CreateRun(frontEnd, network, output);
+        InitRun(*run, settings);
+    }
+
+    FetchRecord Fetch(const std::string& name, const std::string& bytes,
+                      const std::string& contentType) {
+        FetchRecord fetch{};
+        std::string path = dir.file(name);
+        test::WriteFile(path, bytes);
+        std::strcpy(fetch.resultFile, path.c_str());
+        std::strcpy(fetch.contentType, contentType.c_str());
+        std::strcpy(fetch.url, ("http://h/" + name).c_str());
+        return fetch;
+    }
+
+    std::string Flat() { return test::ReadFile(settings.destination); }
+
+    test::TempDir dir;
+    JobSettings settings;
+    test::RecordingFrontEnd frontEnd;
+    test::FakeNetwork network{frontEnd};
+    FlatFileOutput output;
+    std::unique_ptr<RetrievalRun> run;
+};
+
+TEST_F(FlatFileOutputTest, BeginWritesTheHeaderAndAnEmptyDefinitionFile) {
+    ASSERT_TRUE(output.begin(settings, *run));
+    output.end();
+    EXPECT_EQ(Flat(), Header("/opt/gtrx/default.def", dir.file("site.DEF")));
+    EXPECT_EQ(test::ReadFile(dir.file("site.DEF")), "");
+    EXPECT_TRUE(frontEnd.boxes.empty());
+}
+
+TEST_F(FlatFileOutputTest, EmptyDefinitionFileSettingNamesTheDefault) {
+    settings.deffile.clear();
+    ASSERT_TRUE(output.begin(settings, *run));
+    output.end();
+    EXPECT_TRUE(Flat().starts_with(Header("default.def", dir.file("site.DEF"))));
+}
+
+TEST_F(FlatFileOutputTest, ConvertsDocumentsAndReportsTheSizeOnDisk) {
+    ASSERT_TRUE(output.begin(settings, *run));
+    FetchRecord fetch = Fetch("a.html", "<TITLE>A</TITLE>x", "text/html");
+    bool deleteInput = false;
+    uint32_t size = 0;
+    ASSERT_TRUE(output.convertDocument(0, &deleteInput, &size, 1, &fetch));
+    EXPECT_TRUE(deleteInput);
+    EXPECT_EQ(size, std::filesystem::file_size(settings.destination));
+    EXPECT_EQ(output.outputSize(), size);
+    std::string flat = Flat();
+    EXPECT_NE(flat.find("<RD:Title><NT:"), std::string::npos);
+    EXPECT_TRUE(flat.ends_with("URL ID: 00001#</NT><JD:\"00001#\">A\r\n<RD>x\r\n")) << flat;
+
+    FetchRecord plain = Fetch("b.txt", "words", "text/plain");
+    ASSERT_TRUE(output.convertDocument(0, nullptr, &size, 2, &plain));
+    EXPECT_EQ(size, std::filesystem::file_size(settings.destination));
+    output.end();
+    EXPECT_TRUE(Flat().ends_with("words"));
+}
+
+TEST_F(FlatFileOutputTest, KindsThatAreNotConvertedKeepTheirFile) {
+    ASSERT_TRUE(output.begin(settings, *run));
+    uint32_t before = output.outputSize();
+    FetchRecord wav = Fetch("s.wav", "RIFF....WAVE", "audio/x-wav");
+    bool deleteInput = true;
+    uint32_t size = 0;
+    EXPECT_TRUE(output.convertDocument(0, &deleteInput, &size, 3, &wav));
+    EXPECT_FALSE(deleteInput);
+    EXPECT_EQ(size, before);
+
+    FetchRecord rich = Fetch("r.rtx", "x", "text/richtext");
+    EXPECT_TRUE(output.convertDocument(0, &deleteInput, &size, 4, &rich));
+    EXPECT_TRUE(deleteInput);
+    EXPECT_EQ(size, before);
+}
+
+TEST_F(FlatFileOutputTest, UnreadableDocumentFailsAndIsReportedWhenAttended) {
+    ASSERT_TRUE(output.begin(settings, *run));
+    FetchRecord fetch = Fetch("a.html", "x", "text/html");
+    std::strcpy(fetch.resultFile, dir.file("gone.html").c_str());
+    bool deleteInput = false;
+    EXPECT_FALSE(output.convertDocument(0, &deleteInput, nullptr, 1, &fetch));
+    EXPECT_TRUE(deleteInput);
+    ASSERT_EQ(frontEnd.boxes.size(), 1u);
+    EXPECT_EQ(frontEnd.boxes[0].request.text, "Could not open file:   ");
+
+    settings.attend = 0;
+    EXPECT_FALSE(output.convertDocument(0, &deleteInput, nullptr, 1, &fetch));
+    EXPECT_EQ(frontEnd.boxes.size(), 1u);
+    EXPECT_FALSE(output.convertDocument(0, &deleteInput, nullptr, 1, nullptr));
+}
+
+TEST_F(FlatFileOutputTest, DestinationThatCannotBeCreatedIsReported) {
+    settings.destination = dir.file("missing/site.vff");
+    EXPECT_FALSE(output.begin(settings, *run));
+    ASSERT_EQ(frontEnd.boxes.size(), 1u);
+    EXPECT_EQ(frontEnd.boxes[0].request.text, "Could not open file:   " + settings.destination);
+    output.end();
+}
+
+TEST_F(FlatFileOutputTest, MissingDefinitionFileLeavesTheFlatFileUsable) {
+    std::filesystem::create_directory(dir.file("site.DEF"));
+    ASSERT_TRUE(output.begin(settings, *run));
+    ASSERT_EQ(frontEnd.boxes.size(), 1u);
+    EXPECT_EQ(frontEnd.boxes[0].request.text, "Could not open file:   " + settings.destination);
+    FetchRecord fetch = Fetch("a.html", "x", "text/html");
+    EXPECT_TRUE(output.convertDocument(0, nullptr, nullptr, 1, &fetch));
+    output.end();
+    EXPECT_TRUE(Flat().starts_with(Header("/opt/gtrx/default.def", dir.file("site.DEF"))));
+    EXPECT_TRUE(Flat().ends_with("x\r\n"));
+}
+
+TEST_F(FlatFileOutputTest, HeaderThatCannotBeWrittenIsReported) {
+    ASSERT_EQ(symlink("/dev/full", settings.destination.c_str()), 0);
+    EXPECT_TRUE(output.begin(settings, *run));
+    ASSERT_EQ(frontEnd.boxes.size(), 1u);
+    EXPECT_EQ(frontEnd.boxes[0].request.text, "Cannot write to file: " + settings.destination);
+    output.end();
+}
+
+TEST(FlatFileOutputRunTest, LinksBetweenRetrievedDocumentsBecomeJumpLinks) {
+    test::TempDir dir;
+    JobSettings settings = test::TestSettings(dir.file("site.vff"));
+    settings.logfile.clear();
+    test::WriteFile(dir.file("a"), "<TITLE>A</TITLE><A HREF=b.html#s>to b</A> <A HREF=#top>up</A>");
+    test::WriteFile(dir.file("b"), "<TITLE>B</TITLE><A NAME=s>here</A><A HREF=a.html>back</A>");
+    test::RecordingFrontEnd frontEnd;
+    test::FakeNetwork network{frontEnd};
+    network.documents["http://h/a.html"].resultFile = dir.file("a");
+    network.documents["http://h/b.html"].resultFile = dir.file("b");
+    FlatFileOutput output;
+    std::unique_ptr<RetrievalRun> run = CreateRun(frontEnd, network, output);
+    InitRun(*run, settings);
+    StartRun(*run, "", "http://h/a.html");
+
+    std::string flat = test::ReadFile(settings.destination);
+    for (const char* expected :
+         {"<JD:\"00001#\">A\r\n<RD><JL:Jump,\"00002#s\">to b\r\n<EL> \r\n<JL:Jump,\"00001#top\">",
+          "<JD:\"00002#\">B\r\n<RD><JD:\"00002#s\">here\r\n<JL:Jump,\"00001#\">back\r\n"}) {
+        EXPECT_NE(flat.find(expected), std::string::npos) << expected << "\nin\n" << flat;
+    }
+    // The run deletes what it fetched once converted.
+    EXPECT_FALSE(std::filesystem::exists(dir.file("a")));
+}
+
+}  // namespace
+}  // namespace gtrx
