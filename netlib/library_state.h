@@ -52,6 +52,16 @@ struct HttpWorkArea {
     int32_t statusCode;
 };
 
+// The news group shown last and the range of its articles on the page; kept
+// between transactions so that the paging links can move the range.
+struct NewsGroupState {
+    int32_t count = 0;  // estimated number of articles, from the GROUP reply
+    int32_t first = 0;  // first and last article number, from the GROUP reply
+    int32_t last = 0;
+    int32_t low = 0;  // first and last article number of the range shown
+    int32_t high = 0;
+};
+
 struct TraceSwitches {
     int transactions = 0;
     int socket = 0;
@@ -71,6 +81,7 @@ struct LibraryState {
     char userAgentHeader[257] = {};
     char newsServer[64] = {};
     char newsGroup[257] = {};  // current news group, set by the URL parser
+    NewsGroupState news;
     int redirectDepth = 0;     // nested redirections of the running request
     TransactionContexts* contexts = nullptr;
     HttpWorkArea* http = nullptr;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "netlib/bounded_text.h"
@@ -21,6 +22,7 @@ constexpr size_t kReplyPiece = 82;
 constexpr size_t kFirstLineBytes = 64;
 constexpr size_t kSelectionFirstLineBytes = 80;
 constexpr int kReplyPauseMs = 1000;
+constexpr size_t kLongestEndMarker = sizeof "\n200:Ok." - 1;
 
 char receiveBuffer[kReceiveBlock];
 char selectionFirstLine[256];
@@ -183,6 +185,7 @@ int T_RecvSelToFile(TransactionContext& context) {
     if (!OpenTargetFile(context)) {
         return 0;
     }
+    std::string previousTail;
     for (bool first = true;; first = false) {
         Trace(TraceKind::kSocket, "Blocking recv() on socket %d", context.socket);
         ssize_t count = platform::RecvOnSocket(context.socket, receiveBuffer, sizeof receiveBuffer);
@@ -213,7 +216,13 @@ int T_RecvSelToFile(TransactionContext& context) {
                 break;
             }
         }
-        if (IsEndOfResponse(block)) {
+        // The end marker may straddle two blocks: look at the last bytes of the
+        // block before too.
+        std::string joined = previousTail;
+        joined.append(block);
+        size_t tail = std::min(joined.size(), kLongestEndMarker - 1);
+        previousTail = joined.substr(joined.size() - tail);
+        if (IsEndOfResponse(joined)) {
             Trace(TraceKind::kDetails, "End of transmission sequence found\n");
             break;
         }

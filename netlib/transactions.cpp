@@ -4,8 +4,10 @@
 
 #include "netlib/bounded_text.h"
 #include "netlib/errors.h"
+#include "netlib/gopher_client.h"
 #include "netlib/http_client.h"
 #include "netlib/library_state.h"
+#include "netlib/nntp_client.h"
 #include "netlib/reporting.h"
 #include "netlib/socket_layer.h"
 #include "platform/socket.h"
@@ -33,6 +35,11 @@ struct TransactionKind {
 
 constexpr TransactionKind kTransactionKinds[] = {
     {kTypeHttp, kTypeHttp, HttpGet},
+    {kTypeGopherText, kTypeGopherOther, GopherRetrieve},
+    {kTypeNewsGroup, kTypeNewsGroup, NewsGroupOverview},
+    {kTypeNewsArticle, kTypeNewsArticle, NewsArticle},
+    {kTypeNewsPreviousRange, kTypeNewsPreviousRange, NewsPreviousRange},
+    {kTypeNewsNextRange, kTypeNewsNextRange, NewsNextRange},
     {kTypeLocalFile, kTypeLocalFile, FetchLocalFile},
 };
 

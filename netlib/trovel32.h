@@ -100,7 +100,8 @@ TROVEL_API int MailSMTP(FetchRecord* record, const char* sender, const char* rec
 // a transaction was cancelled.
 TROVEL_API int Abort(void);
 
-// The news server every news URL goes to (1 to 63 characters).
+// The news server every news URL goes to (1 to 63 characters): a host name,
+// or a host and a port joined by a colon.
 TROVEL_API int SetNewsServer(const char* host);
 // The window that receives TROVEL_STATUS_TEXT_MESSAGE,
 // TROVEL_BYTE_COUNT_MESSAGE and TROVEL_ERROR_TEXT_MESSAGE; 0 for none.

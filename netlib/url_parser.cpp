@@ -106,10 +106,20 @@ void DeriveNativeFileName(FetchRecord& record) {
 }
 
 // The news URL carries a group name, an article id or a range word, and the
-// host is the configured news server.
+// host is the configured news server. A server set as "host:port" is reached
+// on that port.
 int ParseNewsUrl(std::string_view rest, FetchRecord& record) {
     CopyText(record.selector, rest);
-    CopyText(record.host, Library().newsServer);
+    std::string_view server = FieldText(Library().newsServer);
+    size_t colon = server.find(':');
+    CopyText(record.host, server.substr(0, colon));
+    if (colon != std::string_view::npos) {
+        std::string_view port = server.substr(colon + 1);
+        if (port.size() > kMaxPortLength) {
+            return 0;
+        }
+        CopyText(record.port, port);
+    }
     DetermineType(record);
     return 1;
 }

@@ -1,0 +1,149 @@
+#include "netlib/gopher_client.h"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "netlib/bounded_text.h"
+#include "netlib/errors.h"
+#include "netlib/gopher_menu.h"
+#include "netlib/html_page.h"
+#include "netlib/library_state.h"
+#include "netlib/reporting.h"
+#include "netlib/socket_layer.h"
+
+namespace trovel {
+namespace {
+
+constexpr size_t kCopyBlock = 2048;
+
+TransactionContext& Context() {
+    return Library().contexts->gopher;
+}
+
+int Fail(uint32_t error) {
+    T_Close(Context());
+    ReportError(error);
+    SetStatus(" ");
+    return 0;
+}
+
+// Receives the whole answer into resultFile (a new temporary file when it is
+// empty); a temporary file made for a failed receive is removed again.
+bool ReceiveAnswer(FetchRecord& record) {
+    TransactionContext& context = Context();
+    CopyText(context.fileName, FieldText(record.resultFile));
+    bool ownFile = record.resultFile[0] == '\0';
+    char firstLine[kFirstLineSize];
+    if (!T_RecvToFile(context, firstLine)) {
+        if (ownFile && context.fileName[0]) {
+            unlink(context.fileName);
+        }
+        return false;
+    }
+    record.contentLength = context.byteCount;
+    CopyText(record.resultFile, context.fileName);
+    T_Close(context);
+    return true;
+}
+
+// Puts the text document at path between PRE lines, its markup characters
+// escaped so that it reads as the text it is.
+bool WrapText(const char* path) {
+    FILE* source = fopen(path, "rb");
+    if (!source) {
+        return ReportError(kErrTempFile);
+    }
+    PageFile page;
+    if (!page.file()) {
+        fclose(source);
+        return ReportError(kErrTempFile);
+    }
+    HtmlPage html(page.file());
+    html.text("<PRE>\n");
+    char block[kCopyBlock];
+    size_t count;
+    while ((count = fread(block, 1, sizeof block, source)) > 0) {
+        html.escaped(std::string_view(block, count));
+    }
+    bool readWhole = !ferror(source);
+    fclose(source);
+    html.text("\n</PRE>\n");
+    if (!readWhole) {
+        return ReportError(kErrTempFile);
+    }
+    return page.replaceFile(path);
+}
+
+// An answer that is only the closing "." line: the search found nothing.
+bool IsEmptySearch(FILE* answer) {
+    char start[2] = {};
+    size_t count = fread(start, 1, sizeof start, answer);
+    rewind(answer);
+    return count == 2 && start[0] == '.' && (start[1] == '\n' || start[1] == '\r');
+}
+
+bool ConvertMenu(const FetchRecord& record, bool search) {
+    FILE* answer = fopen(record.resultFile, "rb");
+    if (!answer) {
+        return false;
+    }
+    PageFile page;
+    if (!page.file()) {
+        fclose(answer);
+        return false;
+    }
+    HtmlPage html(page.file());
+    if (search && IsEmptySearch(answer)) {
+        WriteNoResultsPage(html);
+    } else {
+        WriteMenuPage(answer, html, FieldText(record.host));
+    }
+    fclose(answer);
+    return page.replaceFile(record.resultFile);
+}
+
+int FailPage(uint32_t error) {
+    SetStatus(" ");
+    return ReportError(error);
+}
+
+}  // namespace
+
+int GopherRetrieve(FetchRecord& record) {
+    SetStatus("Connecting to: %s", record.host);
+    ResetContext(Context(), "Gopher");
+    if (!T_Connect(Context(), record)) {
+        return Fail(kErrConnect);
+    }
+    SetStatus("Retrieving: %s", record.selector);
+    std::string request = std::string(FieldText(record.selector)) + "\r\n";
+    if (!T_Send(Context(), request.c_str())) {
+        return Fail(kErrSendSelector);
+    }
+    if (!ReceiveAnswer(record)) {
+        return Fail(kErrRetrieveSelector);
+    }
+    switch (record.internalType) {
+        case kTypeGopherText:
+            // Labelled as the HTML page it becomes, so that it is read as one.
+            CopyText(record.contentType, "text/html");
+            if (!WrapText(record.resultFile)) {
+                return FailPage(kErrTempFile);
+            }
+            break;
+        case kTypeGopherMenu:
+        case kTypeGopherSearch:
+            CopyText(record.contentType, "text/html");
+            if (!ConvertMenu(record, record.internalType == kTypeGopherSearch)) {
+                return FailPage(kErrGopherMenu);
+            }
+            break;
+        default:
+            break;
+    }
+    SetStatus(" ");
+    return 1;
+}
+
+}  // namespace trovel

@@ -1,0 +1,98 @@
+#include "netlib/html_page.h"
+
+#include <stdarg.h>
+#include <unistd.h>
+
+#include "netlib/errors.h"
+#include "netlib/reporting.h"
+#include "platform/temp_file.h"
+
+namespace trovel {
+
+void HtmlPage::text(std::string_view markup) {
+    for (char c : markup) {
+        if (c == '\n') {
+            putc('\r', out_);
+        }
+        putc(c, out_);
+    }
+}
+
+void HtmlPage::format(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    va_list copy;
+    va_copy(copy, arguments);
+    int length = vsnprintf(nullptr, 0, format, arguments);
+    va_end(arguments);
+    if (length > 0) {
+        std::string markup(static_cast<size_t>(length) + 1, '\0');
+        vsnprintf(markup.data(), markup.size(), format, copy);
+        markup.pop_back();
+        text(markup);
+    }
+    va_end(copy);
+}
+
+void HtmlPage::escaped(std::string_view text) {
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                fputs("&amp;", out_);
+                break;
+            case '<':
+                fputs("&lt;", out_);
+                break;
+            case '>':
+                fputs("&gt;", out_);
+                break;
+            default:
+                putc(c, out_);
+        }
+    }
+}
+
+void HtmlPage::linkTarget(std::string_view target) {
+    for (char c : target) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte <= ' ' || byte == 0x7f || c == '"' || c == '<' || c == '>') {
+            fprintf(out_, "%%%02X", byte);
+        } else {
+            putc(c, out_);
+        }
+    }
+}
+
+PageFile::PageFile() : path_(platform::CreateTempFile("trb")) {
+    if (!path_.empty()) {
+        file_ = fopen(path_.c_str(), "wb");
+    }
+}
+
+PageFile::~PageFile() {
+    if (file_) {
+        fclose(file_);
+    }
+    if (!path_.empty()) {
+        unlink(path_.c_str());
+    }
+}
+
+bool PageFile::replaceFile(const char* target) {
+    bool written = file_ && !ferror(file_);
+    if (file_ && fclose(file_) != 0) {
+        written = false;
+    }
+    file_ = nullptr;
+    if (!written) {
+        return ReportError(kErrTempFile);
+    }
+    unlink(target);
+    if (rename(path_.c_str(), target) != 0) {
+        return ReportError(kErrTempFile);
+    }
+    path_.clear();
+    return true;
+}
+
+}  // namespace trovel

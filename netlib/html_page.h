@@ -1,0 +1,53 @@
+// Composing the HTML pages that the library makes of menus, overviews and
+// articles in place of what the server sent.
+#pragma once
+
+#include <stdio.h>
+
+#include <string>
+#include <string_view>
+
+namespace trovel {
+
+// Writes a page to an open stream, which it does not own. Markup written
+// through text() and format() has each line feed written as CR LF, as pages
+// are text files; escaped() writes received text so that it reads as text.
+class HtmlPage {
+  public:
+    explicit HtmlPage(FILE* out) : out_(out) {}
+
+    void text(std::string_view markup);
+    void format(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // text with "&", "<" and ">" written as character references.
+    void escaped(std::string_view text);
+    // A link target: bytes that cannot stand inside a quoted attribute value
+    // (blanks, control characters, quotes, angle brackets) percent-encoded.
+    void linkTarget(std::string_view target);
+
+  private:
+    FILE* out_;
+};
+
+// A new "trb" temporary file that is to replace a received file. Removed
+// again unless replaceFile() succeeds.
+class PageFile {
+  public:
+    PageFile();
+    ~PageFile();
+    PageFile(const PageFile&) = delete;
+    PageFile& operator=(const PageFile&) = delete;
+
+    // The open file, or nullptr when it could not be created.
+    FILE* file() const { return file_; }
+    const std::string& path() const { return path_; }
+
+    // Closes the page, deletes target and gives the page target's name.
+    // False with error 20 when the page cannot be closed or renamed.
+    bool replaceFile(const char* target);
+
+  private:
+    std::string path_;
+    FILE* file_ = nullptr;
+};
+
+}  // namespace trovel

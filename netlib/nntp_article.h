@@ -1,0 +1,23 @@
+// The page of a news article: a short block of chosen header fields, a rule,
+// and the body as preformatted text.
+#pragma once
+
+#include <stdio.h>
+
+#include <string_view>
+
+#include "netlib/html_page.h"
+
+namespace trovel {
+
+// Writes the page for the ARTICLE response read from article. A refused
+// request (a status line not beginning with "2") gives a page holding that
+// line.
+void WriteArticlePage(FILE* article, HtmlPage& page);
+
+// Writes the line of the page for one header line ("Name: value") when the
+// page shows that field: Subject, From (as a mail link), Newsgroups,
+// References, Date and Organization.
+void WriteHeaderLine(std::string_view line, HtmlPage& page);
+
+}  // namespace trovel

@@ -1,0 +1,25 @@
+// The NNTP client: group overviews in pages of at most 51 articles and single
+// articles from the news server, both turned into HTML pages. The connection
+// stays open between news requests.
+#pragma once
+
+#include "netlib/trovel32.h"
+
+namespace trovel {
+
+// The overview page of the current group (Library().newsGroup), newest
+// articles first. 1 on success, also when the server refuses the overview
+// (the page then lists nothing); 0 with error 17 (no news server), 21
+// (connect or greeting) or 22 (GROUP or XOVER).
+int NewsGroupOverview(FetchRecord& record);
+
+// The overview page of the 50 articles before or after the range shown last.
+int NewsPreviousRange(FetchRecord& record);
+int NewsNextRange(FetchRecord& record);
+
+// The page of the article whose message id (without angle brackets) is
+// record.selector. 1 on success, also for a refused request (the page holds
+// the refusal); 0 with error 17, 21 or 23.
+int NewsArticle(FetchRecord& record);
+
+}  // namespace trovel
