@@ -64,9 +64,13 @@ class MainLoop {
     bool politenessWaitDue(const UrlEntry& entry) const;
     // false when Cancel was confirmed during the countdown.
     bool countDown();
-    void fail(CHost& host, UrlEntry& entry, int id, bool record);
+    // Counts a failure that the project file of failed URLs lists, reported
+    // with message id.
+    void fail(CHost& host, UrlEntry& entry, int id);
     void noteRedirection(const UrlEntry& entry, const FetchRecord& record);
     void convert(CHost& host, UrlEntry& entry, FetchRecord& record);
+    // Deletes the fetched file unless it is the caller's own (callerFlag).
+    void deleteFetchedFile(const FetchRecord& record);
 
     RetrievalRun& run_;
     FrontEnd& frontEnd_;
@@ -119,11 +123,11 @@ MainLoop::Step MainLoop::process(UrlEntry& entry) {
     // AddUrl lists no entry without a slot and a host.
     CHost& host = FindOrInsertHost(*SlotOf(run_, entry), entry);
     if (!outputOpen_) {
-        fail(host, entry, IdConversionFailed, true);  // nothing to convert into: fetch nothing
+        fail(host, entry, IdConversionFailed);  // nothing to convert into: fetch nothing
         return Step::Next;
     }
     if (host.failState == HostSkipped) {
-        fail(host, entry, IdNoLongerTrying, true);
+        fail(host, entry, IdNoLongerTrying);
         return Step::Next;
     }
     if (host.robotsState == RobotsUnknown) {
@@ -161,7 +165,12 @@ MainLoop::Step MainLoop::process(UrlEntry& entry) {
         if (frontEnd_.HostFailureSeen()) {
             run_.network.HostNotResponding(run_, host);
         }
-        fail(host, entry, IdCouldNotRetrieve, true);
+        fail(host, entry, IdCouldNotRetrieve);
+        // The library may leave part of a failed transfer behind; a file URL's
+        // result is the user's own file.
+        if (entry.schemeKind != SchemeFile) {
+            deleteFetchedFile(record);
+        }
         return Step::Next;
     }
     noteRedirection(entry, record);
@@ -169,13 +178,11 @@ MainLoop::Step MainLoop::process(UrlEntry& entry) {
     return Step::Next;
 }
 
-void MainLoop::fail(CHost& host, UrlEntry& entry, int id, bool record) {
+void MainLoop::fail(CHost& host, UrlEntry& entry, int id) {
     bool box = id == IdCouldNotRetrieve && onlyEntry();
     ReportRunMessage(run_, box, id, {entry.urlText});
     ++failures_;
-    if (record) {
-        RecordFailure(host, entry);
-    }
+    RecordFailure(host, entry);
 }
 
 bool MainLoop::onlyEntry() const {
@@ -230,10 +237,16 @@ void MainLoop::convert(CHost& host, UrlEntry& entry, FetchRecord& record) {
         ++successes_;
         ReportRunMessage(run_, false, IdConvertedUrl, {entry.urlText});
     } else {
-        fail(host, entry, IdConversionFailed, true);
+        fail(host, entry, IdConversionFailed);
     }
+    if (deleteInput) {
+        deleteFetchedFile(record);
+    }
+}
+
+void MainLoop::deleteFetchedFile(const FetchRecord& record) {
     std::string_view resultFile = FieldText(record.resultFile, sizeof record.resultFile);
-    if (record.callerFlag == 0 && deleteInput && !resultFile.empty()) {
+    if (record.callerFlag == 0 && !resultFile.empty()) {
         ::unlink(std::string(resultFile).c_str());
     }
 }

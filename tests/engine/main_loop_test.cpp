@@ -280,5 +280,21 @@ TEST_F(MainLoopTest, FetchedFileIsDeletedOnlyWhenTheOutputSaysSo) {
     }
 }
 
+TEST_F(MainLoopTest, WhatAFailedTransferLeftIsDeletedUnlessItIsTheUsersFile) {
+    std::string partial = dir.file("partial");
+    std::string own = dir.file("own.html");
+    test::WriteFile(partial, "half");
+    test::WriteFile(own, "mine");
+    fixture.network.documents["http://h/a.html"] = {false, false, "", partial};
+    fixture.start("", "http://h/a.html");
+    EXPECT_FALSE(std::filesystem::exists(partial));
+
+    test::RunFixture second(test::TestSettings("/dest.vff"));
+    second.network.documents["file://localhost" + own] = {false, false, "", own};
+    second.start("", "file://localhost" + own);
+    EXPECT_EQ(second.network.events.size(), 3u);  // the hook, the fetch, the hook
+    EXPECT_TRUE(std::filesystem::exists(own));
+}
+
 }  // namespace
 }  // namespace gtrx

@@ -54,12 +54,15 @@ bool FakeNetwork::FetchDocument(RetrievalRun&, FetchRecord& record, UrlEntry& en
     }
     frontEnd_.hostFailureSeen = document.hostFailure;
     frontEnd_.SetCurrentFetchUrl(nullptr);
+    CopyField(record.resultFile, sizeof record.resultFile, document.resultFile);
+    if (entry.schemeKind == SchemeFile) {
+        record.callerFlag = 1;
+    }
     if (!document.fetched) {
         return false;
     }
     CopyField(record.url, sizeof record.url,
               document.finalUrl.empty() ? entry.urlText : document.finalUrl);
-    CopyField(record.resultFile, sizeof record.resultFile, document.resultFile);
     return true;
 }
 

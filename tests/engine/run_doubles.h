@@ -67,7 +67,7 @@ class FakeNetwork : public RunNetwork {
         bool fetched = true;
         bool hostFailure = false;  // the host did not answer (sets HostFailureSeen)
         std::string finalUrl;      // empty: the URL itself
-        std::string resultFile;    // empty: none
+        std::string resultFile;    // empty: none; delivered also when the fetch fails
     };
 
     explicit FakeNetwork(RecordingFrontEnd& frontEnd) : frontEnd_(frontEnd) {}
