@@ -64,7 +64,8 @@ std::unique_ptr<RetrievalRun> CreateRun(FrontEnd& frontEnd, RunNetwork& network,
 void InitRun(RetrievalRun& run, const JobSettings& settings);
 
 // Builds the initial list, from the project file when projectFileName is not
-// empty, else from startUrlText, and walks it with RunMainLoop. Raises the
+// empty, else from startUrlText, and walks it with RunMainLoop. InitRun must
+// have succeeded. Raises the
 // errors that end a run early (already reported); the caller discards them.
 void StartRun(RetrievalRun& run, std::string_view projectFileName, std::string_view startUrlText);
 
