@@ -1,0 +1,41 @@
+// Any bytes as URL (and as proxy text) must leave every record field
+// terminated within its width.
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <cstdlib>
+#include <string_view>
+
+#include "netlib/library_state.h"
+#include "netlib/url_parser.h"
+
+namespace {
+
+template <size_t N>
+void CheckTerminated(const char (&field)[N]) {
+    if (strnlen(field, N) >= N) {
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    trovel::Library().trace.details = 1;  // the trace lines format parts of the URL too
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    size_t split = input.find('\n');
+    std::string_view url = input.substr(0, split);
+    FetchRecord record{};
+    if (trovel::ParseUrl(url, record) && split != std::string_view::npos) {
+        trovel::ApplyProxy(input.substr(split + 1), record);
+    }
+    CheckTerminated(record.url);
+    CheckTerminated(record.scheme);
+    CheckTerminated(record.host);
+    CheckTerminated(record.port);
+    CheckTerminated(record.selector);
+    CheckTerminated(record.nativeFileName);
+    CheckTerminated(trovel::Library().newsGroup);
+    return 0;
+}

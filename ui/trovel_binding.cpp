@@ -1,0 +1,76 @@
+#include "ui/trovel_binding.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+
+namespace gtrx {
+namespace {
+
+constexpr char kLibraryName[] = "libtrovel32.so";
+
+template <typename Function>
+bool Lookup(void* library, const char* name, Function* function, std::string* problem) {
+    *function = reinterpret_cast<Function>(dlsym(library, name));
+    if (!*function) {
+        *problem = name;
+    }
+    return *function != nullptr;
+}
+
+}  // namespace
+
+TrovelBinding::~TrovelBinding() {
+    unbind();
+}
+
+std::vector<std::string> TrovelBinding::DefaultCandidates() {
+    std::vector<std::string> candidates;
+    std::error_code error;
+    std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        candidates.push_back((executable.parent_path() / kLibraryName).string());
+    }
+    candidates.push_back(kLibraryName);
+    return candidates;
+}
+
+TrovelBinding::Result TrovelBinding::bind(const std::vector<std::string>& candidates) {
+    unbind();
+    for (const std::string& candidate : candidates) {
+        library_ = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (library_) {
+            break;
+        }
+        problem_ = dlerror();
+    }
+    if (!library_) {
+        return Result::kLibraryMissing;
+    }
+    NetLibraryEntryPoints& e = entryPoints_;
+    if (!Lookup(library_, "SetProgressMeterHwnd", &e.SetProgressMeterHwnd, &problem_) ||
+        !Lookup(library_, "GoGetThisURL", &e.GoGetThisURL, &problem_) ||
+        !Lookup(library_, "GoGetThisURLbyProxy", &e.GoGetThisURLbyProxy, &problem_) ||
+        !Lookup(library_, "Abort", &e.Abort, &problem_) ||
+        !Lookup(library_, "StartupTrovel", &e.StartupTrovel, &problem_) ||
+        !Lookup(library_, "ShutdownTrovel", &e.ShutdownTrovel, &problem_) ||
+        !Lookup(library_, "SetUserAgent", &e.SetUserAgent, &problem_)) {
+        std::string missing = problem_;
+        unbind();
+        problem_ = missing;
+        return Result::kEntryPointMissing;
+    }
+    problem_.clear();
+    return Result::kBound;
+}
+
+void TrovelBinding::unbind() {
+    if (library_) {
+        dlclose(library_);
+        library_ = nullptr;
+    }
+    entryPoints_ = {};
+    problem_.clear();
+}
+
+}  // namespace gtrx

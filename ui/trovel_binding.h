@@ -1,0 +1,51 @@
+// The program's binding of the network library: libtrovel32.so opened by
+// name and the seven entry points the program calls looked up in it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "netlib/trovel32.h"
+
+namespace gtrx {
+
+struct NetLibraryEntryPoints {
+    SetProgressMeterHwndFunction SetProgressMeterHwnd = nullptr;
+    GoGetThisURLFunction GoGetThisURL = nullptr;
+    GoGetThisURLbyProxyFunction GoGetThisURLbyProxy = nullptr;
+    AbortFunction Abort = nullptr;
+    StartupTrovelFunction StartupTrovel = nullptr;
+    ShutdownTrovelFunction ShutdownTrovel = nullptr;
+    SetUserAgentFunction SetUserAgent = nullptr;
+};
+
+// Holds the opened library until destroyed (or unbound), which closes it.
+class TrovelBinding {
+  public:
+    enum class Result { kBound, kLibraryMissing, kEntryPointMissing };
+
+    TrovelBinding() = default;
+    ~TrovelBinding();
+    TrovelBinding(const TrovelBinding&) = delete;
+    TrovelBinding& operator=(const TrovelBinding&) = delete;
+
+    // Where the library is looked for, in order: the running executable's own
+    // directory, then the default search path.
+    static std::vector<std::string> DefaultCandidates();
+
+    // Opens the first candidate that loads and binds the entry points, in
+    // the program's order. When one is missing the library is closed again.
+    // problem() then tells the loader's message or the missing name.
+    Result bind(const std::vector<std::string>& candidates = DefaultCandidates());
+    void unbind();
+
+    const NetLibraryEntryPoints& entryPoints() const { return entryPoints_; }
+    const std::string& problem() const { return problem_; }
+
+  private:
+    void* library_ = nullptr;
+    NetLibraryEntryPoints entryPoints_;
+    std::string problem_;
+};
+
+}  // namespace gtrx
