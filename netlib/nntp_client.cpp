@@ -117,7 +117,10 @@ Outcome ReceiveResponse(FetchRecord& record) {
     CopyText(context.fileName, FieldText(record.resultFile));
     bool ownFile = record.resultFile[0] == '\0';
     int received = T_RecvSelToFile(context);
-    Outcome outcome = !received                ? Outcome::kFailed
+    // A response cut short by Abort, which closes the connection, is no
+    // response.
+    bool aborted = context.socket == -1;
+    Outcome outcome = !received || aborted     ? Outcome::kFailed
                       : context.byteCount == 0 ? Outcome::kNoAnswer
                                                : Outcome::kAnswered;
     if (outcome != Outcome::kAnswered) {
