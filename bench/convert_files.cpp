@@ -1,0 +1,102 @@
+// Converts local HTML (or plain-text) files into one flat file, as a run
+// would convert them one after the other, and reports the conversion speed.
+//
+//   gtrx_convert_files [--type CONTENT-TYPE] [--browser PATH] -o FLAT FILE...
+//
+// Each file is document n (in argument order) with the URL
+// file://localhost<absolute path>; links between the files become jump links.
+// Prints "files bytes seconds MB/s peak-RSS-KB" on standard output.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "flatfile/file_sink.h"
+#include "foundation/error.h"
+#include "html/html_converter.h"
+#include "html/local_conversion_run.h"
+#include "ui/job_settings.h"
+
+namespace {
+
+struct Options {
+    std::string contentType = "text/html";
+    std::string browser;
+    std::string output;
+    std::vector<std::string> files;
+};
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (argument == "--type" && hasValue) {
+            options.contentType = argv[++i];
+        } else if (argument == "--browser" && hasValue) {
+            options.browser = argv[++i];
+        } else if (argument == "-o" && hasValue) {
+            options.output = argv[++i];
+        } else if (argument.starts_with("-")) {
+            return false;
+        } else {
+            options.files.push_back(std::filesystem::absolute(argument).string());
+        }
+    }
+    return !options.output.empty() && !options.files.empty();
+}
+
+template <size_t N>
+void CopyField(char (&field)[N], const std::string& text) {
+    std::snprintf(field, N, "%s", text.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fprintf(stderr, "usage: %s [--type CONTENT-TYPE] [--browser PATH] -o FLAT FILE...\n",
+                     argv[0]);
+        return 2;
+    }
+    gtrx::JobSettings settings;
+    settings.expansion = 0;
+    settings.browser = options.browser;
+    gtrx::LocalConversionRun run;
+    for (const std::string& file : options.files) {
+        run.list("file://localhost" + file);
+    }
+    uint64_t bytesIn = 0;
+    auto started = std::chrono::steady_clock::now();
+    try {
+        gtrx::FileSink flat(options.output);
+        for (size_t i = 0; i < options.files.size(); ++i) {
+            FetchRecord fetch{};
+            CopyField(fetch.contentType, options.contentType);
+            CopyField(fetch.resultFile, options.files[i]);
+            CopyField(fetch.url, "file://localhost" + options.files[i]);
+            CopyField(fetch.nativeFileName,
+                      std::filesystem::path(options.files[i]).filename().string());
+            gtrx::HtmlConverter converter(settings, run, 0, static_cast<uint32_t>(i + 1), nullptr,
+                                          &flat, fetch);
+            converter.convert();
+            bytesIn += std::filesystem::file_size(options.files[i]);
+        }
+        flat.close();
+    } catch (const gtrx::Error& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%zu %llu %.6f %.2f %ld\n", options.files.size(),
+                static_cast<unsigned long long>(bytesIn), seconds, bytesIn / seconds / 1e6,
+                usage.ru_maxrss);
+    return 0;
+}
