@@ -60,6 +60,9 @@ class MainLoop {
     enum class Step { Next, Stop };
 
     Step process(UrlEntry& entry);
+    // Fetches the host's robots file when not known yet and checks entry
+    // against it; false after counting the entry as failed.
+    bool robotsAllow(CHost& host, UrlEntry& entry);
     bool onlyEntry() const;
     bool politenessWaitDue(const UrlEntry& entry) const;
     // false when Cancel was confirmed during the countdown.
@@ -130,27 +133,7 @@ MainLoop::Step MainLoop::process(UrlEntry& entry) {
         fail(host, entry, IdNoLongerTrying);
         return Step::Next;
     }
-    if (host.robotsState == RobotsUnknown) {
-        FetchRecord robots{};
-        frontEnd_.SetCurrentFetchUrl(&entry.urlText);
-        if (!run_.network.FetchRobots(run_, robots, entry)) {
-            frontEnd_.PauseAnimation();
-            ReportRunMessage(run_, onlyEntry(), IdCouldNotRetrieve, {entry.urlText});
-            run_.network.HostNotResponding(run_, host);
-            frontEnd_.ResumeAnimation();
-            RecordFailure(host, entry);
-            ++failures_;
-            return Step::Next;
-        }
-        run_.network.ParseRobots(run_, robots, host);
-    }
-    RobotsState verdict = run_.network.CheckRobots(host, entry);
-    if (verdict == RobotsRules || verdict == RobotsDenyAll) {
-        frontEnd_.PauseAnimation();
-        int id = verdict == RobotsRules ? IdUrlDenied : IdSiteDenied;
-        ReportRunMessage(run_, onlyEntry(), id, {entry.urlText});
-        frontEnd_.ResumeAnimation();
-        ++failures_;
+    if (!robotsAllow(host, entry)) {
         return Step::Next;
     }
     if (politenessWaitDue(entry) && !countDown()) {
@@ -183,6 +166,33 @@ void MainLoop::fail(CHost& host, UrlEntry& entry, int id) {
     ReportRunMessage(run_, box, id, {entry.urlText});
     ++failures_;
     RecordFailure(host, entry);
+}
+
+bool MainLoop::robotsAllow(CHost& host, UrlEntry& entry) {
+    if (host.robotsState == RobotsUnknown) {
+        FetchRecord robots{};
+        frontEnd_.SetCurrentFetchUrl(&entry.urlText);
+        if (!run_.network.FetchRobots(run_, robots, entry)) {
+            frontEnd_.PauseAnimation();
+            ReportRunMessage(run_, onlyEntry(), IdCouldNotRetrieve, {entry.urlText});
+            run_.network.HostNotResponding(run_, host);
+            frontEnd_.ResumeAnimation();
+            RecordFailure(host, entry);
+            ++failures_;
+            return false;
+        }
+        run_.network.ParseRobots(run_, robots, host);
+    }
+    RobotsState verdict = run_.network.CheckRobots(host, entry);
+    if (verdict == RobotsRules || verdict == RobotsDenyAll) {
+        frontEnd_.PauseAnimation();
+        int id = verdict == RobotsRules ? IdUrlDenied : IdSiteDenied;
+        ReportRunMessage(run_, onlyEntry(), id, {entry.urlText});
+        frontEnd_.ResumeAnimation();
+        ++failures_;
+        return false;
+    }
+    return true;
 }
 
 bool MainLoop::onlyEntry() const {
