@@ -1,0 +1,34 @@
+#include "netlib/command_reply.h"
+
+#include <string.h>
+
+#include <string>
+
+#include "netlib/nntp_reply.h"
+#include "netlib/reporting.h"
+#include "netlib/socket_layer.h"
+
+namespace trovel {
+
+bool ReceiveReply(TransactionContext& context, char* reply, std::string_view expectedCode) {
+    memset(reply, 0, kReplySize);
+    T_RecvReply(context, reply);
+    return ReplyAccepted(ReplyLine(reply), expectedCode);
+}
+
+bool SendCommand(TransactionContext& context, std::string_view command, std::string_view argument,
+                 std::string_view expectedCode, char* reply, TraceArgument traceArgument) {
+    if (argument.find_first_of("\r\n") != std::string_view::npos) {
+        Trace(TraceKind::kTransactions, "Refused to send a line break in: %.*s",
+              static_cast<int>(command.size()), command.data());
+        return false;
+    }
+    std::string line = std::string(command) + std::string(argument) + "\r\n";
+    bool sent =
+        traceArgument == TraceArgument::kShown
+            ? T_Send(context, line.c_str())
+            : T_SendMasked(context, line.c_str(), (std::string(command) + "****\r\n").c_str());
+    return sent && ReceiveReply(context, reply, expectedCode);
+}
+
+}  // namespace trovel

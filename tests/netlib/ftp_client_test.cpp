@@ -1,0 +1,313 @@
+// FTP through the library's exports against pyftpdlib and the project's
+// scripted FTP server (tests/servers/ftp_script_server.py). Every command
+// exchange lasts at least a second (the library waits for the rest of each
+// reply), so the cases share connections where they can.
+#include <string.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/blocking_hook.h"
+#include "tests/netlib/ftp_servers.h"
+#include "tests/netlib/trovel_test.h"
+#include "tests/support/server_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace gtrx::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::string kPageStart =
+    "<HTML>\r\n<BODY>\r\n<UL PLAIN>\r\n<H1>Anonymous FTP: 127.0.0.1</H1>\r\n\r\n";
+const std::string kPageEnd = "\r\n</UL>\r\n</BODY>\r\n</HTML>\r\n";
+const std::string kParentLink = "<LI> &folder; <A HREF=\"..\">Parent Directory</A><p>";
+
+std::string Folder(const std::string& name) {
+    return "<LI> &folder; <A HREF=\"" + name + "\">" + name + "</A>  <p>";
+}
+
+std::string File(const std::string& name, const std::string& size) {
+    return "<LI> &text.document; <A HREF=\"" + name + "\">" + name + "</A> " + size + "<p>";
+}
+
+// The lines of a listing page between its heading and its end.
+Lines Entries(const std::string& page) {
+    Lines entries;
+    EXPECT_TRUE(page.starts_with(kPageStart)) << page;
+    EXPECT_TRUE(page.ends_with(kPageEnd)) << page;
+    size_t start = page.find("<LI>");
+    while (start != std::string::npos) {
+        size_t end = page.find("\r\n", start);
+        entries.push_back(page.substr(start, end - start));
+        start = page.find("<LI>", end);
+    }
+    return entries;
+}
+
+// PORT names a new port each time.
+Lines WithoutPortArguments(Lines commands) {
+    for (std::string& command : commands) {
+        if (command.starts_with("PORT ")) {
+            command = "PORT";
+        }
+    }
+    return commands;
+}
+
+std::vector<uintptr_t> ErrorIds(const RecordingWindow& window) {
+    std::vector<uintptr_t> ids;
+    for (const ReceivedMessage& message : window.messages()) {
+        if (message.message == TROVEL_ERROR_TEXT_MESSAGE) {
+            ids.push_back(message.wParam);
+        }
+    }
+    return ids;
+}
+
+class FtpClientTest : public TrovelTest {
+  protected:
+    // Fetches url as the gatherer does: "Anonymous" with an e-mail address.
+    int Fetch(const std::string& url, const char* loginId = "Anonymous",
+              const char* password = "gatherer@example.org") {
+        record = {};
+        strcpy(record.loginId, loginId);
+        strcpy(record.password, password);
+        return trovel.GoGetThisURL(url.c_str(), &record);
+    }
+
+    // Closes a kept control connection, as any request that is not ftp does.
+    void DropKeptConnection() {
+        FetchRecord local{};
+        ASSERT_EQ(trovel.GoGetThisURL("file://localhost/none", &local), 1);
+    }
+};
+
+TEST_F(FtpClientTest, ListsTheLoginDirectoryAsAPageOfRelativeLinks) {
+    DropKeptConnection();
+    RecordingWindow progress;
+    trovel.SetProgressMeterHwnd(progress.handle());
+    CommandTrace trace(trovel);
+    ASSERT_EQ(Fetch(FtpServer() + "/"), 1);
+
+    EXPECT_EQ(record.url, FtpServer() + "/");
+    EXPECT_STREQ(record.selector, "/");
+    EXPECT_STREQ(record.contentType, "text/html");
+    Lines entries = Entries(Result());
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0], Folder("pub"));
+    Lines files(entries.begin() + 1, entries.end());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (Lines{File("big.bin", "1.2MB"), File("readme.txt", "8 bytes"),
+                            File("small.txt", "999 bytes")}));
+    EXPECT_EQ(TrbFiles(), Lines{record.resultFile});
+
+    Lines lines = trace.lines();
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("gatherer@example.org"), std::string::npos) << line;
+    }
+    Lines sent;
+    for (const std::string& line : lines) {
+        if (line.starts_with("Send: ")) {
+            sent.push_back(line.substr(6, line.find('\r') - 6));
+        }
+    }
+    EXPECT_EQ(WithoutPortArguments(sent),
+              (Lines{"USER Anonymous", "PASS ****", "TYPE I", "SYST", "PORT", "LIST"}));
+    EXPECT_EQ(progress.texts(TROVEL_STATUS_TEXT_MESSAGE),
+              (Lines{"Connecting to: 127.0.0.1", "FTP Login (Anonymous) to 127.0.0.1...",
+                     "Checking FTP server type...", "Retrieving: /", " "}));
+    EXPECT_TRUE(progress.texts(TROVEL_ERROR_TEXT_MESSAGE).empty());
+}
+
+TEST_F(FtpClientTest, ListsADirectoryWithAParentLinkAndASlashAdded) {
+    ASSERT_EQ(Fetch(FtpServer() + "/pub"), 1);
+    EXPECT_EQ(record.url, FtpServer() + "/pub/");
+    EXPECT_STREQ(record.selector, "pub/");
+    EXPECT_EQ(Entries(Result()),
+              (Lines{kParentLink, Folder("sub"), File("a.bin", "1.0K"), File("b.txt", "5 bytes")}));
+
+    // The caller removes the doubled slash.
+    ASSERT_EQ(Fetch(FtpServer() + "/pub/"), 1);
+    EXPECT_EQ(record.url, FtpServer() + "/pub//");
+    EXPECT_EQ(Entries(Result()).front(), kParentLink);
+}
+
+TEST_F(FtpClientTest, FetchesAFileWholeAndTheNextOneOverTheKeptConnection) {
+    ASSERT_EQ(Fetch(FtpServer() + "/pub/a.bin"), 1);
+    std::string expected = ReadFile(FtpRoot() + "/pub/a.bin");
+    EXPECT_EQ(Result(), expected);
+    EXPECT_EQ(record.contentLength, expected.size());
+    EXPECT_STREQ(record.nativeFileName, "a.bin");
+    EXPECT_STREQ(record.contentType, "");
+    EXPECT_EQ(record.url, FtpServer() + "/pub/a.bin");
+
+    CommandTrace trace(trovel);
+    ASSERT_EQ(Fetch(FtpServer() + "/pub/b.txt"), 1);
+    EXPECT_EQ(Result(), "bee\r\n");
+    EXPECT_EQ(WithoutPortArguments(trace.sent()), (Lines{"CWD b.txt", "PORT", "RETR b.txt"}));
+}
+
+TEST_F(FtpClientTest, MovesTheKeptConnectionOneLevelOrFromTheRoot) {
+    ASSERT_EQ(Fetch(FtpServer() + "/pub/"), 1);
+    struct Step {
+        std::string path;
+        Lines commands;
+        std::string content;  // empty for a listing
+    };
+    const Step steps[] = {
+        {"/pub/sub/", {"CWD sub", "PORT", "LIST"}, ""},
+        {"/pub/", {"CWD ..", "PORT", "LIST"}, ""},
+        {"/pub/sub/deep.txt",
+         {"CWD /", "CWD pub", "CWD sub", "CWD deep.txt", "PORT", "RETR deep.txt"},
+         "deep\n"},
+        // As deep as the server's directory, but elsewhere.
+        {"/pub/b.txt", {"CWD /", "CWD pub", "CWD b.txt", "PORT", "RETR b.txt"}, "bee\r\n"},
+        {"/readme.txt", {"CWD /", "CWD readme.txt", "PORT", "RETR readme.txt"}, "read me\n"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.path);
+        CommandTrace trace(trovel);
+        ASSERT_EQ(Fetch(FtpServer() + step.path), 1);
+        EXPECT_EQ(WithoutPortArguments(trace.sent()), step.commands);
+        if (step.content.empty()) {
+            EXPECT_STREQ(record.contentType, "text/html");
+        } else {
+            EXPECT_EQ(Result(), step.content);
+        }
+    }
+}
+
+TEST_F(FtpClientTest, AnotherServerGetsANewLogin) {
+    ASSERT_EQ(Fetch(FtpServer() + "/readme.txt"), 1);
+    std::string port = FtpServer().substr(FtpServer().rfind(':'));
+    for (const std::string& url :
+         {"ftp://localhost" + port + "/readme.txt", FtpScriptServer() + "/pub/a.txt"}) {
+        SCOPED_TRACE(url);
+        CommandTrace trace(trovel);
+        ASSERT_EQ(Fetch(url), 1);
+        EXPECT_EQ(trace.sent().front(), "USER Anonymous");
+    }
+    EXPECT_EQ(Result(), "first file\r\n");
+}
+
+TEST_F(FtpClientTest, MissingFilesFailWithError9AndMissingDirectoriesWithout) {
+    EXPECT_EQ(Fetch(FtpServer() + "/pub/none.txt"), 0);
+    EXPECT_EQ(trovel.UtlGetLastError(), 9u);
+    EXPECT_TRUE(TrbFiles().empty());
+
+    FetchRecord unparsable{};
+    ASSERT_EQ(trovel.GoGetThisURL("no colon", &unparsable), 0);
+    EXPECT_EQ(Fetch(FtpServer() + "/nodir/x.txt"), 0);
+    EXPECT_EQ(trovel.UtlGetLastError(), 12u);
+
+    // The connection still serves what exists.
+    ASSERT_EQ(Fetch(FtpServer() + "/pub/b.txt"), 1);
+    EXPECT_EQ(Result(), "bee\r\n");
+}
+
+TEST_F(FtpClientTest, LoginProblemsReportTheirErrorsThen7) {
+    struct Login {
+        const char* loginId;
+        const char* password;
+        std::vector<uintptr_t> errors;
+    };
+    const Login logins[] = {
+        {"", "pw", {18, 7}},
+        {"Anonymous", "", {19, 7}},
+        {"mallory", "pw", {7}},
+        {"Anonymous\r\nDELE readme.txt", "pw", {7}},
+    };
+    for (const Login& login : logins) {
+        SCOPED_TRACE(login.loginId);
+        DropKeptConnection();
+        RecordingWindow progress;
+        trovel.SetProgressMeterHwnd(progress.handle());
+        EXPECT_EQ(Fetch(FtpServer() + "/readme.txt", login.loginId, login.password), 0);
+        EXPECT_EQ(ErrorIds(progress), login.errors);
+        EXPECT_EQ(progress.texts(TROVEL_ERROR_TEXT_MESSAGE).back(),
+                  "Unable to login to FTP server.");
+    }
+    EXPECT_TRUE(std::filesystem::exists(FtpRoot() + "/readme.txt"));
+}
+
+TEST_F(FtpClientTest, AServerThatDoesNotAnswerFailsWithError1) {
+    RecordingWindow progress;
+    trovel.SetProgressMeterHwnd(progress.handle());
+    std::string refusing = "ftp://127.0.0.1:" + std::to_string(FreeLoopbackPort());
+    EXPECT_EQ(Fetch(refusing + "/readme.txt"), 0);
+    EXPECT_EQ(ErrorIds(progress), (std::vector<uintptr_t>{1, 1}));
+}
+
+TEST_F(FtpClientTest, ReadsNtListingsOfAServerThatRefusesSyst) {
+    ASSERT_EQ(Fetch(FtpScriptServer() + "/", "nt"), 1);
+    EXPECT_EQ(Entries(Result()),
+              (Lines{Folder("Reports"), Folder("pub"), File("readme.txt", "1234")}));
+}
+
+TEST_F(FtpClientTest, ReadsUnixListingsWithoutTheirTotalAndDotLines) {
+    ASSERT_EQ(Fetch(FtpScriptServer() + "/", "unix"), 1);
+    EXPECT_EQ(Entries(Result()), (Lines{Folder("pub"), Folder("latest"), File("big.bin", "1.2MB"),
+                                        File("small.txt", "999 bytes")}));
+}
+
+TEST_F(FtpClientTest, ACompletionReplyThatCameLateIsNotTakenForTheNext) {
+    ASSERT_EQ(Fetch(FtpScriptServer() + "/pub/a.txt", "late"), 1);
+    // The gatherer's politeness wait: the 226 arrives meanwhile.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    CommandTrace trace(trovel);
+    ASSERT_EQ(Fetch(FtpScriptServer() + "/pub/b.txt", "late"), 1);
+    EXPECT_EQ(Result(), "second file\r\n");
+    EXPECT_EQ(WithoutPortArguments(trace.sent()), (Lines{"CWD b.txt", "PORT", "RETR b.txt"}));
+}
+
+TEST_F(FtpClientTest, AKeptConnectionTheServerClosedIsReplacedByANewLogin) {
+    ASSERT_EQ(Fetch(FtpScriptServer() + "/pub/a.txt", "bye"), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    CommandTrace trace(trovel);
+    ASSERT_EQ(Fetch(FtpScriptServer() + "/pub/b.txt", "bye"), 1);
+    EXPECT_EQ(Result(), "second file\r\n");
+    EXPECT_EQ(trace.sent().front(), "USER bye");
+}
+
+// State shared with the blocking hook, which is a plain function.
+struct AbortHook {
+    const RecordingWindow* window = nullptr;
+    const TrovelLibrary* trovel = nullptr;
+    int result = -1;
+};
+AbortHook abortHook;
+
+int AbortOnceBytesArrive() {
+    if (abortHook.result != -1) {
+        return 0;
+    }
+    for (const ReceivedMessage& message : abortHook.window->messages()) {
+        if (message.message == TROVEL_BYTE_COUNT_MESSAGE) {
+            abortHook.result = abortHook.trovel->Abort();
+            break;
+        }
+    }
+    return 0;
+}
+
+TEST_F(FtpClientTest, AbortEndsAStalledFileTransfer) {
+    RecordingWindow progress;
+    abortHook = {&progress, &trovel};
+    trovel.SetProgressMeterHwnd(progress.handle());
+    platform::SetBlockingHook(AbortOnceBytesArrive);
+    EXPECT_EQ(Fetch(FtpScriptServer() + "/pub/a.txt", "stall"), 0);
+    EXPECT_EQ(abortHook.result, 1);
+    EXPECT_EQ(trovel.UtlGetLastError(), 9u);
+    EXPECT_TRUE(TrbFiles().empty());
+
+    platform::UnhookBlockingHook();
+    ASSERT_EQ(Fetch(FtpScriptServer() + "/pub/b.txt", "unix"), 1);
+    EXPECT_EQ(Result(), "second file\r\n");
+}
+
+}  // namespace
+}  // namespace gtrx::test
