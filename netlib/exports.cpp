@@ -10,6 +10,7 @@
 #include "netlib/http_client.h"
 #include "netlib/library_state.h"
 #include "netlib/reporting.h"
+#include "netlib/smtp_client.h"
 #include "netlib/transactions.h"
 #include "netlib/trovel32.h"
 #include "netlib/url_parser.h"
@@ -177,7 +178,8 @@ int PostThisURL(const char* url, FetchRecord* record, const char* data, uint32_t
     return RunAs(kTypeHttp, [&] { return HttpPost(*record, data, mode); });
 }
 
-int MailSMTP(FetchRecord* record, const char*, const char*, const char*) {
+int MailSMTP(FetchRecord* record, const char* sender, const char* recipient,
+             const char* messagePath) {
     EntryScope scope;
     if (!CheckTransactionEntry()) {
         return 0;
@@ -187,8 +189,7 @@ int MailSMTP(FetchRecord* record, const char*, const char*, const char*) {
     }
     CopyText(record->scheme, "SMTP");
     record->internalType = kTypeMail;
-    // No mail client is built into this library yet.
-    return ReportError(kErrMail);
+    return RunAs(kTypeMail, [&] { return SendMail(*record, sender, recipient, messagePath); });
 }
 
 int Abort(void) {

@@ -1,6 +1,7 @@
 #include "netlib/socket_layer.h"
 
 #include <arpa/inet.h>
+#include <ctype.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -71,7 +72,13 @@ in_port_t ResolvePort(const FetchRecord& record) {
         return htons(static_cast<uint16_t>(number));
     }
     Trace(TraceKind::kSocket, "Resolving service name: %s", record.scheme);
-    const servent* service = getservbyname(record.scheme, "tcp");
+    // Service names are looked up ignoring case, so that mail's scheme "SMTP"
+    // finds the "smtp" service.
+    std::string name(FieldText(record.scheme));
+    for (char& c : name) {
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    }
+    const servent* service = getservbyname(name.c_str(), "tcp");
     if (!service) {
         return ReportError(kErrResolveService);
     }
@@ -126,6 +133,16 @@ int T_Send(TransactionContext& context, const char* text) {
         return ReportError(kErrSocket);
     }
     return SendPiece(context, text, strlen(text));
+}
+
+int T_SendMasked(TransactionContext& context, const char* text, const char* shownText) {
+    size_t length = strlen(text);
+    if (context.socket == -1 ||
+        platform::SendOnSocket(context.socket, text, length) != static_cast<ssize_t>(length)) {
+        return ReportError(kErrSocket);
+    }
+    Trace(TraceKind::kTransactions, "Send: %s", shownText);
+    return 1;
 }
 
 int T_SendInPieces(TransactionContext& context, const char* text) {

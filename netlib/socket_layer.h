@@ -21,6 +21,10 @@ int T_Connect(TransactionContext& context, const FetchRecord& record);
 // Sends text whole. Error 25.
 int T_Send(TransactionContext& context, const char* text);
 
+// Sends text whole like T_Send, but traces shownText in its place, so that a
+// secret in text never reaches a trace line. Error 25.
+int T_SendMasked(TransactionContext& context, const char* text, const char* shownText);
+
 // Sends text in pieces of 80 characters. Error 25.
 int T_SendInPieces(TransactionContext& context, const char* text);
 

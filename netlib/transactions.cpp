@@ -4,6 +4,7 @@
 
 #include "netlib/bounded_text.h"
 #include "netlib/errors.h"
+#include "netlib/ftp_client.h"
 #include "netlib/gopher_client.h"
 #include "netlib/http_client.h"
 #include "netlib/library_state.h"
@@ -40,6 +41,7 @@ constexpr TransactionKind kTransactionKinds[] = {
     {kTypeNewsArticle, kTypeNewsArticle, NewsArticle},
     {kTypeNewsPreviousRange, kTypeNewsPreviousRange, NewsPreviousRange},
     {kTypeNewsNextRange, kTypeNewsNextRange, NewsNextRange},
+    {kTypeFtp, kTypeFtp, FtpRetrieve},
     {kTypeLocalFile, kTypeLocalFile, FetchLocalFile},
 };
 
