@@ -162,6 +162,14 @@ TEST_F(ConverterTest, MissingInputRaisesFileOpen) {
     }
 }
 
+TEST_F(ConverterTest, ImageStandsAsItsAlternativeText) {
+    EXPECT_EQ(ConvertBody("x<IMG SRC=\"a.gif\" ALT=\"Logo\"></IMG>"), "x\r\nLogo\r\n");
+    EXPECT_EQ(ConvertBody("x<IMG SRC=\"a.gif\">"), "x\r\n\r\n");
+    EXPECT_EQ(ConvertBody("x<IMG ALT=\"caf\xE9 \x01\">"), "x\r\ncaf<CH:233> <CH:1>\r\n");
+    // An image before the first text comes before the document's note.
+    EXPECT_EQ(Convert("<IMG ALT=\"Logo\">x"), "Logo\r\n" + kHeader + "x\r\n");
+}
+
 TEST(JumpNameTest, FiveDigitsAndTheFragment) {
     EXPECT_EQ(HtmlConverter::JumpName(12, ""), "00012#");
     EXPECT_EQ(HtmlConverter::JumpName(34, "part2"), "00034#part2");
