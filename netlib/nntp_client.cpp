@@ -88,20 +88,23 @@ bool OpenConnection(const FetchRecord& record, bool* reused) {
 
 enum class Outcome { kAnswered, kNoAnswer, kFailed, kNoConnection };
 
-// Runs exchange on the connection. A kept connection that the server has
-// closed since the last request answers nothing: it is replaced by a new one
-// and exchange runs once more. A connection left without answer is closed,
-// so that the next request connects anew.
-template <typename Exchange>
-Outcome Converse(const FetchRecord& record, bool reused, Exchange exchange) {
-    Outcome outcome = exchange();
+// Runs step on the connection. A kept connection that the server has closed
+// since the last request answers nothing: it is replaced by a new one and
+// step runs once more. A connection left without answer is closed, so that
+// the next request connects anew; one that Abort has closed stays closed.
+template <typename Step>
+Outcome Converse(const FetchRecord& record, bool reused, Step step) {
+    Outcome outcome = step();
+    if (Context().socket == -1) {
+        return Outcome::kFailed;
+    }
     if (outcome == Outcome::kNoAnswer && reused) {
         Trace(TraceKind::kDetails, "News server closed the kept connection; connecting anew");
         T_Close(Context());
         if (!Connect(record)) {
             return Outcome::kNoConnection;
         }
-        outcome = exchange();
+        outcome = step();
     }
     if (outcome == Outcome::kNoAnswer) {
         T_Close(Context());
