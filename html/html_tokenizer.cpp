@@ -20,14 +20,15 @@ bool HtmlTokenizer::next(HtmlToken& token) {
         token = current_;
         return false;
     }
-    bool resuming = runContinues_;
-    resumeOrBegin();
-    if (!resuming && !skipComments()) {
-        endOfInput_ = true;
-        token = current_;
-        return true;
-    }
-    if (!resuming) {
+    if (runContinues_) {
+        resumeTextRun();
+    } else {
+        beginToken();
+        if (!skipComments()) {
+            endOfInput_ = true;
+            token = current_;
+            return true;
+        }
         first_ = lookahead_;
     }
     collect();
@@ -46,18 +47,22 @@ bool HtmlTokenizer::advance() {
     return lookahead_ >= 0;
 }
 
-void HtmlTokenizer::resumeOrBegin() {
+void HtmlTokenizer::beginToken() {
+    length_ = 0;
+    inQuote_ = false;
+    textRun_ = false;
     stoppedAtTerminator_ = false;
-    textRun_ = runContinues_;
-    inQuote_ = runContinues_ && carryInQuote_;
+}
+
+// The next piece of an overlong text run starts with the carried tail of the
+// last one, in the quoting state where that one stopped.
+void HtmlTokenizer::resumeTextRun() {
     std::memmove(text_, text_ + carryOffset_, carryLength_);
     length_ = carryLength_;
-    if (runContinues_ && carryLength_ > 0) {
-        first_ = static_cast<unsigned char>(text_[0]);
-    }
-    if (runContinues_ && carryLength_ == 0) {
-        first_ = lookahead_;
-    }
+    first_ = length_ > 0 ? static_cast<unsigned char>(text_[0]) : lookahead_;
+    inQuote_ = carryInQuote_;
+    textRun_ = true;
+    stoppedAtTerminator_ = false;
     runContinues_ = false;
     carryOffset_ = 0;
     carryLength_ = 0;

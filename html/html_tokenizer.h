@@ -45,7 +45,8 @@ class HtmlTokenizer {
     bool advance();
     bool skipComments();
     bool skipOneComment();
-    void resumeOrBegin();
+    void beginToken();
+    void resumeTextRun();
     void collect();
     bool append(int c);
     bool splitOverlongText();
