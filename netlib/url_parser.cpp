@@ -29,11 +29,18 @@ bool IsValidHostText(std::string_view host) {
     });
 }
 
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-    for (size_t at = text.find(from); at != std::string::npos;
-         at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
+std::string ReplaceAll(std::string_view text, std::string_view from, char to) {
+    std::string replaced;
+    while (!text.empty()) {
+        if (text.starts_with(from)) {
+            replaced += to;
+            text.remove_prefix(from.size());
+        } else {
+            replaced += text.front();
+            text.remove_prefix(1);
+        }
     }
+    return replaced;
 }
 
 int GopherType(char first) {
@@ -66,7 +73,7 @@ void DetermineGopherType(FetchRecord& record) {
     if (selector.size() >= 2 && selector[0] == selector[1]) {
         selector.erase(0, 1);
     }
-    ReplaceAll(selector, "%20", " ");
+    selector = ReplaceAll(selector, "%20", ' ');
     CopyText(record.selector, selector);
     record.internalType = GopherType(selector.empty() ? '\0' : selector[0]);
 }
@@ -179,7 +186,8 @@ int ParseUrl(std::string_view url, FetchRecord& record) {
     DetermineType(record);
     std::string selector;
     if (record.internalType == kTypeHttp) {
-        selector = "/" + std::string(path);
+        selector = '/';
+        selector += path;
     } else {
         selector = path.starts_with('/') ? path.substr(1) : path;
     }
