@@ -95,6 +95,12 @@ TEST_F(HttpClientTest, RedirectionsThatWouldNotEndFailWithError4) {
     }
 }
 
+TEST_F(HttpClientTest, A303IsAcceptedButNotFollowed) {
+    ASSERT_EQ(Get(ScriptServer() + "/status/303"), 1);
+    EXPECT_EQ(std::string(record.url), ScriptServer() + "/status/303");
+    EXPECT_EQ(Result(), "<p>status 303</p>");
+}
+
 TEST_F(HttpClientTest, ResolvesRelativeAndLongLocations) {
     ASSERT_EQ(Get(ScriptServer() + "/relative-redirect"), 1);
     EXPECT_EQ(std::string(record.url), ScriptServer() + "/redirect/0");

@@ -130,6 +130,20 @@ TEST_F(LibraryInterfaceTest, HostNamesAreResolvedOnceThenCached) {
     EXPECT_EQ(cacheLines[2], "localhost found in hostname cache");
 }
 
+TEST_F(LibraryInterfaceTest, APortOfOneCharacterNamesTheSchemesService) {
+    RecordingWindow traceWindow;
+    ASSERT_EQ(trovel.TraceToWindow(1, traceWindow.handle()), 1);
+    trovel.TraceSocket(1);
+    Get("http://127.0.0.1:7/m.html");  // port 80, where nothing is expected to listen
+    bool lookedUp = false;
+    platform::WindowMessage message;
+    while (platform::PeekWindowMessage(traceWindow.handle(), &message)) {
+        lookedUp |= std::string(reinterpret_cast<const char*>(message.lParam)) ==
+                    "Trovel.dll --> Resolving service name: http";
+    }
+    EXPECT_TRUE(lookedUp);
+}
+
 // State shared with the blocking hook, which is a plain function.
 struct HookState {
     RecordingWindow* window = nullptr;
@@ -164,6 +178,29 @@ int StartAnotherFetchThenAbort() {
         hook.abortResult = hook.trovel->Abort();
     }
     return 0;
+}
+
+int ShutDownOnceBytesArrive() {
+    if (hook.abortResult == -1 && ReceivedBytes()) {
+        hook.abortResult = 1;
+        hook.trovel->ShutdownTrovel();
+    }
+    return 0;
+}
+
+TEST_F(LibraryInterfaceTest, ShutdownDuringATransferEndsItSafely) {
+    RecordingWindow window;
+    hook = {&window, &trovel};
+    trovel.SetProgressMeterHwnd(window.handle());
+    platform::SetBlockingHook(ShutDownOnceBytesArrive);
+    EXPECT_EQ(Get(ScriptServer() + "/stall"), 0);
+    EXPECT_EQ(hook.abortResult, 1);
+    platform::UnhookBlockingHook();
+    record = {};
+    EXPECT_EQ(Get(Nginx().baseUrl() + "/m.html"), 0);
+    EXPECT_EQ(trovel.UtlGetLastError(), 35u);
+    ASSERT_EQ(trovel.StartupTrovel(), 1);
+    EXPECT_EQ(Get(Nginx().baseUrl() + "/m.html"), 1);
 }
 
 TEST_F(LibraryInterfaceTest, AbortFromTheBlockingHookEndsAStalledTransferAtOnce) {
