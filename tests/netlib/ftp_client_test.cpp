@@ -2,7 +2,11 @@
 // scripted FTP server (tests/servers/ftp_script_server.py). Every command
 // exchange lasts at least a second (the library waits for the rest of each
 // reply), so the cases share connections where they can.
+#include <arpa/inet.h>
+#include <stdio.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -307,6 +311,52 @@ TEST_F(FtpClientTest, AbortEndsAStalledFileTransfer) {
     platform::UnhookBlockingHook();
     ASSERT_EQ(Fetch(FtpScriptServer() + "/pub/b.txt", "unix"), 1);
     EXPECT_EQ(Result(), "second file\r\n");
+}
+
+// Connects from 127.0.0.2 to the port the library announced with PORT, as
+// soon as the trace shows it, and sends a listing of its own.
+struct ForeignPeer {
+    platform::WindowHandle traceWindow = 0;
+    int socket = -1;
+};
+ForeignPeer foreignPeer;
+
+int ConnectFromElsewhere() {
+    platform::WindowMessage message;
+    while (foreignPeer.socket == -1 &&
+           platform::PeekWindowMessage(foreignPeer.traceWindow, &message)) {
+        std::string line = reinterpret_cast<const char*>(message.lParam);
+        unsigned h1, h2, h3, h4, p1, p2;
+        if (sscanf(line.c_str(), "Trovel.dll --> Send: PORT %u,%u,%u,%u,%u,%u", &h1, &h2, &h3, &h4,
+                   &p1, &p2) != 6) {
+            continue;
+        }
+        foreignPeer.socket = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in local{AF_INET, 0, {htonl(0x7f000002)}, {}};
+        sockaddr_in peer{
+            AF_INET, htons(static_cast<uint16_t>(p1 * 256 + p2)), {htonl(0x7f000001)}, {}};
+        bind(foreignPeer.socket, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        connect(foreignPeer.socket, reinterpret_cast<sockaddr*>(&peer), sizeof peer);
+        const char kListing[] = "drwxr-xr-x 2 o g 4096 Jan 01 12:00 planted\r\n";
+        send(foreignPeer.socket, kListing, sizeof kListing - 1, 0);
+        shutdown(foreignPeer.socket, SHUT_WR);
+    }
+    return 0;
+}
+
+TEST_F(FtpClientTest, OnlyTheServerMayOpenTheDataConnection) {
+    RecordingWindow traceWindow;
+    foreignPeer = {traceWindow.handle()};
+    ASSERT_EQ(trovel.TraceToWindow(1, traceWindow.handle()), 1);
+    trovel.TraceNetTransactions(1);
+    platform::SetBlockingHook(ConnectFromElsewhere);
+    EXPECT_EQ(Fetch(FtpScriptServer() + "/pub/", "slowdata"), 0);
+    platform::UnhookBlockingHook();
+    trovel.TraceNetTransactions(0);
+    ASSERT_NE(foreignPeer.socket, -1);
+    close(foreignPeer.socket);
+    EXPECT_EQ(trovel.UtlGetLastError(), 8u);
+    EXPECT_TRUE(TrbFiles().empty());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ behaviour of the session:
   stall    RETR sends 4096 bytes of the file, then nothing for 60 seconds
   late     RETR sends the 226 completion reply 1.5 seconds after the data
   bye      after each transfer the server says "421" and closes the session
+  slowdata the data connection is opened a second after the 150 reply
 
 Every session has the directory /pub holding a.txt and b.txt; any other
 name is refused with 550.
@@ -105,7 +106,14 @@ class Session(socketserver.StreamRequestHandler):
 
     def send_data(self, data, pause_after=0):
         self.reply("150 Opening BINARY mode data connection.")
-        with socket.create_connection(self.port) as connection:
+        if self.user == "slowdata":
+            time.sleep(1)
+        try:
+            connection = socket.create_connection(self.port)
+        except OSError:
+            self.reply("425 Can't open data connection.")
+            return
+        with connection:
             if self.user == "stall":
                 connection.sendall(data[:4096])
                 time.sleep(60)
