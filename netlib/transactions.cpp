@@ -19,7 +19,8 @@ namespace {
 // A file URL names a file of this machine: the result is that file itself,
 // whether it exists or not.
 int FetchLocalFile(FetchRecord& record) {
-    std::string path = "/" + std::string(FieldText(record.selector));
+    std::string path(1, '/');
+    path += FieldText(record.selector);
     if (path.size() >= sizeof record.resultFile) {
         return ReportError(kErrParseUrl);
     }
