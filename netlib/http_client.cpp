@@ -108,6 +108,11 @@ int Redirect(FetchRecord& record, bool locationFound, bool ownFile) {
     ++library.redirectDepth;
     int result = GoGetThisURL(record.url, &record);
     --library.redirectDepth;
+    // A scheme no client handles (https, most often) fails without an id of
+    // its own; the caller still learns that the URL could not be retrieved.
+    if (!result && record.internalType == kTypeUnknown) {
+        ReportError(kErrRetrieveUrl);
+    }
     return result;
 }
 

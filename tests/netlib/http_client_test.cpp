@@ -85,7 +85,7 @@ TEST_F(HttpClientTest, FollowsRedirectionChainsUpToTenDeep) {
 }
 
 TEST_F(HttpClientTest, RedirectionsThatWouldNotEndFailWithError4) {
-    for (const char* path : {"/redirect/11", "/loop", "/no-location"}) {
+    for (const char* path : {"/redirect/11", "/loop", "/no-location", "/to-https"}) {
         SCOPED_TRACE(path);
         record = {};
         EXPECT_EQ(Get(ScriptServer() + path), 0);

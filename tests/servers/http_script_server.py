@@ -10,6 +10,7 @@ Listens on 127.0.0.1:PORT, one thread per connection, and answers by path:
   /relative-redirect    302 with the relative location "redirect/0"
   /loop                 302 to itself
   /no-location          302 without a location header
+  /to-https             302 to an https URL
   /long-location        302 to a location longer than one header piece
   /no-known-headers     200 with only unknown header fields
   /long-header          200 whose header is longer than 1024 bytes
@@ -67,6 +68,10 @@ def no_location(handler, request):
     return response("302 Found", [("Content-Type", "text/html")], b"moved somewhere")
 
 
+def to_https(handler, request):
+    return response("302 Found", [("Location", "https://127.0.0.1/secure")], b"")
+
+
 def long_location(handler, request):
     target = handler.base() + "/redirect/0?" + "x" * 100
     return response("301 Moved Permanently", [("Location", target)], b"")
@@ -119,6 +124,7 @@ ROUTES = {
     "/relative-redirect": relative_redirect,
     "/loop": loop,
     "/no-location": no_location,
+    "/to-https": to_https,
     "/long-location": long_location,
     "/no-known-headers": no_known_headers,
     "/long-header": long_header,
