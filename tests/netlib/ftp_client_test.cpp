@@ -261,7 +261,7 @@ TEST_F(FtpClientTest, ReadsUnixListingsWithoutTheirTotalAndDotLines) {
 TEST_F(FtpClientTest, ACompletionReplyThatCameLateIsNotTakenForTheNext) {
     ASSERT_EQ(Fetch(FtpScriptServer() + "/pub/a.txt", "late"), 1);
     // The gatherer's politeness wait: the 226 arrives meanwhile.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
     CommandTrace trace(trovel);
     ASSERT_EQ(Fetch(FtpScriptServer() + "/pub/b.txt", "late"), 1);
     EXPECT_EQ(Result(), "second file\r\n");
