@@ -1,27 +1,40 @@
-// gtrx32: for now only tells how it is used and which version it is.
+// gtrx32: with arguments, one retrieval run without windows.
+#include <unistd.h>
+
 #include <cstdio>
-#include <cstring>
 
-namespace {
-
-constexpr char kUsage[] =
-    "usage: gtrx32 (--url URL | --project FILE) --dest FILE [options]\n"
-    "options: --depth N --max-docs N --max-output-size KB --seconds N --log FILE\n"
-    "         --deffile FILE --browser FILE --proxy HOST:PORT --email ADDRESS\n"
-    "         --no-follow --image-links --no-inline-images --any-host\n"
-    "         --failed-project --attend --timeout SECONDS --help --version\n";
-
-}  // namespace
+#include "cli/batch_job.h"
+#include "cli/console.h"
+#include "cli/options.h"
+#include "platform/settings_store.h"
+#include "ui/job_settings.h"
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(kUsage, stdout);
-        return 0;
+    gtrx::JobSettings stored;
+    platform::SettingsStore store;
+    gtrx::LoadJobSettings(stored, store);
+
+    gtrx::JobSettings settings = stored;
+    gtrx::BatchOptions options;
+    gtrx::CommandLine commandLine = gtrx::ParseCommandLine(argc, argv, settings, options);
+    switch (commandLine.action) {
+        case gtrx::CommandLineAction::Help:
+            std::fputs(gtrx::UsageText(stored).c_str(), stdout);
+            return gtrx::ExitAllRetrieved;
+        case gtrx::CommandLineAction::Version:
+            std::printf("gtrx32 %s\n", GTRX_VERSION);
+            return gtrx::ExitAllRetrieved;
+        case gtrx::CommandLineAction::UsageError:
+            std::fprintf(stderr, "gtrx32: %s\n%s\nTry 'gtrx32 --help' for more information.\n",
+                         commandLine.error.c_str(), gtrx::UsageSynopsis().c_str());
+            return gtrx::ExitUsage;
+        case gtrx::CommandLineAction::Run:
+            break;
     }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("gtrx32 %s\n", GTRX_VERSION);
-        return 0;
+    gtrx::Console console(stderr, stdin, isatty(STDERR_FILENO) == 1);
+    if (int status = gtrx::PrepareBatchJob(settings, options, console);
+        status != gtrx::ExitAllRetrieved) {
+        return status;
     }
-    std::fputs(kUsage, stderr);
-    return 2;
+    return gtrx::RunBatchJob(settings, options, console);
 }

@@ -109,6 +109,8 @@ constexpr CatalogueEntry kCatalogue[] = {
     {106,
      "Error:  Line #%d is longer than 2047 characters.\r\n     Skipping to next server "
      "section."},
+    {107, "Error:  Nothing received for %lu seconds from \"%s\".  Transfer given up."},
+    {108, "Error:  \"%s\" is larger than the maximum output size (%luK.)  Transfer given up."},
 };
 
 }  // namespace

@@ -92,6 +92,8 @@ enum MessageId : uint16_t {
     IdRetrying = 104,
     IdProjectLineTooLong = 105,
     IdProjectSectionTooLong = 106,
+    IdTransferTimedOut = 107,
+    IdTransferTooLarge = 108,
 };
 
 // The text of id, or null when the catalogue has none.

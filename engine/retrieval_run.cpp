@@ -53,11 +53,11 @@ void InitRun(RetrievalRun& run, const JobSettings& settings) {
     try {
         run.retrievalList.assign(run.maxDocs, nullptr);
         run.urlIndex = std::make_unique<UrlIndex>(run.maxDocs);
-        run.imageIndex = std::make_unique<UrlIndex>(2 * size_t{run.maxDocs});
+        run.imageFiles.reserve(2 * size_t{run.maxDocs});
     } catch (const std::bad_alloc&) {
         run.retrievalList.clear();
         run.urlIndex.reset();
-        run.imageIndex.reset();
+        run.imageFiles.clear();
         ReportErrorKind(run, {}, ErrorKind::OutOfMemory);
         throw Error(ErrorKind::OutOfMemory);
     }

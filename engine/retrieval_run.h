@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/front_end.h"
@@ -43,7 +45,8 @@ struct RetrievalRun {
     SchemeSlot slots[kSchemeSlotCount];  // http, file, gopher, ftp, wais
     uint32_t maxDocs = 0;                // capacity of the retrieval list
     uint32_t maxOutputKB = 0;
-    std::unique_ptr<UrlIndex> imageIndex;  // inline images already retrieved
+    // Inline images retrieved so far: URL text to the path of the local copy.
+    std::unordered_map<std::string, std::string> imageFiles;
     uint32_t urlCount = 0;                 // entries in the list
     uint32_t inlineImageCount = 0;
     // Every listed entry, plus the aliases of redirected documents; owns them.

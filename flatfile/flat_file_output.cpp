@@ -12,11 +12,6 @@ namespace {
 
 constexpr char kStarLine[] = "***********************************************";
 
-// Kinds whose retrieved file the run must leave where it is.
-bool KeepsRetrievedFile(ContentKind kind) {
-    return kind >= ContentKind::Gif && kind <= ContentKind::Avi;
-}
-
 }  // namespace
 
 FlatFileOutput::~FlatFileOutput() = default;
@@ -52,6 +47,7 @@ bool FlatFileOutput::begin(const JobSettings& settings, RetrievalRun& run) {
     }
     try {
         writeHeader();
+        headerWritten_ = true;
     } catch (const Error& error) {
         ReportErrorKind(run, settings.destination, error.kind());
     }
@@ -95,13 +91,16 @@ bool FlatFileOutput::convertDocument(uint8_t level, bool* deleteInputOut, uint32
     if (!fetch || !flatFile_) {
         return false;
     }
-    bool deleteInput = true;
+    // The retrieved file is not needed after any conversion: an image
+    // document's file has been copied beside the flat file by then, and the
+    // kinds that are not converted leave nothing that refers to theirs.
     try {
         HtmlConverter converter(*settings_, *conversion_, level, urlId, objectDefinitionFile_.get(),
-                                flatFile_.get(), *fetch);
+                                flatFile_.get(), *fetch, headerWritten_);
         converter.convert();
         flatFile_->flush();
-        deleteInput = !KeepsRetrievedFile(converter.contentKind());
+        imageBytes_ = static_cast<uint32_t>(
+            std::min<uint64_t>(uint64_t{imageBytes_} + converter.imageBytes(), UINT32_MAX));
     } catch (const Error& error) {
         if (settings_->attend == 1) {
             ReportErrorKind(*run_, "", error.kind());
@@ -111,16 +110,14 @@ bool FlatFileOutput::convertDocument(uint8_t level, bool* deleteInputOut, uint32
     if (outputSizeOut) {
         *outputSizeOut = outputSize();
     }
-    if (deleteInputOut) {
-        *deleteInputOut = deleteInput;
-    }
     return true;
 }
 
 uint32_t FlatFileOutput::outputSize() {
     if (flatFile_) {
         try {
-            outputSize_ = static_cast<uint32_t>(std::min<uint64_t>(flatFile_->size(), UINT32_MAX));
+            outputSize_ = static_cast<uint32_t>(
+                std::min<uint64_t>(flatFile_->size() + imageBytes_, UINT32_MAX));
         } catch (const Error&) {
             // The size last known stands.
         }

@@ -29,12 +29,14 @@ class FlatFileOutput : public RunOutput {
     bool begin(const JobSettings& settings, RetrievalRun& run) override;
 
     // Errors while converting are reported (in an attended run) and give
-    // false; failed writes are no error here.
+    // false; failed writes are no error here. The fetched file may always be
+    // deleted afterwards (*deleteInputOut true).
     bool convertDocument(uint8_t level, bool* deleteInputOut, uint32_t* outputSizeOut,
                          uint32_t urlId, const FetchRecord* fetch) override;
 
     // Hands every byte written so far to the system and returns the flat
-    // file's length (not counting the object definition file).
+    // file's length plus the bytes of the image files placed beside it (not
+    // counting the object definition file).
     uint32_t outputSize();
 
     void end() override;
@@ -55,6 +57,8 @@ class FlatFileOutput : public RunOutput {
     std::unique_ptr<FileSink> flatFile_;
     std::unique_ptr<FileSink> objectDefinitionFile_;
     uint32_t outputSize_ = 0;
+    uint32_t imageBytes_ = 0;
+    bool headerWritten_ = false;  // image definitions are then marked for copying
 };
 
 }  // namespace gtrx

@@ -2,12 +2,27 @@
 
 #include <memory>
 
+#include "engine/inline_images.h"
 #include "engine/list_building.h"
 #include "engine/retrieval_run.h"
+#include "engine/run_messages.h"
 #include "engine/url_resolution.h"
 #include "foundation/error.h"
 
 namespace gtrx {
+namespace {
+
+bool IsLocalFileDocument(std::string_view url) {
+    UrlEntry document;
+    try {
+        ParseUrl(document, 0, url);
+    } catch (const Error&) {
+        return false;
+    }
+    return document.schemeKind == SchemeFile;
+}
+
+}  // namespace
 
 // An error while resolving or listing makes the link one the run does not
 // retrieve; the list's gate has logged why when it refused.
@@ -21,6 +36,9 @@ ConversionRun::Link RunConversion::resolveLink(uint8_t level, std::string_view r
     }
     Link link{0, entry->urlText};
     try {
+        if (!mayReach(base, *entry, follow)) {
+            return link;
+        }
         if (follow) {
             UrlId number = 0;
             AddUrl(run_, &number, entry);
@@ -36,6 +54,38 @@ ConversionRun::Link RunConversion::resolveLink(uint8_t level, std::string_view r
 
 bool RunConversion::pumpStatusMessages() {
     return run_.frontEnd.PumpStatusMessages();
+}
+
+// A reference that is no URL costs the image, not the rest of the document.
+bool RunConversion::retrieveInlineImage(uint8_t level, std::string_view reference,
+                                        std::string_view base, bool* foundBefore,
+                                        std::string& localPath) {
+    UrlEntry entry;
+    try {
+        ResolveUrl(entry, level, reference, base);
+    } catch (const Error& error) {
+        if (error.kind() != ErrorKind::InvalidUrl) {
+            throw;
+        }
+        ReportRunMessage(run_, false, IdImageUrlError, {reference});
+        return false;
+    }
+    return mayReach(base, entry, true) &&
+           RetrieveInlineImage(run_, foundBefore, localPath, entry);
+}
+
+void RunConversion::reportImageError(std::string_view url) {
+    ReportRunMessage(run_, false, IdImageUrlError, {url});
+}
+
+bool RunConversion::mayReach(std::string_view base, const UrlEntry& target, bool log) {
+    if (target.schemeKind != SchemeFile || IsLocalFileDocument(base)) {
+        return true;
+    }
+    if (log) {
+        ReportRunMessage(run_, false, IdOutOfBounds, {target.urlText});
+    }
+    return false;
 }
 
 }  // namespace gtrx

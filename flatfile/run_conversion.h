@@ -6,10 +6,14 @@
 namespace gtrx {
 
 struct RetrievalRun;
+struct UrlEntry;
 
 // Resolves links with the run's URL rules and lists them through the run's
-// gate (AddUrl) or looks them up (FindUrlNumber); pumps the run's status
-// window. The run must outlive the object.
+// gate (AddUrl) or looks them up (FindUrlNumber); retrieves inline images
+// through the run; pumps the run's status window. A document retrieved over
+// the network may not lead to local files: its file links and images are
+// refused as out of bounds, so that no web page can copy the user's files
+// into the output. The run must outlive the object.
 class RunConversion : public ConversionRun {
   public:
     explicit RunConversion(RetrievalRun& run) : run_(run) {}
@@ -17,8 +21,15 @@ class RunConversion : public ConversionRun {
     Link resolveLink(uint8_t level, std::string_view reference, std::string_view base,
                      bool follow) override;
     bool pumpStatusMessages() override;
+    bool retrieveInlineImage(uint8_t level, std::string_view reference, std::string_view base,
+                             bool* foundBefore, std::string& localPath) override;
+    void reportImageError(std::string_view url) override;
 
   private:
+    // Whether the document at base may refer to target; logs the refusal
+    // (id 53) when log is set.
+    bool mayReach(std::string_view base, const UrlEntry& target, bool log);
+
     RetrievalRun& run_;
 };
 

@@ -28,6 +28,20 @@ class ConversionRun {
     // Lets the user interface handle its pending messages; true once the
     // user has confirmed Cancel.
     virtual bool pumpStatusMessages() = 0;
+
+    // Makes sure the inline image reference (without fragment), found at level
+    // in the document whose absolute URL is base, has a local copy. localPath
+    // holds the path reserved for a new copy; on success it names the copy,
+    // which is an earlier one when *foundBefore is set. False, the reason
+    // logged, when there is none. Outside a run no image is retrieved.
+    virtual bool retrieveInlineImage(uint8_t /*level*/, std::string_view /*reference*/,
+                                     std::string_view /*base*/, bool* /*foundBefore*/,
+                                     std::string& /*localPath*/) {
+        return false;
+    }
+
+    // Logs that the image at url could not be placed beside the flat file.
+    virtual void reportImageError(std::string_view /*url*/) {}
 };
 
 }  // namespace gtrx

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "flatfile/image_objects.h"
 #include "platform/text_metrics.h"
 
 namespace gtrx {
@@ -28,13 +29,15 @@ bool IsPrintableAscii(unsigned char c) {
 
 HtmlConverter::HtmlConverter(const JobSettings& settings, ConversionRun& run, uint8_t level,
                              uint32_t urlId, ByteSink* objectDefinitionFile, ByteSink* flatFile,
-                             const FetchRecord& fetch)
+                             const FetchRecord& fetch, bool headerWritten)
     : settings_(settings),
       run_(run),
       fetch_(fetch),
       level_(level),
       urlId_(urlId),
+      objectCopy_(headerWritten ? 1 : 0),
       url_(FieldText(fetch.url)),
+      destinationDirectory_(DestinationDirectory(settings.destination)),
       writer_(objectDefinitionFile, flatFile) {
     std::string path(FieldText(fetch.resultFile));
     std::optional<ContentKind> named = ContentKindOfType(FieldText(fetch.contentType));
@@ -51,6 +54,15 @@ bool HtmlConverter::convert() {
             return convertHtml();
         case ContentKind::PlainText:
             return convertPlainText();
+        case ContentKind::Gif:
+            convertImageDocument("GIF", 1);
+            return true;
+        case ContentKind::Tiff:
+            convertImageDocument("TIF", 1);
+            return true;
+        case ContentKind::Jpeg:
+            convertImageDocument("JPG", 1);
+            return true;
         default:
             return false;
     }

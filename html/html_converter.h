@@ -19,12 +19,18 @@
 
 namespace gtrx {
 
+struct ImageAttributes;
+
 // The converter of one document: created for it, convert() once, destroyed.
 // It decides the document's ContentKind from fetch's content type (or, for a
 // type it does not know, from the file's first bytes) and appends the
-// document to the flat file: HTML token by token, plain text line by line;
-// other kinds write nothing. Every document record starts, before its first
-// text, with a note naming its URL and its own jump destination.
+// document to the flat file: HTML token by token, plain text line by line,
+// GIF, TIFF and JPEG documents as image objects whose file it moves beside
+// the flat file; other kinds write nothing. Every document record starts,
+// before its first text, with a note naming its URL and its own jump
+// destination. Inline images are placed as objects too: retrieved through the
+// run, else the placeholder "DEFAULT.BMP" of the program's directory, else
+// their alternative text.
 //
 // settings, run, fetch and the two sinks must outlive the converter. Errors
 // reading the document are raised (Error FileOpen from the constructor,
@@ -33,9 +39,12 @@ namespace gtrx {
 class HtmlConverter {
   public:
     // Opens fetch.resultFile. level and urlId are those of the document's
-    // entry in the retrieval list.
+    // entry in the retrieval list. Image files go to the directory of
+    // settings.destination; their definitions are marked to be copied into
+    // the infobase when headerWritten (the flat file's header is complete).
     HtmlConverter(const JobSettings& settings, ConversionRun& run, uint8_t level, uint32_t urlId,
-                  ByteSink* objectDefinitionFile, ByteSink* flatFile, const FetchRecord& fetch);
+                  ByteSink* objectDefinitionFile, ByteSink* flatFile, const FetchRecord& fetch,
+                  bool headerWritten = true);
     HtmlConverter(const HtmlConverter&) = delete;
     HtmlConverter& operator=(const HtmlConverter&) = delete;
     ~HtmlConverter();
@@ -46,6 +55,8 @@ class HtmlConverter {
     bool convert();
 
     ContentKind contentKind() const { return contentKind_; }
+    // Bytes of the image files this document placed beside the flat file.
+    uint32_t imageBytes() const { return imageBytes_; }
 
     // "%05lu#%s": the name of a place in the infobase. An empty fragment
     // names the document itself. Double quotes in the fragment are written
@@ -103,6 +114,10 @@ class HtmlConverter {
     void openNamedStyle(std::string_view name);
     void closeNamedStyle(std::string_view name);
     void handleImage(TagFlag flag, std::string_view text);
+    bool placeRetrievedImage(const ImageAttributes& image);
+    bool placePlaceholderImage(const ImageAttributes& image);
+    void convertImageDocument(std::string_view extension, uint32_t type);
+    void addImageBytes(uint64_t bytes);
     void handleEntity(std::string_view text);
 
     const JobSettings& settings_;
@@ -110,7 +125,10 @@ class HtmlConverter {
     const FetchRecord& fetch_;
     const uint8_t level_;
     const uint32_t urlId_;
-    std::string url_;  // the document's absolute URL, from fetch
+    const uint32_t objectCopy_;  // copy flag of the objects written
+    std::string url_;            // the document's absolute URL, from fetch
+    std::string destinationDirectory_;
+    uint32_t imageBytes_ = 0;
     ContentKind contentKind_;
     File input_;
     FlatFileWriter writer_;

@@ -100,14 +100,16 @@ TEST_F(FlatFileOutputTest, ConvertsDocumentsAndReportsTheSizeOnDisk) {
     EXPECT_TRUE(Flat().ends_with("words"));
 }
 
-TEST_F(FlatFileOutputTest, KindsThatAreNotConvertedKeepTheirFile) {
+// Nothing refers to the fetched file of a kind that is not converted, so it
+// must not be left behind.
+TEST_F(FlatFileOutputTest, KindsThatAreNotConvertedWriteNothingAndFreeTheirFile) {
     ASSERT_TRUE(output.begin(settings, *run));
     uint32_t before = output.outputSize();
     FetchRecord wav = Fetch("s.wav", "RIFF....WAVE", "audio/x-wav");
-    bool deleteInput = true;
+    bool deleteInput = false;
     uint32_t size = 0;
     EXPECT_TRUE(output.convertDocument(0, &deleteInput, &size, 3, &wav));
-    EXPECT_FALSE(deleteInput);
+    EXPECT_TRUE(deleteInput);
     EXPECT_EQ(size, before);
 
     FetchRecord rich = Fetch("r.rtx", "x", "text/richtext");

@@ -20,6 +20,9 @@ Listens on 127.0.0.1:PORT, one thread per connection, and answers by path:
   /stall                header and part of the body, then silence for 60 s
   /close-early          promises 100000 bytes, sends 10, then closes
   /status/NNN           status NNN with a short body
+  /silent               reads the request, then answers nothing for 60 s
+  /endless              200 text/html with a body that never ends
+  /to-file/PATH         302 to file://localhost/PATH
 
 A request through a proxy (absolute URL) is served by its path. Every other
 path gets 404. Add a behaviour by adding a function to ROUTES
@@ -115,6 +118,27 @@ def close_early(handler, request):
                     b"0123456789")
 
 
+def silent(handler, request):
+    handler.request.settimeout(60)
+    try:
+        handler.request.recv(1)  # until the client closes or 60 s pass
+    except OSError:
+        pass
+    return b""
+
+
+def endless(handler, request):
+    handler.send(b"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n")
+    block = b"<p>" + b"endless " * 1000 + b"</p>\n"
+    while True:
+        handler.send(block)  # until the client closes
+    return b""
+
+
+def to_file(handler, request, rest):
+    return response("302 Found", [("Location", "file://localhost/" + rest)], b"")
+
+
 def status(handler, request, rest):
     code = int(rest)
     return html("%d Status" % code, b"<p>status %d</p>" % code)
@@ -133,12 +157,15 @@ ROUTES = {
     "/garbage": garbage,
     "/stall": stall,
     "/close-early": close_early,
+    "/silent": silent,
+    "/endless": endless,
 }
 
 PREFIX_ROUTES = {
     "/echo": echo,
     "/redirect/": redirect_chain,
     "/status/": status,
+    "/to-file/": to_file,
 }
 
 

@@ -1,0 +1,116 @@
+// The batch front-end: a run's status window and message boxes on a
+// terminal (or in a log of plain lines), without windows.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "cli/console.h"
+#include "engine/front_end.h"
+#include "platform/window.h"
+#include "ui/trovel_binding.h"
+
+namespace gtrx {
+
+struct RetrievalRun;
+
+struct BatchFrontEndSettings {
+    bool attended = false;             // questions are asked on the console
+    bool writeFailedProject = false;   // the failed-URL project file question is answered Yes
+    uint32_t timeoutSeconds = 0;       // a transfer idle this long is skipped; 0: never
+    uint64_t transferLimitBytes = 0;   // a transfer that receives more is skipped; 0: none
+};
+
+// Stands in for the status window in batch runs. It registers a platform
+// window as the network library's progress window and handles what the
+// library sends there: status texts and byte counts for the progress display,
+// error ids that mean the host did not answer (HostFailureSeen), and error
+// texts, which go to the run's log. Its timer, dispatched by the blocking
+// hook while the library waits, notices Ctrl-C (a confirmed Cancel, which
+// aborts the transfer and closes the window) and transfers that receive
+// nothing for too long; those, and transfers that pass the size limit, are
+// aborted like Skip Current. Message boxes are printed with their caption;
+// questions are asked on the console only in an attended run.
+//
+// The library's entry points and the console must outlive the object.
+class BatchFrontEnd : public FrontEnd {
+  public:
+    BatchFrontEnd(const NetLibraryEntryPoints& library, Console& console,
+                  const BatchFrontEndSettings& settings);
+    ~BatchFrontEnd() override;
+    BatchFrontEnd(const BatchFrontEnd&) = delete;
+    BatchFrontEnd& operator=(const BatchFrontEnd&) = delete;
+
+    // The run whose log receives the library's error texts; null for none.
+    void setRun(RetrievalRun* run) { run_ = run; }
+
+    // How the run ended, from its last counters: finished() is false when an
+    // error ended it before its statistics.
+    bool finished() const { return finished_; }
+    bool cancelled() const { return cancelRequested_; }
+    uint32_t retrieved() const { return retrieved_; }
+    uint32_t failed() const { return failed_; }
+    uint32_t destinationBytes() const { return destinationBytes_; }
+
+    int ShowMessageBox(const MessageBoxRequest& box) override;
+    void UpdateStatusCounters(uint32_t bytesWritten, const std::string* url, uint32_t failed,
+                              uint32_t retrieved, uint32_t left, bool finished,
+                              bool started) override;
+    void SetStatusText(const std::string& text) override;
+    void EnableSkipCurrent(bool enable) override;
+    void SetInlineImageCount(uint32_t n) override;
+    bool PumpStatusMessages() override;
+    void StartAnimation() override {}
+    void StopAnimation() override {}
+    void PauseAnimation() override {}
+    void ResumeAnimation() override {}
+    bool CancelRequested() const override { return cancelRequested_; }
+    bool SkipRequested() const override { return skipRequested_; }
+    void ClearSkipRequested() override { skipRequested_ = false; }
+    bool HostFailureSeen() const override { return hostFailureSeen_; }
+    void ClearHostFailureSeen() override { hostFailureSeen_ = false; }
+    void SetCurrentFetchUrl(const std::string* url) override;
+    void DestroyShutdownNotice() override {}
+    OwnerWindow StatusWindow() const override { return window_; }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+
+    intptr_t onMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    void onLibraryError(uint32_t id, const char* text);
+    void onTick();
+    void confirmCancel();
+    // Gives up the transfer in progress as Skip Current does; reason goes
+    // to the log and the console.
+    void skipTransfer(const std::string& reason);
+    void appendToLog(const std::string& text);
+    void showProgress(bool now);
+
+    const NetLibraryEntryPoints& library_;
+    Console& console_;
+    const BatchFrontEndSettings settings_;
+    platform::WindowHandle window_ = 0;
+    RetrievalRun* run_ = nullptr;
+
+    bool cancelRequested_ = false;
+    bool skipRequested_ = false;
+    bool hostFailureSeen_ = false;
+    const std::string* currentFetchUrl_ = nullptr;
+    bool transferSkipped_ = false;  // the transfer in progress was given up already
+    Clock::time_point lastActivity_;
+    Clock::time_point lastShown_;
+
+    bool started_ = false;
+    bool finished_ = false;
+    uint32_t retrieved_ = 0;
+    uint32_t failed_ = 0;
+    uint32_t left_ = 0;
+    uint32_t images_ = 0;
+    uint32_t destinationBytes_ = 0;
+    uint32_t transferBytes_ = 0;
+    std::string statusText_;
+    std::string url_;
+};
+
+}  // namespace gtrx

@@ -1,0 +1,150 @@
+#include "cli/batch_job.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <new>
+
+#include "cli/batch_front_end.h"
+#include "cli/interrupt.h"
+#include "engine/retrieval_run.h"
+#include "engine/robots.h"
+#include "engine/run_messages.h"
+#include "engine/trovel_network.h"
+#include "engine/url_resolution.h"
+#include "flatfile/flat_file_output.h"
+#include "ui/trovel_binding.h"
+
+namespace gtrx {
+namespace {
+
+void PrintMessage(Console& console, MessageIcon icon, int id, MessageArgs args = {}) {
+    MessageBoxRequest box;
+    box.icon = icon;
+    box.text = FormatMessage(id, args, kBoxTextLimit);
+    console.printLine(MessageBoxLine(box));
+}
+
+// The main window's rule: ".vff" when the path holds no "." at all, "vff"
+// when its first "." ends it.
+void AddDefaultExtension(std::string& destination) {
+    size_t dot = destination.find('.');
+    if (dot == std::string::npos) {
+        destination += ".vff";
+    } else if (dot + 1 == destination.size()) {
+        destination += "vff";
+    }
+}
+
+bool IsValidUrl(const std::string& text) {
+    UrlEntry entry;
+    try {
+        ParseUrl(entry, 0, text);
+    } catch (const Error&) {
+        return false;
+    }
+    return true;
+}
+
+void PrintStatistics(Console& console, const BatchFrontEnd& frontEnd,
+                     const std::string& destination) {
+    console.printLine(FormatMessage(IdTotalRetrieved, {frontEnd.retrieved()}, kRunMessageLimit));
+    console.printLine(FormatMessage(IdTotalFailures, {frontEnd.failed()}, kRunMessageLimit));
+    console.printLine(FormatMessage(IdDestinationSize,
+                                    {destination, frontEnd.destinationBytes()},
+                                    kRunMessageLimit));
+}
+
+// Runs the retrieval; errors that end it early have been reported by then.
+void Retrieve(const JobSettings& settings, const BatchOptions& options, BatchFrontEnd& frontEnd,
+              RunNetwork& network, Console& console) {
+    FlatFileOutput output;
+    std::unique_ptr<RetrievalRun> run = CreateRun(frontEnd, network, output);
+    frontEnd.setRun(run.get());
+    try {
+        InitRun(*run, settings);
+        StartRun(*run, options.projectFile, options.startUrl);
+    } catch (const Error&) {
+    } catch (const std::bad_alloc&) {
+        PrintMessage(console, MessageIcon::Stop, IdOutOfMemory);
+    }
+    frontEnd.setRun(nullptr);
+    DestroyRun(std::move(run));
+}
+
+int ExitStatus(const BatchFrontEnd& frontEnd) {
+    if (!frontEnd.finished() || frontEnd.retrieved() == 0) {
+        return ExitNothingConverted;
+    }
+    if (frontEnd.failed() > 0 || frontEnd.cancelled()) {
+        return ExitSomeFailed;
+    }
+    return ExitAllRetrieved;
+}
+
+}  // namespace
+
+int PrepareBatchJob(JobSettings& settings, const BatchOptions& options, Console& console) {
+    if (!options.startUrl.empty() && !IsValidUrl(options.startUrl)) {
+        PrintMessage(console, MessageIcon::Stop, IdInvalidUrl, {options.startUrl});
+        return ExitUsage;
+    }
+    AddDefaultExtension(settings.destination);
+    struct stat info;
+    if (stat(settings.destination.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) {
+            PrintMessage(console, MessageIcon::Stop, IdIsDirectory, {settings.destination});
+            return ExitUsage;
+        }
+        if (options.attended &&
+            !console.askYesNo(MessageBoxLine({0,
+                                              FormatMessage(IdConfirmReplace,
+                                                            {settings.destination},
+                                                            kBoxTextLimit),
+                                              "Warning", MessageIcon::Exclamation,
+                                              MessageButtons::YesNo}))) {
+            return ExitNothingConverted;
+        }
+    }
+    if (options.attended && settings.seconds < kMinSavedSeconds &&
+        console.askYesNo(MessageBoxLine({0, FormatMessage(IdUnethicalSeconds, {}, kBoxTextLimit),
+                                         "Warning", MessageIcon::Exclamation,
+                                         MessageButtons::YesNo}))) {
+        settings.seconds = kMinSavedSeconds;
+    }
+    return ExitAllRetrieved;
+}
+
+int RunBatchJob(const JobSettings& settings, const BatchOptions& options, Console& console) {
+    TrovelBinding binding;
+    if (binding.bind() != TrovelBinding::Result::kBound) {
+        PrintMessage(console, MessageIcon::Stop, IdNetLibraryMissing);
+        console.printLine("(" + binding.problem() + ")");
+        return ExitNothingConverted;
+    }
+    const NetLibraryEntryPoints& library = binding.entryPoints();
+    library.StartupTrovel();
+    library.SetUserAgent(kAgentName);
+
+    BatchFrontEndSettings frontEndSettings;
+    frontEndSettings.attended = options.attended;
+    frontEndSettings.writeFailedProject = options.writeFailedProject;
+    frontEndSettings.timeoutSeconds = options.timeoutSeconds;
+    frontEndSettings.transferLimitBytes = uint64_t{settings.max_output_size} * 1024;
+    int status = ExitNothingConverted;
+    {
+        BatchFrontEnd frontEnd(library, console, frontEndSettings);
+        TrovelNetwork network(library, frontEnd);
+        CatchInterrupts();
+        Retrieve(settings, options, frontEnd, network, console);
+        console.clearProgress();
+        if (frontEnd.finished()) {
+            PrintStatistics(console, frontEnd, settings.destination);
+        }
+        status = ExitStatus(frontEnd);
+    }
+    library.ShutdownTrovel();
+    return status;
+}
+
+}  // namespace gtrx

@@ -1,0 +1,305 @@
+#include "cli/options.h"
+
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "engine/message_catalogue.h"
+#include "engine/run_messages.h"
+
+namespace gtrx {
+namespace {
+
+constexpr size_t kHelpColumn = 30;
+constexpr size_t kHelpWidth = 79;
+constexpr uint32_t kMaxTimeoutSeconds = 86400;
+
+// One option of the table; a flag has no value name and may have a negation
+// that turns it off.
+struct Option {
+    std::string_view section;
+    std::string_view name;
+    std::string_view valueName;
+    std::string_view negation;
+    std::string_view help;
+    std::string shown;  // the default shown in the help; empty for none
+    // Takes the value (a flag: whether it is turned on); an error, or empty.
+    std::function<std::string(std::string_view value, bool on)> apply;
+};
+
+// A plain decimal: digits only, at least one.
+std::optional<uint64_t> ParseDecimal(std::string_view text) {
+    if (text.empty() || text.size() > 10) {
+        return std::nullopt;
+    }
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return value;
+}
+
+// Applies a number within [low, high] to field, or names the limit broken.
+template <typename Field>
+auto Number(Field& field, uint64_t low, uint64_t high, int rangeMessage) {
+    return [&field, low, high, rangeMessage](std::string_view value, bool) -> std::string {
+        std::optional<uint64_t> number = ParseDecimal(value);
+        if (!number || *number < low || *number > high) {
+            return FormatMessage(rangeMessage, {}, kBoxTextLimit);
+        }
+        field = static_cast<Field>(*number);
+        return {};
+    };
+}
+
+auto Text(std::string& field) {
+    return [&field](std::string_view value, bool) -> std::string {
+        field = value;
+        return {};
+    };
+}
+
+auto Flag(uint32_t& field, bool inverted = false) {
+    return [&field, inverted](std::string_view, bool on) -> std::string {
+        field = on != inverted ? 1 : 0;
+        return {};
+    };
+}
+
+std::string OnOff(uint32_t flag) {
+    return flag ? "on" : "off";
+}
+
+std::vector<Option> MakeOptions(JobSettings& s, BatchOptions& o, CommandLineAction& action) {
+    auto set = [&action](CommandLineAction wanted) {
+        return [&action, wanted](std::string_view, bool) -> std::string {
+            action = wanted;
+            return {};
+        };
+    };
+    return {
+        {"Origin and output", "url", "URL", "", "start URL (http, ftp, gopher or file)", "",
+         Text(o.startUrl)},
+        {"", "project", "FILE", "", "project file listing URLs grouped by server", "",
+         Text(o.projectFile)},
+        {"", "dest", "FILE", "",
+         "destination flat file, required; \".vff\" is added to a name without extension; an "
+         "existing file is replaced",
+         "", Text(s.destination)},
+        {"", "deffile", "FILE", "", "definition file named in the flat file's header", s.deffile,
+         Text(s.deffile)},
+        {"", "log", "FILE", "", "run log, written anew by each run; empty for none", s.logfile,
+         Text(s.logfile)},
+        {"", "failed-project", "", "",
+         "write a project file of the URLs that failed, to retry them with --project", "off",
+         [&o](std::string_view, bool) -> std::string {
+             o.writeFailedProject = true;
+             return {};
+         }},
+        {"Bounds", "depth", "N", "", "levels of links to follow, 0 to 250",
+         std::to_string(s.depth), Number(s.depth, 0, kMaxDepth, IdMaxDepth)},
+        {"", "max-docs", "N", "", "most documents in one run, 1 to 65535",
+         std::to_string(s.max_docs), Number(s.max_docs, 1, kMaxDocsLimit, IdNumberRange)},
+        {"", "max-output-size", "KB", "",
+         "largest destination size in kilobytes, 1 to 2000000; no single transfer may receive "
+         "more",
+         std::to_string(s.max_output_size),
+         Number(s.max_output_size, 1, kMaxOutputSizeKB, IdMaxSizeRange)},
+        {"", "follow", "", "no-follow", "follow the links found in documents", OnOff(s.expansion),
+         Flag(s.expansion)},
+        {"", "image-links", "", "no-image-links", "also retrieve links to images",
+         OnOff(s.image_links), Flag(s.image_links)},
+        {"", "inline-images", "", "no-inline-images",
+         "retrieve inline images and place them beside the flat file", OnOff(s.get_inline_images),
+         Flag(s.get_inline_images)},
+        {"", "any-host", "", "origin-host-only",
+         "follow links to any server, not only to those of the start URLs",
+         OnOff(s.origin_host_only == 0), Flag(s.origin_host_only, true)},
+        {"Politeness and network", "seconds", "N", "",
+         "pause between two requests to one server, 0 to 65535", std::to_string(s.seconds),
+         Number(s.seconds, 0, kMaxSeconds, IdSecondsRange)},
+        {"", "timeout", "SECONDS", "",
+         "give up a transfer that receives nothing for this long; 0 for never",
+         std::to_string(o.timeoutSeconds),
+         [&o](std::string_view value, bool) -> std::string {
+             std::optional<uint64_t> number = ParseDecimal(value);
+             if (!number || *number > kMaxTimeoutSeconds) {
+                 return "must be a number of seconds from 0 to " +
+                        std::to_string(kMaxTimeoutSeconds);
+             }
+             o.timeoutSeconds = static_cast<uint32_t>(*number);
+             return {};
+         }},
+        {"", "proxy", "HOST:PORT", "", "HTTP proxy for http URLs; empty for none", s.http_proxy,
+         Text(s.http_proxy)},
+        {"", "email", "ADDRESS", "", "your e-mail address, the password of anonymous FTP",
+         s.email, Text(s.email)},
+        {"", "browser", "FILE", "", "browser that links to documents not retrieved start",
+         s.browser, Text(s.browser)},
+        {"Running", "attend", "", "",
+         "attended run: questions are asked on the terminal instead of answered No", "off",
+         [&o](std::string_view, bool) -> std::string {
+             o.attended = true;
+             return {};
+         }},
+        {"", "help", "", "", "show this help and exit", "", set(CommandLineAction::Help)},
+        {"", "version", "", "", "show the version and exit", "", set(CommandLineAction::Version)},
+    };
+}
+
+// Splits "--name=value" and "--name"; the value is then none.
+struct Argument {
+    std::string_view name;
+    std::optional<std::string_view> value;
+};
+
+std::optional<Argument> SplitArgument(std::string_view text) {
+    if (!text.starts_with("--") || text.size() == 2) {
+        return std::nullopt;
+    }
+    text.remove_prefix(2);
+    size_t equals = text.find('=');
+    if (equals == text.npos) {
+        return Argument{text, std::nullopt};
+    }
+    return Argument{text.substr(0, equals), text.substr(equals + 1)};
+}
+
+CommandLine UsageError(std::string error) {
+    return {CommandLineAction::UsageError, std::move(error)};
+}
+
+CommandLine CheckRequired(const BatchOptions& options, const JobSettings& settings) {
+    if (options.startUrl.empty() == options.projectFile.empty()) {
+        return UsageError("give either --url or --project");
+    }
+    if (settings.destination.empty()) {
+        return UsageError("--dest is required");
+    }
+    return {};
+}
+
+// Appends text to out, wrapped at kHelpWidth, continuation lines indented to
+// kHelpColumn.
+void AppendWrapped(std::string& out, size_t column, std::string_view text) {
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        end = end == text.npos ? text.size() : end;
+        std::string_view word = text.substr(at, end - at);
+        if (column > kHelpColumn && column + 1 + word.size() > kHelpWidth) {
+            out += "\n" + std::string(kHelpColumn, ' ');
+            column = kHelpColumn;
+        } else if (column > kHelpColumn) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        at = end + 1;
+    }
+    out += '\n';
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, const char* const* argv, JobSettings& settings,
+                             BatchOptions& options) {
+    CommandLineAction action = CommandLineAction::Run;
+    std::vector<Option> table = MakeOptions(settings, options, action);
+    for (int i = 1; i < argc; ++i) {
+        std::optional<Argument> argument = SplitArgument(argv[i]);
+        if (!argument) {
+            return UsageError("unexpected argument '" + std::string(argv[i]) + "'");
+        }
+        const Option* option = nullptr;
+        bool on = true;
+        for (const Option& candidate : table) {
+            if (argument->name == candidate.name ||
+                (!candidate.negation.empty() && argument->name == candidate.negation)) {
+                option = &candidate;
+                on = argument->name == candidate.name;
+            }
+        }
+        std::string name = "--" + std::string(argument->name);
+        if (!option) {
+            return UsageError("unknown option '" + name + "'");
+        }
+        std::string_view value;
+        if (option->valueName.empty()) {
+            if (argument->value) {
+                return UsageError(name + " takes no value");
+            }
+        } else if (argument->value) {
+            value = *argument->value;
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            return UsageError(name + " needs a value (" + std::string(option->valueName) + ")");
+        }
+        if (std::string error = option->apply(value, on); !error.empty()) {
+            return UsageError(name + ": " + error);
+        }
+        if (action != CommandLineAction::Run) {
+            return {action, {}};
+        }
+    }
+    settings.attend = options.attended ? 1 : 0;
+    ApplyExpansionRule(settings);
+    return CheckRequired(options, settings);
+}
+
+std::string UsageSynopsis() {
+    return "usage: gtrx32 (--url URL | --project FILE) --dest FILE [options]";
+}
+
+std::string UsageText(const JobSettings& defaults) {
+    JobSettings settings = defaults;
+    BatchOptions options;
+    CommandLineAction action = CommandLineAction::Run;
+    std::string out = UsageSynopsis() +
+                      "\n\nGathers the documents at URL, or those a project file lists, and the "
+                      "documents\nthey link to within the bounds below, politely, into one Varox "
+                      "Flat File.\nWithout arguments it would open its windows; with them it runs "
+                      "one retrieval.\n";
+    for (const Option& option : MakeOptions(settings, options, action)) {
+        if (!option.section.empty()) {
+            out += "\n" + std::string(option.section) + ":\n";
+        }
+        std::string names = "  --" + std::string(option.name);
+        if (!option.valueName.empty()) {
+            names += " " + std::string(option.valueName);
+        }
+        if (!option.negation.empty()) {
+            names += ", --" + std::string(option.negation);
+        }
+        out += names;
+        size_t column = names.size();
+        if (column + 1 >= kHelpColumn) {
+            out += "\n";
+            column = 0;
+        }
+        out += std::string(kHelpColumn - column, ' ');
+        std::string help(option.help);
+        if (!option.shown.empty()) {
+            help += " (default: " + option.shown + ")";
+        }
+        AppendWrapped(out, kHelpColumn, help);
+    }
+    out +=
+        "\nDefaults are the stored settings of the program (in $XDG_CONFIG_HOME/Varox/\n"
+        "WWWGatherix.conf, else ~/.config/...) where they are set; options override them\n"
+        "for this run and are not saved.\n"
+        "\nProgress goes to standard error. Ctrl-C cancels the run, which still completes\n"
+        "its log and output files; a second Ctrl-C quits at once.\n"
+        "\nExit status: 0 when every URL was retrieved, 4 when some failed or the run was\n"
+        "cancelled, 1 when nothing was converted or the run could not start, 2 for a\n"
+        "usage error.\n";
+    return out;
+}
+
+}  // namespace gtrx

@@ -1,0 +1,40 @@
+// The texts of the batch front-end's progress display.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace gtrx {
+
+// What the live progress line shows.
+struct ProgressState {
+    std::optional<uint32_t> percent;  // none until the list is built
+    uint32_t retrieved = 0;
+    uint32_t failed = 0;
+    uint32_t left = 0;
+    uint32_t images = 0;
+    uint32_t destinationBytes = 0;
+    std::string status;  // the status text, empty when none
+    std::string url;     // the URL being fetched, empty when none
+    uint32_t urlBytes = 0;
+};
+
+// The share of the list done: (failed + retrieved) * 100 / (failed +
+// retrieved + left), in whole percent rounded down, but at least 1 once a
+// document is done. None when all three are 0.
+std::optional<uint32_t> ProgressPercent(uint32_t failed, uint32_t retrieved, uint32_t left);
+
+// number with a comma between groups of three digits: "1,234,567".
+std::string GroupDigits(uint64_t number);
+
+// The progress line, at most width bytes: percentage, counters, destination
+// size, status text, and the URL with its bytes, the URL shortened from its
+// start (as a right-aligned field shows its end) when the line is too long.
+std::string FormatProgressLine(const ProgressState& state, size_t width);
+
+// The line written for each URL when the display is not a terminal.
+std::string FormatUrlLine(const ProgressState& state);
+
+}  // namespace gtrx

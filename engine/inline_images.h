@@ -1,0 +1,28 @@
+// Retrieving the inline images of a run's documents, each at most once.
+#pragma once
+
+#include <string>
+
+#include "engine/url_entry.h"
+
+namespace gtrx {
+
+struct RetrievalRun;
+
+// Makes sure the image that entry names has a local copy. The first request
+// for a URL fetches it (not subject to the list's bounds, robots rules or the
+// wait between requests) and copies it to localName, the path the caller
+// chose; a later request for the same URL text sets *foundBefore and replaces
+// localName with the path of the first copy. Returns false, after logging
+// why, when there is no copy: an unknown scheme or, while only the origin
+// hosts are followed, a host new to the run (id 53), or a failed fetch (id
+// 52). The caller keeps entry.
+bool RetrieveInlineImage(RetrievalRun& run, bool* foundBefore, std::string& localName,
+                         UrlEntry& entry);
+
+// Copies the file at source to destination; with deleteSource, source (the
+// network library's temporary file) is deleted afterwards, also when the copy
+// failed. A partial destination may remain after a failure.
+bool CopyImageFile(bool deleteSource, const std::string& destination, const std::string& source);
+
+}  // namespace gtrx

@@ -1,0 +1,223 @@
+#include "engine/trovel_network.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "engine/retrieval_run.h"
+#include "engine/robots.h"
+#include "engine/run_messages.h"
+#include "engine/url_resolution.h"
+#include "platform/blocking_hook.h"
+#include "platform/window.h"
+
+namespace gtrx {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The retry's text is shown in a small status field.
+constexpr size_t kRetryingTextLimit = 19;
+constexpr size_t kStatusLineLimit = 64;
+
+// The front-end whose status window the blocking hook serves.
+FrontEnd* hookFrontEnd = nullptr;
+
+// Dispatches one pending message of the status window, so that Cancel and
+// Skip Current work while the library waits; 1 when it did.
+int NetBlockingHook() {
+    platform::WindowHandle window = hookFrontEnd ? hookFrontEnd->StatusWindow() : 0;
+    platform::WindowMessage message;
+    if (!window || !platform::PeekWindowMessage(window, &message)) {
+        return 0;
+    }
+    platform::DispatchWindowMessage(message);
+    return 1;
+}
+
+template <size_t N>
+std::string_view FieldText(const char (&field)[N]) {
+    return std::string_view(field, strnlen(field, N));
+}
+
+template <size_t N>
+void CopyField(char (&field)[N], std::string_view text) {
+    size_t length = std::min(text.size(), N - 1);
+    std::memcpy(field, text.data(), length);
+    field[length] = '\0';
+}
+
+bool IsAcceptedStatus(int status) {
+    return (status >= 200 && status <= 203) || (status >= 301 && status <= 303);
+}
+
+// The status line of an HTTP reply that the library kept whole because its
+// status is an error (404, 500...), or empty.
+std::string HttpErrorStatusLine(const FetchRecord& record) {
+    if (FieldText(record.scheme) != "http" || record.contentType[0] != '\0') {
+        return {};
+    }
+    std::ifstream reply{std::string(FieldText(record.resultFile)), std::ios::binary};
+    char head[kStatusLineLimit] = {};
+    reply.read(head, sizeof head - 1);
+    std::string_view line(head, static_cast<size_t>(reply.gcount()));
+    line = line.substr(0, line.find_first_of("\r\n"));
+    size_t space = line.find(' ');
+    if (!line.starts_with("HTTP/") || space == line.npos) {
+        return {};
+    }
+    int status = 0;
+    size_t digits = 0;
+    for (size_t at = space + 1; at < line.size() && digits < 3 && std::isdigit(static_cast<unsigned char>(line[at])); ++at) {
+        status = status * 10 + (line[at] - '0');
+        ++digits;
+    }
+    if (digits != 3 || IsAcceptedStatus(status)) {
+        return {};
+    }
+    return std::string(line);
+}
+
+}  // namespace
+
+bool TrovelNetwork::FetchDocument(RetrievalRun& run, FetchRecord& record, UrlEntry& entry) {
+    return fetch(run, record, entry, true);
+}
+
+bool TrovelNetwork::fetch(RetrievalRun& run, FetchRecord& record, const UrlEntry& entry,
+                          bool reportHttpStatus) {
+    std::memset(&record, 0, sizeof record);
+    if (entry.schemeKind == SchemeFtp) {
+        CopyField(record.loginId, "Anonymous");
+        CopyField(record.password, run.settings->email);
+    }
+    frontEnd_.EnableSkipCurrent(true);
+    frontEnd_.ClearSkipRequested();
+    frontEnd_.ClearHostFailureSeen();
+    bool fetched = fetchWithRetry(run, record, entry);
+    frontEnd_.DestroyShutdownNotice();
+    frontEnd_.EnableSkipCurrent(false);
+    frontEnd_.SetCurrentFetchUrl(nullptr);
+    return correctResult(run, record, entry, fetched, reportHttpStatus);
+}
+
+bool TrovelNetwork::fetchWithRetry(RetrievalRun& run, FetchRecord& record,
+                                   const UrlEntry& entry) {
+    SchemeSlot* slot = SlotOf(run, entry);
+    const std::string* proxy = slot ? slot->proxy : nullptr;
+    for (int attempt = 1;; ++attempt) {
+        bool fetched =
+            proxy ? library_.GoGetThisURLbyProxy(proxy->c_str(), entry.urlText.c_str(), &record) == 1
+                  : library_.GoGetThisURL(entry.urlText.c_str(), &record) == 1;
+        if (fetched || attempt == 2 || frontEnd_.SkipRequested() ||
+            frontEnd_.CancelRequested() || !frontEnd_.HostFailureSeen()) {
+            return fetched;
+        }
+        ReportRunMessage(run, false, IdRetrying);
+        frontEnd_.SetStatusText(FormatMessage(IdRetrying, {}, kRetryingTextLimit));
+        // Not a wait that dispatches messages: Cancel takes effect after it.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+}
+
+bool TrovelNetwork::correctResult(RetrievalRun& run, FetchRecord& record, const UrlEntry& entry,
+                                  bool fetched, bool reportHttpStatus) {
+    std::string resultFile(FieldText(record.resultFile));
+    if (resultFile.empty()) {
+        return false;
+    }
+    if (entry.schemeKind == SchemeFile) {
+        record.callerFlag = 1;  // the user's own file: never deleted
+        struct stat info;
+        if (stat(resultFile.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            return false;
+        }
+        record.contentLength = static_cast<uint32_t>(std::min<off_t>(info.st_size, UINT32_MAX));
+        return fetched;
+    }
+    if (FieldText(record.scheme) == "file") {
+        // A server redirected to a local file: it is not the server's to read.
+        record.callerFlag = 1;
+        record.resultFile[0] = '\0';
+        ReportRunMessage(run, false, IdOutOfBounds, {FieldText(record.url)});
+        return false;
+    }
+    if (entry.schemeKind == SchemeFtp) {
+        std::string_view url = FieldText(record.url);
+        if (url.size() >= 2 && url.ends_with("//")) {
+            record.url[url.size() - 1] = '\0';
+        }
+    }
+    if (std::string status = fetched ? HttpErrorStatusLine(record) : ""; !status.empty()) {
+        if (reportHttpStatus) {
+            AppendLogLine(run, status);
+        }
+        unlink(resultFile.c_str());
+        record.resultFile[0] = '\0';
+        return false;
+    }
+    return fetched;
+}
+
+void TrovelNetwork::HostNotResponding(RetrievalRun& run, CHost& host) {
+    if (run.settings->attend == 0) {
+        return;
+    }
+    switch (host.failState) {
+        case HostOk:
+            host.failState = HostFailedOnce;
+            break;
+        case HostFailedOnce: {
+            int answer = ShowMessage(frontEnd_, 0, true, IdHostNotResponding, {host.name});
+            host.failState = answer == ButtonYes ? HostSkipped : HostOk;
+            break;
+        }
+        case HostSkipped:
+            break;
+    }
+}
+
+void TrovelNetwork::WaitOneSecond() {
+    auto end = Clock::now() + std::chrono::seconds(1);
+    while (frontEnd_.StatusWindow() && Clock::now() < end) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+        platform::WaitWindowMessage(static_cast<int>(std::max<int64_t>(left.count(), 0)));
+        if (frontEnd_.PumpStatusMessages()) {
+            return;
+        }
+    }
+}
+
+void TrovelNetwork::InstallBlockingHook() {
+    hookFrontEnd = &frontEnd_;
+    platform::SetBlockingHook(&NetBlockingHook);
+}
+
+void TrovelNetwork::RemoveBlockingHook() {
+    platform::UnhookBlockingHook();
+    hookFrontEnd = nullptr;
+}
+
+bool TrovelNetwork::FetchRobots(RetrievalRun& run, FetchRecord& record, UrlEntry& entry) {
+    UrlEntry robots;
+    ResolveUrl(robots, 0, "/robots.txt", entry.urlText);
+    bool fetched = fetch(run, record, robots, false);
+    return fetched || !frontEnd_.HostFailureSeen();
+}
+
+void TrovelNetwork::ParseRobots(RetrievalRun& run, FetchRecord& record, CHost& host) {
+    gtrx::ParseRobots(run, record, host);
+}
+
+RobotsState TrovelNetwork::CheckRobots(const CHost& host, const UrlEntry& entry) {
+    return gtrx::CheckRobots(host, entry);
+}
+
+}  // namespace gtrx

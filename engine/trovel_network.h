@@ -1,0 +1,50 @@
+// A run's network: fetching through the bound network library.
+#pragma once
+
+#include "engine/front_end.h"
+#include "engine/run_network.h"
+#include "ui/trovel_binding.h"
+
+namespace gtrx {
+
+// Fetches documents, robots files and images with the library's entry
+// points: through the run's HTTP proxy for http URLs when one is set,
+// anonymously for FTP (the email setting as password), with one retry when
+// the host did not answer. While its blocking hook is installed, the
+// library's waits dispatch the status window's messages, so that the
+// front-end can cancel or skip a transfer. The entry points and the
+// front-end must outlive the object; one object is in use at a time.
+class TrovelNetwork : public RunNetwork {
+  public:
+    TrovelNetwork(const NetLibraryEntryPoints& library, FrontEnd& frontEnd)
+        : library_(library), frontEnd_(frontEnd) {}
+
+    // Beyond the library's own result, a fetch fails when it delivered no
+    // file, when a file URL names no regular file, when an HTTP server
+    // answered with an error status (the reply is deleted and its status line
+    // logged), and when a URL that is not a file URL ended up naming a local
+    // file (a redirection to "file:"; the file is left alone).
+    bool FetchDocument(RetrievalRun& run, FetchRecord& record, UrlEntry& entry) override;
+    void HostNotResponding(RetrievalRun& run, CHost& host) override;
+    void WaitOneSecond() override;
+    void InstallBlockingHook() override;
+    void RemoveBlockingHook() override;
+    bool FetchRobots(RetrievalRun& run, FetchRecord& record, UrlEntry& entry) override;
+    void ParseRobots(RetrievalRun& run, FetchRecord& record, CHost& host) override;
+    RobotsState CheckRobots(const CHost& host, const UrlEntry& entry) override;
+
+  private:
+    // FetchDocument; reportHttpStatus logs the status line of an HTTP error.
+    bool fetch(RetrievalRun& run, FetchRecord& record, const UrlEntry& entry,
+               bool reportHttpStatus);
+    // The library's attempts, the retry included; its result.
+    bool fetchWithRetry(RetrievalRun& run, FetchRecord& record, const UrlEntry& entry);
+    // The result of the fetch once checked and corrected.
+    bool correctResult(RetrievalRun& run, FetchRecord& record, const UrlEntry& entry, bool fetched,
+                       bool reportHttpStatus);
+
+    const NetLibraryEntryPoints& library_;
+    FrontEnd& frontEnd_;
+};
+
+}  // namespace gtrx
