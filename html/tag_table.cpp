@@ -59,9 +59,15 @@ constexpr TagPrefix kTagPrefixes[] = {
     {"!--", ElementKind::Comment},
 };
 
+// The name's first letter selects the candidates.
 ElementKind KindOfName(std::string_view name) {
+    if (name.empty()) {
+        return ElementKind::None;
+    }
+    unsigned char first = AsciiUpper(name[0]);
     for (const TagPrefix& entry : kTagPrefixes) {
-        if (StartsWithIgnoringCase(name, entry.prefix)) {
+        if (static_cast<unsigned char>(entry.prefix[0]) == first &&
+            StartsWithIgnoringCase(name, entry.prefix)) {
             return entry.kind;
         }
     }

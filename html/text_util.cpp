@@ -2,18 +2,6 @@
 
 namespace gtrx {
 
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (AsciiUpper(text[i]) != AsciiUpper(prefix[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 size_t FindIgnoringCase(std::string_view text, std::string_view needle, size_t from) {
     for (size_t at = from; at + needle.size() <= text.size(); ++at) {
         if (StartsWithIgnoringCase(text.substr(at), needle)) {

@@ -21,7 +21,17 @@ inline unsigned char AsciiUpper(unsigned char c) {
     return c >= 'a' && c <= 'z' ? c - 32 : c;
 }
 
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix);
+inline bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (AsciiUpper(text[i]) != AsciiUpper(prefix[i])) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // The position of the first occurrence of needle in text at or after from,
 // ignoring case; npos when there is none.
