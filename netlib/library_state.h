@@ -82,7 +82,7 @@ struct LibraryState {
     char newsServer[64] = {};
     char newsGroup[257] = {};  // current news group, set by the URL parser
     NewsGroupState news;
-    int redirectDepth = 0;     // nested redirections of the running request
+    int redirectDepth = 0;  // nested redirections of the running request
     TransactionContexts* contexts = nullptr;
     HttpWorkArea* http = nullptr;
 };
