@@ -1,0 +1,66 @@
+#include "cli/progress_line.h"
+
+#include <gtest/gtest.h>
+
+#include "cli/console.h"
+
+namespace gtrx {
+namespace {
+
+TEST(ProgressPercentTest, ShareDoneRoundedDownButAtLeastOne) {
+    EXPECT_EQ(ProgressPercent(1, 3, 6), 40u);
+    EXPECT_EQ(ProgressPercent(1, 0, 300), 1u);
+    EXPECT_EQ(ProgressPercent(0, 0, 5), 0u);
+    EXPECT_EQ(ProgressPercent(0, 7, 0), 100u);
+    EXPECT_EQ(ProgressPercent(0, 0, 0), std::nullopt);
+    EXPECT_EQ(ProgressPercent(UINT32_MAX, UINT32_MAX, UINT32_MAX), 66u);
+}
+
+TEST(GroupDigitsTest, CommasBetweenGroupsOfThree) {
+    EXPECT_EQ(GroupDigits(0), "0");
+    EXPECT_EQ(GroupDigits(999), "999");
+    EXPECT_EQ(GroupDigits(1000), "1,000");
+    EXPECT_EQ(GroupDigits(1234567), "1,234,567");
+    EXPECT_EQ(GroupDigits(123456), "123,456");
+}
+
+TEST(FormatProgressLineTest, ShowsCountersStatusAndTheEndOfALongUrl) {
+    ProgressState state{40, 3, 1, 6, 2, 1234567, "Retrieving: /a", "http://h/a.html", 2048};
+    EXPECT_EQ(FormatProgressLine(state, 200),
+              "[ 40%] retrieved 3, failed 1, left 6, images 2, output 1,234,567 Bytes | "
+              "Retrieving: /a | http://h/a.html (2,048 Bytes)");
+
+    state.url = "http://h/" + std::string(100, 'x') + "/end.html";
+    std::string line = FormatProgressLine(state, 120);
+    EXPECT_EQ(line.size(), 120u);
+    EXPECT_NE(line.find("...xxx"), std::string::npos) << line;
+    EXPECT_TRUE(line.ends_with("/end.html (2,048 Bytes)")) << line;
+
+    EXPECT_EQ(FormatProgressLine(state, 10).size(), 10u);
+    EXPECT_EQ(FormatProgressLine(ProgressState{}, 200),
+              "[   %] retrieved 0, failed 0, left 0, output 0 Bytes");
+}
+
+TEST(MessageBoxLineTest, CaptionThenTheTextOnOneLine) {
+    MessageBoxRequest error;
+    error.text = "Error:  Could not retrieve URL:  \"http://h/\"";
+    EXPECT_EQ(MessageBoxLine(error), "Error: Error:  Could not retrieve URL:  \"http://h/\"");
+
+    MessageBoxRequest question;
+    question.caption = "Question";
+    question.icon = MessageIcon::Question;
+    question.text = "\"h\" is not responding.\n\nSkip all remaining URLs from this host?";
+    EXPECT_EQ(MessageBoxLine(question),
+              "Question: \"h\" is not responding. Skip all remaining URLs from this host?");
+
+    MessageBoxRequest information;
+    information.icon = MessageIcon::Information;
+    information.text = "Retrieval terminated early.  \r\nMaximum # of documents (5)  has been "
+                       "reached.";
+    EXPECT_EQ(MessageBoxLine(information),
+              "Information: Retrieval terminated early.  Maximum # of documents (5)  has been "
+              "reached.");
+}
+
+}  // namespace
+}  // namespace gtrx

@@ -1,0 +1,164 @@
+// gtrx32 against servers that misbehave (tests/servers/http_script_server.py)
+// and hosts that do not answer: the run moves on and ends with its statistics.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "tests/e2e/gtrx_process.h"
+#include "tests/support/server_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace gtrx::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+Strings Joined(Strings first, const Strings& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+std::unique_ptr<ServerProcess> StartScriptServer(int port, const TempDir& dir) {
+    auto server = std::make_unique<ServerProcess>(
+        std::vector<std::string>{"/usr/bin/python3",
+                                 GTRX_SOURCE_DIR "/tests/servers/http_script_server.py",
+                                 std::to_string(port)},
+        dir.file("server-" + std::to_string(port) + ".log"));
+    server->startAndWait(port);
+    return server;
+}
+
+class HostileServerTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        serverDir_ = new TempDir;
+        port_ = FreeLoopbackPort();
+        server_ = StartScriptServer(port_, *serverDir_).release();
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        delete serverDir_;
+    }
+
+    static std::string url(const std::string& path) {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    std::string log() const { return ReadFile(out_.file("run.log")); }
+    bool logHas(const std::string& line) const {
+        return log().find(line + "\r\n") != std::string::npos;
+    }
+    Strings common() const {
+        return {"--dest", out_.file("out.vff"), "--log", out_.file("run.log"), "--seconds", "0"};
+    }
+    GtrxResult gather(const std::string& startUrl, const Strings& options = {}) {
+        return RunGtrx(Joined(Joined({"--url", startUrl}, common()), options));
+    }
+
+    static inline TempDir* serverDir_ = nullptr;
+    static inline ServerProcess* server_ = nullptr;
+    static inline int port_ = 0;
+    TempDir out_;
+};
+
+TEST_F(HostileServerTest, SilentEndlessAndRedirectingServersDoNotHangTheRun) {
+    WriteFile(out_.file("hostile.prj"),
+              "[http://127.0.0.1:" + std::to_string(port_) + "]\n/silent\n/endless\n/loop\n");
+    GtrxProcess run(Joined({"--project", out_.file("hostile.prj"), "--timeout", "2",
+                            "--max-output-size", "64"},
+                           common()));
+    int status = run.wait(60);
+    ASSERT_NE(status, -1) << "the run hung:\n" << run.output();
+    EXPECT_EQ(status, 1) << run.output();
+    EXPECT_TRUE(logHas("Error:  Nothing received for 2 seconds from \"" + url("/silent") +
+                       "\".  Transfer given up."))
+        << log();
+    EXPECT_TRUE(logHas("Error:  \"" + url("/endless") +
+                       "\" is larger than the maximum output size (64K.)  Transfer given up."));
+    for (const char* path : {"/silent", "/endless", "/loop"}) {
+        EXPECT_TRUE(logHas("Error:  Could not retrieve URL:  \"" + url(path) + "\"")) << path;
+    }
+    EXPECT_TRUE(logHas("Total URL retrieval failures:  3"));
+    EXPECT_LT(run.seconds(), 30);
+    // The flat file was closed with its header whole and no document.
+    EXPECT_TRUE(ReadFile(out_.file("out.vff")).ends_with("</CM>\r\n\r\n<RD>\r\n"));
+}
+
+TEST_F(HostileServerTest, ErrorStatusIsAFailureWithTheServersReason) {
+    GtrxResult result = gather(url("/status/404"));
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_TRUE(logHas("HTTP/1.0 404 Status")) << log();
+    EXPECT_TRUE(logHas("Error:  Could not retrieve URL:  \"" + url("/status/404") + "\""));
+    EXPECT_NE(result.output.find("Error: Error:  Could not retrieve URL:"), std::string::npos);
+}
+
+// A server must not turn a local file into a document of the output, nor
+// make the run delete it as a file of its own.
+TEST_F(HostileServerTest, RedirectionToALocalFileIsRefused) {
+    TempDir home;
+    WriteFile(home.file("secret.txt"), "TOP-SECRET");
+    std::string target = home.file("secret.txt").substr(1);
+    GtrxResult result = gather(url("/to-file/" + target));
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_TRUE(logHas("Warning:  Out of retrieval bounds URL \"file://localhost/" + target + "\""))
+        << log();
+    EXPECT_EQ(ReadFile(home.file("secret.txt")), "TOP-SECRET");
+    EXPECT_EQ(ReadFile(out_.file("out.vff")).find("TOP-SECRET"), std::string::npos);
+}
+
+TEST_F(HostileServerTest, ProxyCarriesTheHttpRequests) {
+    GtrxResult result = gather("http://origin.invalid/redirect/0",
+                               {"--proxy", "127.0.0.1:" + std::to_string(port_)});
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(ReadFile(out_.file("out.vff")).find("end of chain"), std::string::npos);
+}
+
+TEST_F(HostileServerTest, CtrlCCancelsTheRunWhichStillEndsProperly) {
+    GtrxProcess run(Joined({"--url", url("/silent"), "--timeout", "0"}, common()));
+    // Wait until the request is on its way: the log then has its first part.
+    for (int i = 0; i < 500 && !fs::exists(out_.file("run.log")); ++i) {
+        usleep(10000);
+    }
+    usleep(500000);
+    run.signal(SIGINT);
+    int status = run.wait(30);
+    ASSERT_NE(status, -1) << "Ctrl-C did not end the run:\n" << run.output();
+    EXPECT_EQ(status, 1) << run.output();
+    EXPECT_NE(run.output().find("Cancelled"), std::string::npos) << run.output();
+    EXPECT_TRUE(logHas("Total URL retrieval failures:  1")) << log();
+    EXPECT_TRUE(ReadFile(out_.file("out.vff")).ends_with("<RD>\r\n"));
+}
+
+TEST_F(HostileServerTest, HostThatDoesNotAnswerIsRetriedAndListedInAProjectFile) {
+    int port = FreeLoopbackPort();
+    std::string page = "http://127.0.0.1:" + std::to_string(port) + "/redirect/0";
+    GtrxResult first = gather(page, {"--failed-project"});
+    EXPECT_EQ(first.status, 1) << first.output;
+    std::string runLog = log();
+    size_t retry = runLog.find("\r\nRetrying...\r\n");
+    size_t failure = runLog.find("Error:  Could not retrieve URL:  \"" + page + "\"");
+    ASSERT_NE(retry, std::string::npos) << runLog;
+    EXPECT_GT(failure, retry);
+
+    const std::string generated = "Generated project file is \"";
+    size_t at = first.output.find(generated);
+    ASSERT_NE(at, std::string::npos) << first.output;
+    at += generated.size();
+    std::string project = first.output.substr(at, first.output.find('"', at) - at);
+    EXPECT_EQ(ReadFile(project),
+              "\r\n[http://127.0.0.1:" + std::to_string(port) + "]\r\n;00001#\r\n/redirect/0\r\n");
+    EXPECT_TRUE(logHas(generated + project + "\""));
+
+    // Once the host answers, the project file retrieves what failed.
+    TempDir serverDir;
+    std::unique_ptr<ServerProcess> server = StartScriptServer(port, serverDir);
+    GtrxResult second = RunGtrx(Joined({"--project", project}, common()));
+    EXPECT_EQ(second.status, 0) << second.output;
+    EXPECT_TRUE(logHas("Info:  Converted URL:  \"" + page + "\""));
+}
+
+}  // namespace
+}  // namespace gtrx::test

@@ -1,0 +1,89 @@
+#include "tests/e2e/gtrx_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace gtrx::test {
+
+GtrxProcess::GtrxProcess(std::vector<std::string> arguments, const std::string& program) {
+    arguments.insert(arguments.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    std::string config = "XDG_CONFIG_HOME=" + dir_.file("config");
+    std::vector<char*> env{config.data()};
+    for (char** e = environ; *e; ++e) {
+        if (std::string_view(*e).starts_with("XDG_CONFIG_HOME=")) {
+            continue;
+        }
+        env.push_back(*e);
+    }
+    env.push_back(nullptr);
+    std::string outputPath = dir_.file("output");
+    start_ = std::chrono::steady_clock::now();
+    pid_ = fork();
+    if (pid_ < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid_ == 0) {
+        int output = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int nothing = open("/dev/null", O_RDONLY);
+        dup2(output, STDOUT_FILENO);
+        dup2(output, STDERR_FILENO);
+        dup2(nothing, STDIN_FILENO);
+        execve(argv[0], argv.data(), env.data());
+        _exit(127);
+    }
+}
+
+GtrxProcess::~GtrxProcess() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+void GtrxProcess::signal(int number) {
+    if (pid_ > 0) {
+        kill(pid_, number);
+    }
+}
+
+int GtrxProcess::wait(double timeoutSeconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid_ = -1;
+    seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string GtrxProcess::output() const {
+    return ReadFile(dir_.file("output"));
+}
+
+GtrxResult RunGtrx(std::vector<std::string> arguments, const std::string& program) {
+    GtrxProcess process(std::move(arguments), program);
+    int status = process.wait();
+    return {status, process.output()};
+}
+
+}  // namespace gtrx::test

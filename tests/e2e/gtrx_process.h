@@ -1,0 +1,51 @@
+// Running the gtrx32 program as a user would, for end-to-end tests.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace gtrx::test {
+
+// The program built beside the tests.
+inline const std::string kGtrxProgram = GTRX_BIN_DIR "/gtrx32";
+
+// One gtrx32 process: its standard output and error go to one file, its
+// settings store is an empty directory of its own (XDG_CONFIG_HOME), so no
+// test reads or writes the real one. The destructor kills a process still
+// running.
+class GtrxProcess {
+  public:
+    explicit GtrxProcess(std::vector<std::string> arguments,
+                         const std::string& program = kGtrxProgram);
+    ~GtrxProcess();
+    GtrxProcess(const GtrxProcess&) = delete;
+    GtrxProcess& operator=(const GtrxProcess&) = delete;
+
+    void signal(int number);
+    // Waits for the exit status; -1 after killing a process that was still
+    // running when timeoutSeconds had passed.
+    int wait(double timeoutSeconds = 120);
+    // What the process wrote so far.
+    std::string output() const;
+    // From the start to the exit, once waited for.
+    double seconds() const { return seconds_; }
+
+  private:
+    TempDir dir_;
+    int pid_ = -1;
+    std::chrono::steady_clock::time_point start_;
+    double seconds_ = 0;
+};
+
+struct GtrxResult {
+    int status;
+    std::string output;
+};
+
+// Runs gtrx32 with arguments to its end.
+GtrxResult RunGtrx(std::vector<std::string> arguments, const std::string& program = kGtrxProgram);
+
+}  // namespace gtrx::test
