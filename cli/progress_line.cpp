@@ -6,6 +6,8 @@ namespace gtrx {
 namespace {
 
 constexpr char kEllipsis[] = "...";
+constexpr size_t kStatusRoom = 32;
+constexpr size_t kLeastUrlRoom = 24;
 
 std::string PercentField(const std::optional<uint32_t>& percent) {
     std::string digits = percent ? std::to_string(*percent) : "";
@@ -36,26 +38,28 @@ std::string GroupDigits(uint64_t number) {
 }
 
 std::string FormatProgressLine(const ProgressState& state, size_t width) {
-    std::string line = PercentField(state.percent) + " retrieved " +
-                       std::to_string(state.retrieved) + ", failed " +
-                       std::to_string(state.failed) + ", left " + std::to_string(state.left);
+    std::string line = PercentField(state.percent) + " " + std::to_string(state.retrieved) +
+                       " ok, " + std::to_string(state.failed) + " failed, " +
+                       std::to_string(state.left) + " left";
     if (state.images != 0) {
-        line += ", images " + std::to_string(state.images);
+        line += ", " + std::to_string(state.images) + " images";
     }
-    line += ", output " + GroupDigits(state.destinationBytes) + " Bytes";
-    if (!state.status.empty()) {
-        line += " | " + state.status;
-    }
+    line += ", " + GroupDigits(state.destinationBytes) + " Bytes";
     if (!state.url.empty()) {
+        // The URL comes first and gets what the status text leaves of the
+        // width, but never less than a useful end of itself.
         std::string bytes = " (" + GroupDigits(state.urlBytes) + " Bytes)";
+        size_t status = state.status.empty() ? 0 : 3 + std::min(state.status.size(), kStatusRoom);
+        size_t used = line.size() + 3 + bytes.size() + status;
+        size_t room = std::max(used < width ? width - used : 0, kLeastUrlRoom);
         std::string url = state.url;
-        size_t room = line.size() + 3 + bytes.size() < width
-                          ? width - line.size() - 3 - bytes.size()
-                          : 0;
-        if (url.size() > room && room > sizeof kEllipsis) {
+        if (url.size() > room) {
             url = kEllipsis + url.substr(url.size() - (room - (sizeof kEllipsis - 1)));
         }
         line += " | " + url + bytes;
+    }
+    if (!state.status.empty()) {
+        line += " | " + state.status;
     }
     if (line.size() > width) {
         line.resize(width);

@@ -30,8 +30,8 @@ std::optional<uint32_t> ProgressPercent(uint32_t failed, uint32_t retrieved, uin
 std::string GroupDigits(uint64_t number);
 
 // The progress line, at most width bytes: percentage, counters, destination
-// size, status text, and the URL with its bytes, the URL shortened from its
-// start (as a right-aligned field shows its end) when the line is too long.
+// size, the URL with its bytes and the status text. A URL too long for the
+// line loses its start (as a right-aligned field shows its end).
 std::string FormatProgressLine(const ProgressState& state, size_t width);
 
 // The line written for each URL when the display is not a terminal.

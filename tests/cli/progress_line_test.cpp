@@ -24,21 +24,20 @@ TEST(GroupDigitsTest, CommasBetweenGroupsOfThree) {
     EXPECT_EQ(GroupDigits(123456), "123,456");
 }
 
-TEST(FormatProgressLineTest, ShowsCountersStatusAndTheEndOfALongUrl) {
+TEST(FormatProgressLineTest, ShowsCountersTheEndOfALongUrlAndTheStatus) {
     ProgressState state{40, 3, 1, 6, 2, 1234567, "Retrieving: /a", "http://h/a.html", 2048};
     EXPECT_EQ(FormatProgressLine(state, 200),
-              "[ 40%] retrieved 3, failed 1, left 6, images 2, output 1,234,567 Bytes | "
-              "Retrieving: /a | http://h/a.html (2,048 Bytes)");
+              "[ 40%] 3 ok, 1 failed, 6 left, 2 images, 1,234,567 Bytes | http://h/a.html "
+              "(2,048 Bytes) | Retrieving: /a");
 
     state.url = "http://h/" + std::string(100, 'x') + "/end.html";
     std::string line = FormatProgressLine(state, 120);
     EXPECT_EQ(line.size(), 120u);
-    EXPECT_NE(line.find("...xxx"), std::string::npos) << line;
-    EXPECT_TRUE(line.ends_with("/end.html (2,048 Bytes)")) << line;
+    EXPECT_NE(line.find("| ...xxx"), std::string::npos) << line;
+    EXPECT_TRUE(line.ends_with("/end.html (2,048 Bytes) | Retrieving: /a")) << line;
 
-    EXPECT_EQ(FormatProgressLine(state, 10).size(), 10u);
-    EXPECT_EQ(FormatProgressLine(ProgressState{}, 200),
-              "[   %] retrieved 0, failed 0, left 0, output 0 Bytes");
+    EXPECT_EQ(FormatProgressLine(state, 10), "[ 40%] 3 o");
+    EXPECT_EQ(FormatProgressLine(ProgressState{}, 200), "[   %] 0 ok, 0 failed, 0 left, 0 Bytes");
 }
 
 TEST(MessageBoxLineTest, CaptionThenTheTextOnOneLine) {
