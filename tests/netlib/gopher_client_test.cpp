@@ -2,6 +2,7 @@
 // project's scripted server (tests/servers/gopher_script_server.py).
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -242,6 +243,30 @@ TEST_F(GopherClientTest, ANoServerFailsWithError1AndLeavesNoFile) {
     ASSERT_FALSE(status.empty());
     EXPECT_EQ(status.front(), "Connecting to: 127.0.0.1");
     EXPECT_EQ(status.back(), " ");
+}
+
+// The batch program gathers the whole hole: every menu and text once, each
+// page its own record, and the menus' links jumps to the documents' records.
+TEST(GopherGatherTest, TheProgramGathersAMenuTreeWithJumpLinks) {
+    TempDir work;
+    std::string dest = work.file("hole.nfo");
+    std::string command = "XDG_CONFIG_HOME=" + work.path() + " " GTRX_BIN_DIR "/gtrx32 --url " +
+                          Gophernicus().base + "/ --dest " + dest +
+                          " --depth 3 --seconds 0 --log " + work.file("run.log") + " > " +
+                          work.file("out.txt") + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(work.file("out.txt"));
+    std::string log = ReadFile(work.file("run.log"));
+    std::string flat = ReadFile(dest);
+    const std::string at = Gophernicus().base;
+    for (const std::string& url : {at + "/", at + "/1/docs/", at + "/0/about.txt",
+                                   at + "/I/pic.gif", at + "/0/docs/readme.txt", at + "/1/"}) {
+        EXPECT_NE(log.find("Converted URL:  \"" + url + "\""), std::string::npos) << url;
+    }
+    for (const char* jump :
+         {"<JD:\"00001#\">", "<JD:\"00002#\">", "<JL:Jump,\"00002#\">Documents",
+          "<JL:Jump,\"00003#\">About this hole", "<JL:Jump,\"00005#\">Read me"}) {
+        EXPECT_NE(flat.find(jump), std::string::npos) << jump;
+    }
 }
 
 struct HookState {
