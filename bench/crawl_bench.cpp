@@ -1,0 +1,201 @@
+// Crawl speed and memory of gtrx32 against wget --recursive and httrack, in
+// one run, over one generated site of linked pages served by a local nginx.
+// Each tool fetches every page once, one connection at a time, without
+// pauses; gtrx32 also converts each page into its flat file. Prints pages/s,
+// peak resident memory and the ratios (gtrx32 to each other tool); each
+// figure is the best of REPEAT runs.
+//
+//   gtrx_crawl_bench [PAGES]      (default 1200; REPEAT in the environment, default 3)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/nginx_server.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kDefaultPages = 1200;
+constexpr int kDefaultRepeat = 3;
+
+// Page i links to 2i+1 and 2i+2 (a tree a dozen levels deep), to its
+// neighbours and to a page far away, so breadth-first order reaches all.
+std::string Page(int i, int pages) {
+    std::string text = "<HTML><HEAD><TITLE>Page " + std::to_string(i) +
+                       "</TITLE></HEAD><BODY>\n<H1>Page " + std::to_string(i) + "</H1>\n";
+    for (int paragraph = 0; paragraph < 4; ++paragraph) {
+        text += "<P>This is paragraph " + std::to_string(paragraph) + " of page " +
+                std::to_string(i) +
+                ". It holds enough running text to look like a real document, with <B>bold</B>, "
+                "<I>italic</I> and &quot;quoted&quot; words, so that converting it costs what "
+                "converting a page of prose costs.\n";
+    }
+    text += "<UL>\n";
+    for (int target : {2 * i + 1, 2 * i + 2, i + 1, i - 1, (i * 7 + 3) % pages}) {
+        if (target >= 0 && target < pages) {
+            text += "<LI><A HREF=\"p" + std::to_string(target) + ".html\">Page " +
+                    std::to_string(target) + "</A>\n";
+        }
+    }
+    return text + "</UL>\n</BODY></HTML>\n";
+}
+
+void WriteSite(const gtrx::test::TempDir& root, int pages) {
+    for (int i = 0; i < pages; ++i) {
+        gtrx::test::WriteFile(root.file("p" + std::to_string(i) + ".html"), Page(i, pages));
+    }
+}
+
+struct Measure {
+    double seconds = 0;
+    long peakKilobytes = 0;
+    int status = 0;
+};
+
+// Runs argv with the given environment additions, discarding its output.
+Measure Run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
+    Clock::time_point start = Clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        for (const std::string& setting : env) {
+            putenv(const_cast<char*>(setting.c_str()));
+        }
+        freopen("/dev/null", "w", stdout);
+        freopen("/dev/null", "w", stderr);
+        std::vector<char*> args;
+        for (const std::string& arg : argv) {
+            args.push_back(const_cast<char*>(arg.c_str()));
+        }
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    Measure measure;
+    measure.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    measure.peakKilobytes = usage.ru_maxrss;
+    measure.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return measure;
+}
+
+// The site's pages ("p<N>.html") saved below directory.
+size_t CountPages(const std::string& directory) {
+    size_t count = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+        std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name.starts_with("p") && name.ends_with(".html") &&
+            name.find_first_not_of("0123456789", 1) == name.size() - 5) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+size_t CountOccurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+struct Tool {
+    std::string name;
+    // Crawls start into out; returns the measure and the pages it got.
+    Measure (*crawl)(const std::string& start, const gtrx::test::TempDir& out, int pages,
+                     size_t* fetched);
+    Measure best;
+    size_t fetched = 0;
+};
+
+Measure CrawlGatherix(const std::string& start, const gtrx::test::TempDir& out, int pages,
+                      size_t* fetched) {
+    Measure measure = Run({GTRX_BIN_DIR "/gtrx32", "--url", start, "--dest", out.file("site.vff"),
+                           "--log", out.file("run.log"), "--seconds", "0", "--max-docs",
+                           std::to_string(pages + 10), "--max-output-size", "2000000"},
+                          {"XDG_CONFIG_HOME=" + out.file("config")});
+    *fetched = CountOccurrences(gtrx::test::ReadFile(out.file("site.vff")), "<JD:\"");
+    return measure;
+}
+
+Measure CrawlWget(const std::string& start, const gtrx::test::TempDir& out, int, size_t* fetched) {
+    Measure measure = Run({"wget", "--recursive", "--level=inf", "--no-parent", "--quiet",
+                           "--directory-prefix", out.path(), start});
+    *fetched = CountPages(out.path());
+    return measure;
+}
+
+Measure CrawlHttrack(const std::string& start, const gtrx::test::TempDir& out, int,
+                     size_t* fetched) {
+    // One connection and no cap on connections per second, as the others.
+    Measure measure = Run({"httrack", start, "-O", out.path(), "--quiet", "--sockets=1",
+                           "--connection-per-second=1000", "--max-rate=0", "--robots=0"});
+    *fetched = CountPages(out.path());
+    return measure;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int pages = argc > 1 ? std::atoi(argv[1]) : kDefaultPages;
+    const char* repeatText = std::getenv("REPEAT");
+    int repeat = repeatText ? std::max(1, std::atoi(repeatText)) : kDefaultRepeat;
+    if (pages < 2) {
+        std::fprintf(stderr, "usage: gtrx_crawl_bench [PAGES >= 2]\n");
+        return 2;
+    }
+    gtrx::test::TempDir root;
+    WriteSite(root, pages);
+    gtrx::test::NginxServer nginx(root.path());
+    std::string start = nginx.baseUrl() + "/p0.html";
+
+    std::vector<Tool> tools = {{"gtrx32", CrawlGatherix, {}, 0},
+                               {"wget --recursive", CrawlWget, {}, 0},
+                               {"httrack", CrawlHttrack, {}, 0}};
+    for (int round = 0; round < repeat; ++round) {
+        for (Tool& tool : tools) {
+            gtrx::test::TempDir out;
+            size_t fetched = 0;
+            Measure measure = tool.crawl(start, out, pages, &fetched);
+            if (round == 0 || measure.seconds < tool.best.seconds) {
+                tool.best.seconds = measure.seconds;
+                tool.best.status = measure.status;
+            }
+            tool.best.peakKilobytes = std::max(tool.best.peakKilobytes, measure.peakKilobytes);
+            tool.fetched = fetched;
+        }
+    }
+
+    std::printf("Site: %d linked pages from nginx on 127.0.0.1; best of %d runs.\n\n", pages,
+                repeat);
+    std::printf("%-18s %8s %8s %10s %12s %6s\n", "tool", "pages", "seconds", "pages/s",
+                "peak RSS KB", "exit");
+    for (const Tool& tool : tools) {
+        std::printf("%-18s %8zu %8.2f %10.1f %12ld %6d\n", tool.name.c_str(), tool.fetched,
+                    tool.best.seconds, tool.fetched / tool.best.seconds, tool.best.peakKilobytes,
+                    tool.best.status);
+    }
+    const Tool& ours = tools[0];
+    double ourRate = ours.fetched / ours.best.seconds;
+    std::printf("\n");
+    for (size_t i = 1; i < tools.size(); ++i) {
+        const Tool& other = tools[i];
+        std::printf("gtrx32 vs %-16s speed x%.2f, peak memory x%.2f\n", other.name.c_str(),
+                    ourRate / (other.fetched / other.best.seconds),
+                    static_cast<double>(ours.best.peakKilobytes) / other.best.peakKilobytes);
+    }
+    return 0;
+}
