@@ -103,9 +103,9 @@ void BatchFrontEnd::UpdateStatusCounters(uint32_t bytesWritten, const std::strin
         statusText_ = FormatMessage(IdRetrievalCompleted, {}, kBoxTextLimit);
     }
     if (url && !console_.live()) {
-        console_.printLine(FormatUrlLine({ProgressPercent(failed_, retrieved_, left_), retrieved_,
-                                          failed_, left_, images_, destinationBytes_, "", url_,
-                                          0}));
+        console_.printLine(
+            FormatUrlLine({ProgressPercent(failed_, retrieved_, left_), retrieved_, failed_, left_,
+                           images_, destinationBytes_, "", url_, 0}));
     }
     showProgress(true);
 }
@@ -154,8 +154,9 @@ intptr_t BatchFrontEnd::onMessage(uint32_t message, uintptr_t wParam, intptr_t l
         case TROVEL_BYTE_COUNT_MESSAGE:
             lastActivity_ = Clock::now();
             transferBytes_ = static_cast<uint32_t>(lParam);
-            if (settings_.transferLimitBytes != 0 && transferBytes_ > settings_.transferLimitBytes &&
-                currentFetchUrl_ && !transferSkipped_) {
+            if (settings_.transferLimitBytes != 0 &&
+                transferBytes_ > settings_.transferLimitBytes && currentFetchUrl_ &&
+                !transferSkipped_) {
                 skipTransfer(FormatMessage(IdTransferTooLarge,
                                            {*currentFetchUrl_, settings_.transferLimitBytes / 1024},
                                            kRunMessageLimit));
@@ -193,9 +194,8 @@ void BatchFrontEnd::onTick() {
     }
     if (currentFetchUrl_ && !transferSkipped_ && settings_.timeoutSeconds != 0 &&
         Clock::now() - lastActivity_ >= std::chrono::seconds(settings_.timeoutSeconds)) {
-        skipTransfer(FormatMessage(IdTransferTimedOut,
-                                   {settings_.timeoutSeconds, *currentFetchUrl_},
-                                   kRunMessageLimit));
+        skipTransfer(FormatMessage(
+            IdTransferTimedOut, {settings_.timeoutSeconds, *currentFetchUrl_}, kRunMessageLimit));
     }
     showProgress(false);
 }

@@ -16,10 +16,10 @@ namespace gtrx {
 struct RetrievalRun;
 
 struct BatchFrontEndSettings {
-    bool attended = false;             // questions are asked on the console
-    bool writeFailedProject = false;   // the failed-URL project file question is answered Yes
-    uint32_t timeoutSeconds = 0;       // a transfer idle this long is skipped; 0: never
-    uint64_t transferLimitBytes = 0;   // a transfer that receives more is skipped; 0: none
+    bool attended = false;            // questions are asked on the console
+    bool writeFailedProject = false;  // the failed-URL project file question is answered Yes
+    uint32_t timeoutSeconds = 0;      // a transfer idle this long is skipped; 0: never
+    uint64_t transferLimitBytes = 0;  // a transfer that receives more is skipped; 0: none
 };
 
 // Stands in for the status window in batch runs. It registers a platform

@@ -50,8 +50,7 @@ void PrintStatistics(Console& console, const BatchFrontEnd& frontEnd,
                      const std::string& destination) {
     console.printLine(FormatMessage(IdTotalRetrieved, {frontEnd.retrieved()}, kRunMessageLimit));
     console.printLine(FormatMessage(IdTotalFailures, {frontEnd.failed()}, kRunMessageLimit));
-    console.printLine(FormatMessage(IdDestinationSize,
-                                    {destination, frontEnd.destinationBytes()},
+    console.printLine(FormatMessage(IdDestinationSize, {destination, frontEnd.destinationBytes()},
                                     kRunMessageLimit));
 }
 
@@ -97,19 +96,16 @@ int PrepareBatchJob(JobSettings& settings, const BatchOptions& options, Console&
             return ExitUsage;
         }
         if (options.attended &&
-            !console.askYesNo(MessageBoxLine({0,
-                                              FormatMessage(IdConfirmReplace,
-                                                            {settings.destination},
-                                                            kBoxTextLimit),
-                                              "Warning", MessageIcon::Exclamation,
-                                              MessageButtons::YesNo}))) {
+            !console.askYesNo(MessageBoxLine(
+                {0, FormatMessage(IdConfirmReplace, {settings.destination}, kBoxTextLimit),
+                 "Warning", MessageIcon::Exclamation, MessageButtons::YesNo}))) {
             return ExitNothingConverted;
         }
     }
     if (options.attended && settings.seconds < kMinSavedSeconds &&
-        console.askYesNo(MessageBoxLine({0, FormatMessage(IdUnethicalSeconds, {}, kBoxTextLimit),
-                                         "Warning", MessageIcon::Exclamation,
-                                         MessageButtons::YesNo}))) {
+        console.askYesNo(
+            MessageBoxLine({0, FormatMessage(IdUnethicalSeconds, {}, kBoxTextLimit), "Warning",
+                            MessageIcon::Exclamation, MessageButtons::YesNo}))) {
         settings.seconds = kMinSavedSeconds;
     }
     return ExitAllRetrieved;

@@ -100,8 +100,8 @@ std::vector<Option> MakeOptions(JobSettings& s, BatchOptions& o, CommandLineActi
              o.writeFailedProject = true;
              return {};
          }},
-        {"Bounds", "depth", "N", "", "levels of links to follow, 0 to 250",
-         std::to_string(s.depth), Number(s.depth, 0, kMaxDepth, IdMaxDepth)},
+        {"Bounds", "depth", "N", "", "levels of links to follow, 0 to 250", std::to_string(s.depth),
+         Number(s.depth, 0, kMaxDepth, IdMaxDepth)},
         {"", "max-docs", "N", "", "most documents in one run, 1 to 65535",
          std::to_string(s.max_docs), Number(s.max_docs, 1, kMaxDocsLimit, IdNumberRange)},
         {"", "max-output-size", "KB", "",
@@ -136,8 +136,8 @@ std::vector<Option> MakeOptions(JobSettings& s, BatchOptions& o, CommandLineActi
          }},
         {"", "proxy", "HOST:PORT", "", "HTTP proxy for http URLs; empty for none", s.http_proxy,
          Text(s.http_proxy)},
-        {"", "email", "ADDRESS", "", "your e-mail address, the password of anonymous FTP",
-         s.email, Text(s.email)},
+        {"", "email", "ADDRESS", "", "your e-mail address, the password of anonymous FTP", s.email,
+         Text(s.email)},
         {"", "browser", "FILE", "", "browser that links to documents not retrieved start",
          s.browser, Text(s.browser)},
         {"Running", "attend", "", "",

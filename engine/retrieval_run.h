@@ -47,7 +47,7 @@ struct RetrievalRun {
     uint32_t maxOutputKB = 0;
     // Inline images retrieved so far: URL text to the path of the local copy.
     std::unordered_map<std::string, std::string> imageFiles;
-    uint32_t urlCount = 0;                 // entries in the list
+    uint32_t urlCount = 0;  // entries in the list
     uint32_t inlineImageCount = 0;
     // Every listed entry, plus the aliases of redirected documents; owns them.
     std::unique_ptr<UrlIndex> urlIndex;

@@ -75,7 +75,9 @@ std::string HttpErrorStatusLine(const FetchRecord& record) {
     }
     int status = 0;
     size_t digits = 0;
-    for (size_t at = space + 1; at < line.size() && digits < 3 && std::isdigit(static_cast<unsigned char>(line[at])); ++at) {
+    for (size_t at = space + 1;
+         at < line.size() && digits < 3 && std::isdigit(static_cast<unsigned char>(line[at]));
+         ++at) {
         status = status * 10 + (line[at] - '0');
         ++digits;
     }
@@ -108,16 +110,15 @@ bool TrovelNetwork::fetch(RetrievalRun& run, FetchRecord& record, const UrlEntry
     return correctResult(run, record, entry, fetched, reportHttpStatus);
 }
 
-bool TrovelNetwork::fetchWithRetry(RetrievalRun& run, FetchRecord& record,
-                                   const UrlEntry& entry) {
+bool TrovelNetwork::fetchWithRetry(RetrievalRun& run, FetchRecord& record, const UrlEntry& entry) {
     SchemeSlot* slot = SlotOf(run, entry);
     const std::string* proxy = slot ? slot->proxy : nullptr;
     for (int attempt = 1;; ++attempt) {
-        bool fetched =
-            proxy ? library_.GoGetThisURLbyProxy(proxy->c_str(), entry.urlText.c_str(), &record) == 1
-                  : library_.GoGetThisURL(entry.urlText.c_str(), &record) == 1;
-        if (fetched || attempt == 2 || frontEnd_.SkipRequested() ||
-            frontEnd_.CancelRequested() || !frontEnd_.HostFailureSeen()) {
+        bool fetched = proxy ? library_.GoGetThisURLbyProxy(proxy->c_str(), entry.urlText.c_str(),
+                                                            &record) == 1
+                             : library_.GoGetThisURL(entry.urlText.c_str(), &record) == 1;
+        if (fetched || attempt == 2 || frontEnd_.SkipRequested() || frontEnd_.CancelRequested() ||
+            !frontEnd_.HostFailureSeen()) {
             return fetched;
         }
         ReportRunMessage(run, false, IdRetrying);

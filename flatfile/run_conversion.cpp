@@ -70,8 +70,7 @@ bool RunConversion::retrieveInlineImage(uint8_t level, std::string_view referenc
         ReportRunMessage(run_, false, IdImageUrlError, {reference});
         return false;
     }
-    return mayReach(base, entry, true) &&
-           RetrieveInlineImage(run_, foundBefore, localPath, entry);
+    return mayReach(base, entry, true) && RetrieveInlineImage(run_, foundBefore, localPath, entry);
 }
 
 void RunConversion::reportImageError(std::string_view url) {

@@ -74,8 +74,9 @@ TEST(ParseCommandLineTest, UsageErrorsSayWhatIsWrong) {
         {{"--depth", "-1"}, "--depth: Maximum depth is 250"},
         {{"--max-docs", "0"}, "--max-docs: Number must be in the range [1...65535]"},
         {{"--max-docs", "65536"}, "--max-docs: Number must be in the range [1...65535]"},
-        {{"--max-output-size", "12k"}, "--max-output-size: Maximum size must be in range "
-                                       "[1..2,000,000]"},
+        {{"--max-output-size", "12k"},
+         "--max-output-size: Maximum size must be in range "
+         "[1..2,000,000]"},
         {{"--seconds", "70000"}, "--seconds: Must be a number between 0 and 65535"},
         {{"--timeout", "soon"}, "--timeout: must be a number of seconds from 0 to 86400"},
     };
@@ -96,14 +97,31 @@ TEST(UsageTextTest, ListsEveryOptionWithTheCurrentDefaults) {
     defaults.seconds = 42;
     defaults.http_proxy = "cache:8080";
     std::string help = UsageText(defaults);
-    for (const char* option :
-         {"--url URL", "--project FILE", "--dest FILE", "--deffile FILE", "--log FILE",
-          "--failed-project", "--depth N", "--max-docs N", "--max-output-size KB",
-          "--follow, --no-follow", "--image-links, --no-image-links",
-          "--inline-images, --no-inline-images", "--any-host, --origin-host-only", "--seconds N",
-          "--timeout SECONDS", "--proxy HOST:PORT", "--email ADDRESS", "--browser FILE",
-          "--attend", "--help", "--version", "(default: 42)", "(default: cache:8080)",
-          "(default: 60)", "Exit status"}) {
+    for (const char* option : {"--url URL",
+                               "--project FILE",
+                               "--dest FILE",
+                               "--deffile FILE",
+                               "--log FILE",
+                               "--failed-project",
+                               "--depth N",
+                               "--max-docs N",
+                               "--max-output-size KB",
+                               "--follow, --no-follow",
+                               "--image-links, --no-image-links",
+                               "--inline-images, --no-inline-images",
+                               "--any-host, --origin-host-only",
+                               "--seconds N",
+                               "--timeout SECONDS",
+                               "--proxy HOST:PORT",
+                               "--email ADDRESS",
+                               "--browser FILE",
+                               "--attend",
+                               "--help",
+                               "--version",
+                               "(default: 42)",
+                               "(default: cache:8080)",
+                               "(default: 60)",
+                               "Exit status"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
     for (size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos;

@@ -54,8 +54,9 @@ TEST(MessageBoxLineTest, CaptionThenTheTextOnOneLine) {
 
     MessageBoxRequest information;
     information.icon = MessageIcon::Information;
-    information.text = "Retrieval terminated early.  \r\nMaximum # of documents (5)  has been "
-                       "reached.";
+    information.text =
+        "Retrieval terminated early.  \r\nMaximum # of documents (5)  has been "
+        "reached.";
     EXPECT_EQ(MessageBoxLine(information),
               "Information: Retrieval terminated early.  Maximum # of documents (5)  has been "
               "reached.");

@@ -67,9 +67,9 @@ class HostileServerTest : public ::testing::Test {
 TEST_F(HostileServerTest, SilentEndlessAndRedirectingServersDoNotHangTheRun) {
     WriteFile(out_.file("hostile.prj"),
               "[http://127.0.0.1:" + std::to_string(port_) + "]\n/silent\n/endless\n/loop\n");
-    GtrxProcess run(Joined({"--project", out_.file("hostile.prj"), "--timeout", "2",
-                            "--max-output-size", "64"},
-                           common()));
+    GtrxProcess run(
+        Joined({"--project", out_.file("hostile.prj"), "--timeout", "2", "--max-output-size", "64"},
+               common()));
     int status = run.wait(60);
     ASSERT_NE(status, -1) << "the run hung:\n" << run.output();
     EXPECT_EQ(status, 1) << run.output();

@@ -49,7 +49,8 @@ class SiteTest : public ::testing::Test {
   protected:
     SiteTest() {
         WriteFile(secret_, kSecretText);
-        for (const auto& file : fs::recursive_directory_iterator(GTRX_SOURCE_DIR "/tests/e2e/site")) {
+        for (const auto& file :
+             fs::recursive_directory_iterator(GTRX_SOURCE_DIR "/tests/e2e/site")) {
             fs::path relative = fs::relative(file.path(), GTRX_SOURCE_DIR "/tests/e2e/site");
             if (file.is_directory()) {
                 fs::create_directories(root_.file(relative.string()));
@@ -69,8 +70,8 @@ class SiteTest : public ::testing::Test {
 
     // Gathers the site from index.html without pauses, with the run log.
     GtrxResult gather(Strings options = {}) {
-        Strings arguments = {"--url", url("/index.html"), "--dest", dest(), "--log",
-                             out_.file("run.log"), "--seconds", "0"};
+        Strings arguments = {"--url", url("/index.html"),   "--dest",    dest(),
+                             "--log", out_.file("run.log"), "--seconds", "0"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         return RunGtrx(arguments);
     }
@@ -89,7 +90,8 @@ class SiteTest : public ::testing::Test {
     }
     size_t requestsFor(const std::string& uri) const {
         auto all = requests();
-        return std::count_if(all.begin(), all.end(), [&](const Request& r) { return r.uri == uri; });
+        return std::count_if(all.begin(), all.end(),
+                             [&](const Request& r) { return r.uri == uri; });
     }
 
     Strings convertedUrls() const {
@@ -130,31 +132,65 @@ TEST_F(SiteTest, GathersBreadthFirstWithJumpLinksImagesAndTheRunLog) {
         " \r\nLog file for Varox Gatherix 1.0\r\n \r\n" + stars +
         "\r\n \r\nInfo:  Building initial list of URLs to retrieve...\r\n \r\n \r\n" + stars +
         "\r\n \r\nRetrieving and converting URLs...\r\n \r\n"
-        "Warning:  Varox Gatherix has been denied access to URL \"" + url("/private/secret.html") +
+        "Warning:  Varox Gatherix has been denied access to URL \"" +
+        url("/private/secret.html") +
         "\"\r\n"
-        "Warning:  File format not convertable.  URL \"" + url("/archive.zip") +
+        "Warning:  File format not convertable.  URL \"" +
+        url("/archive.zip") +
         "\" not retrieved.\r\n"
         "Warning:  Out of retrieval bounds URL \"http://localhost:" +
-        std::to_string(nginx_.port()) + "/a.html\"\r\n"
-        "Warning:  Out of retrieval bounds URL \"file://localhost" + secret_ + "\"\r\n"
-        "Warning:  Out of retrieval bounds URL \"file://localhost" + secret_ + "\"\r\n"
-        "Info:  Converted URL:  \"" + url("/index.html") + "\"\r\n"
-        "Warning:  Duplicate URL \"" + url("/index.html") + "\" retrieved only once\r\n"
-        "Warning:  Duplicate URL \"" + url("/index.html") + "\" retrieved only once\r\n"
-        "Info:  Converted URL:  \"" + url("/a.html") + "\"\r\n"
-        "Warning:  Duplicate URL \"" + url("/a.html") + "\" retrieved only once\r\n"
-        "Info:  Converted URL:  \"" + url("/b.html") + "\"\r\n"
-        "Info:  Converted URL:  \"" + url("/notes.txt") + "\"\r\n"
-        "Info:  Converted URL:  \"" + url("/photo.jpg") + "\"\r\n"
-        "Warning:  Duplicate URL \"" + url("/index.html") + "\" retrieved only once\r\n"
-        "Info:  Converted URL:  \"" + url("/old.html") + "\"\r\n"
-        "Warning:  Duplicate URL \"" + url("/new.html") + "\" retrieved only once\r\n"
-        "Info:  Converted URL:  \"" + url("/deep/c.html") + "\"\r\n"
-        "Info:  Converted URL:  \"" + url("/deep/d.html") + "\"\r\n"
+        std::to_string(nginx_.port()) +
+        "/a.html\"\r\n"
+        "Warning:  Out of retrieval bounds URL \"file://localhost" +
+        secret_ +
+        "\"\r\n"
+        "Warning:  Out of retrieval bounds URL \"file://localhost" +
+        secret_ +
+        "\"\r\n"
+        "Info:  Converted URL:  \"" +
+        url("/index.html") +
+        "\"\r\n"
+        "Warning:  Duplicate URL \"" +
+        url("/index.html") +
+        "\" retrieved only once\r\n"
+        "Warning:  Duplicate URL \"" +
+        url("/index.html") +
+        "\" retrieved only once\r\n"
+        "Info:  Converted URL:  \"" +
+        url("/a.html") +
+        "\"\r\n"
+        "Warning:  Duplicate URL \"" +
+        url("/a.html") +
+        "\" retrieved only once\r\n"
+        "Info:  Converted URL:  \"" +
+        url("/b.html") +
+        "\"\r\n"
+        "Info:  Converted URL:  \"" +
+        url("/notes.txt") +
+        "\"\r\n"
+        "Info:  Converted URL:  \"" +
+        url("/photo.jpg") +
+        "\"\r\n"
+        "Warning:  Duplicate URL \"" +
+        url("/index.html") +
+        "\" retrieved only once\r\n"
+        "Info:  Converted URL:  \"" +
+        url("/old.html") +
+        "\"\r\n"
+        "Warning:  Duplicate URL \"" +
+        url("/new.html") +
+        "\" retrieved only once\r\n"
+        "Info:  Converted URL:  \"" +
+        url("/deep/c.html") +
+        "\"\r\n"
+        "Info:  Converted URL:  \"" +
+        url("/deep/d.html") +
+        "\"\r\n"
         " \r\nRetrieval Completed!\r\n \r\n******** Retrieval Statistics ********\r\n \r\n"
         "Total URLs successfully retrieved:  8\r\n"
         "Total URL retrieval failures:  0\r\n"
-        "Destination file (" + dest() + ") size:  ";
+        "Destination file (" +
+        dest() + ") size:  ";
     std::string runLog = log();
     ASSERT_TRUE(runLog.starts_with(expected)) << runLog;
 
@@ -199,7 +235,8 @@ TEST_F(SiteTest, GathersBreadthFirstWithJumpLinksImagesAndTheRunLog) {
     for (const char* name : {"00001#images/logo.gif", "00002#images/logo.gif"}) {
         EXPECT_NE(defs.find("<OD:\"" + std::string(name) + "\",Bitmap,\"" + logo + "\",CP>\r\n"),
                   std::string::npos)
-            << name << "\n" << defs;
+            << name << "\n"
+            << defs;
     }
     EXPECT_NE(out.find("<OB:\"00001#images/logo.gif\",Bitmap,BR:0.00000,0.00000,0.00000,0.00000,"
                        "0,0,0,0,0,0,0,0,0,0,DC>"),

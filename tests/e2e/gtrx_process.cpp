@@ -13,14 +13,16 @@ extern char** environ;
 
 namespace gtrx::test {
 
-GtrxProcess::GtrxProcess(std::vector<std::string> arguments, const std::string& program) {
+GtrxProcess::GtrxProcess(std::vector<std::string> arguments, const std::string& program,
+                         const std::string& configHome) {
     arguments.insert(arguments.begin(), program);
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
-    std::string config = "XDG_CONFIG_HOME=" + dir_.file("config");
+    std::string config =
+        "XDG_CONFIG_HOME=" + (configHome.empty() ? dir_.file("config") : configHome);
     std::vector<char*> env{config.data()};
     for (char** e = environ; *e; ++e) {
         if (std::string_view(*e).starts_with("XDG_CONFIG_HOME=")) {
@@ -60,7 +62,8 @@ void GtrxProcess::signal(int number) {
 }
 
 int GtrxProcess::wait(double timeoutSeconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     int status = 0;
     while (waitpid(pid_, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -80,8 +83,9 @@ std::string GtrxProcess::output() const {
     return ReadFile(dir_.file("output"));
 }
 
-GtrxResult RunGtrx(std::vector<std::string> arguments, const std::string& program) {
-    GtrxProcess process(std::move(arguments), program);
+GtrxResult RunGtrx(std::vector<std::string> arguments, const std::string& program,
+                   const std::string& configHome) {
+    GtrxProcess process(std::move(arguments), program, configHome);
     int status = process.wait();
     return {status, process.output()};
 }

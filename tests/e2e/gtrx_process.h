@@ -13,13 +13,14 @@ namespace gtrx::test {
 inline const std::string kGtrxProgram = GTRX_BIN_DIR "/gtrx32";
 
 // One gtrx32 process: its standard output and error go to one file, its
-// settings store is an empty directory of its own (XDG_CONFIG_HOME), so no
-// test reads or writes the real one. The destructor kills a process still
-// running.
+// settings store is in configHome (XDG_CONFIG_HOME), by default an empty
+// directory of its own, so no test reads or writes the real one. The
+// destructor kills a process still running.
 class GtrxProcess {
   public:
     explicit GtrxProcess(std::vector<std::string> arguments,
-                         const std::string& program = kGtrxProgram);
+                         const std::string& program = kGtrxProgram,
+                         const std::string& configHome = "");
     ~GtrxProcess();
     GtrxProcess(const GtrxProcess&) = delete;
     GtrxProcess& operator=(const GtrxProcess&) = delete;
@@ -46,6 +47,7 @@ struct GtrxResult {
 };
 
 // Runs gtrx32 with arguments to its end.
-GtrxResult RunGtrx(std::vector<std::string> arguments, const std::string& program = kGtrxProgram);
+GtrxResult RunGtrx(std::vector<std::string> arguments, const std::string& program = kGtrxProgram,
+                   const std::string& configHome = "");
 
 }  // namespace gtrx::test

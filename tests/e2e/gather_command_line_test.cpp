@@ -1,0 +1,117 @@
+// gtrx32's start-up and command line, run on local files: the network
+// library, usage errors, stored settings as defaults, the destination.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/e2e/gtrx_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace gtrx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CommandLineTest : public ::testing::Test {
+  protected:
+    CommandLineTest() {
+        WriteFile(
+            dir_.file("a.html"),
+            "<TITLE>A</TITLE><A HREF=\"b.html\">B</A> <A HREF=\"http://127.0.0.1:9/x\">away</A>");
+        WriteFile(dir_.file("b.html"), "<TITLE>B</TITLE><A HREF=\"a.html\">back</A>");
+    }
+    std::string start() const { return "file://" + dir_.file("a.html"); }
+    std::string log() const { return ReadFile(dir_.file("run.log")); }
+
+    TempDir dir_;
+};
+
+TEST_F(CommandLineTest, LocalFilesLinkToLocalFiles) {
+    GtrxResult result =
+        RunGtrx({"--url", start(), "--dest", dir_.file("out"), "--log", dir_.file("run.log")});
+    EXPECT_EQ(result.status, 0) << result.output;
+    // The default extension is added; the files of the run sit beside it.
+    std::string flat = ReadFile(dir_.file("out.vff"));
+    EXPECT_NE(flat.find("<JL:Jump,\"00002#\">B"), std::string::npos) << flat;
+    EXPECT_NE(flat.find("<JL:Jump,\"00001#\">back"), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir_.file("out.DEF")));
+    EXPECT_NE(log().find("Warning:  Out of retrieval bounds URL \"http://127.0.0.1:9/x\"\r\n"),
+              std::string::npos);
+    // The user's own files are never deleted.
+    EXPECT_TRUE(fs::exists(dir_.file("a.html")));
+    EXPECT_TRUE(fs::exists(dir_.file("b.html")));
+}
+
+TEST_F(CommandLineTest, StoredSettingsAreDefaultsThatOptionsOverride) {
+    TempDir config;
+    fs::create_directories(config.file("Varox"));
+    std::string store = config.file("Varox/WWWGatherix.conf");
+    WriteFile(store, "max_docs=1\nlogfile=" + dir_.file("run.log") + "\n");
+    GtrxResult stored =
+        RunGtrx({"--url", start(), "--dest", dir_.file("one.vff")}, kGtrxProgram, config.path());
+    EXPECT_EQ(stored.status, 0) << stored.output;
+    EXPECT_NE(log().find("Max docs exceeded"), std::string::npos) << log();
+    EXPECT_NE(stored.output.find("Information: Retrieval terminated early.  Maximum # of "
+                                 "documents (1)  has been reached."),
+              std::string::npos)
+        << stored.output;
+
+    GtrxResult overridden =
+        RunGtrx({"--url", start(), "--dest", dir_.file("two.vff"), "--max-docs", "5"}, kGtrxProgram,
+                config.path());
+    EXPECT_EQ(overridden.status, 0) << overridden.output;
+    EXPECT_NE(log().find("Total URLs successfully retrieved:  2"), std::string::npos);
+    // Nothing was saved.
+    EXPECT_EQ(ReadFile(store), "max_docs=1\nlogfile=" + dir_.file("run.log") + "\n");
+}
+
+TEST_F(CommandLineTest, ProblemsBeforeTheRunStopIt) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string message;
+    };
+    fs::create_directories(dir_.file("folder.d"));
+    const Case cases[] = {
+        {{"--url", start()}, 2, "gtrx32: --dest is required\nusage: gtrx32 "},
+        {{"--url", start(), "--dest", "x", "--depth", "300"}, 2, "Maximum depth is 250"},
+        {{"--url", "nowhere", "--dest", dir_.file("x")},
+         2,
+         "Error: Encountered invalid URL:  nowhere\n"},
+        {{"--url", start(), "--dest", dir_.file("folder.d")},
+         2,
+         "Error: \"" + dir_.file("folder.d") + "\" is a directory\n"},
+        {{"--project", dir_.file("missing.prj"), "--dest", dir_.file("p.vff")},
+         1,
+         "Error: Could not open file:   " + dir_.file("missing.prj") + "\n"},
+        {{}, 2, "give either --url or --project"},
+    };
+    for (const Case& c : cases) {
+        GtrxResult result = RunGtrx(c.arguments);
+        EXPECT_EQ(result.status, c.status) << result.output;
+        EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+    }
+    GtrxResult help = RunGtrx({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.output.starts_with("usage: gtrx32 (--url URL | --project FILE) --dest FILE"));
+    GtrxResult version = RunGtrx({"--version"});
+    EXPECT_EQ(version.output, "gtrx32 1.0\n");
+}
+
+// The program's copy finds, in its own directory, a library that lacks the
+// network library's entry points.
+TEST_F(CommandLineTest, WithoutTheNetworkLibraryNothingStarts) {
+    TempDir program;
+    fs::copy_file(kGtrxProgram, program.file("gtrx32"));
+    fs::copy_file(GTRX_BIN_DIR "/libgtrx_platform.so", program.file("libtrovel32.so"));
+    fs::permissions(program.file("gtrx32"), fs::perms::owner_exec, fs::perm_options::add);
+    GtrxResult result =
+        RunGtrx({"--url", start(), "--dest", dir_.file("out.vff")}, program.file("gtrx32"));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.output.starts_with("Error: Could not load trovel32.dll.\n"))
+        << result.output;
+    EXPECT_FALSE(fs::exists(dir_.file("out.vff")));
+}
+
+}  // namespace
+}  // namespace gtrx::test
