@@ -52,6 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::strncpy(fetch.resultFile, DocumentPath().c_str(), sizeof fetch.resultFile - 1);
 
     gtrx::JobSettings settings;
+    // Image file names are reserved (and released) beside the destination.
+    settings.destination = DocumentPath() + ".vff";
     settings.expansion = (choice >> 2) & 1;
     settings.browser = (choice & 8) ? "/usr/bin/browser" : "";
     gtrx::LocalConversionRun run;
