@@ -152,7 +152,9 @@ void WriteListingPage(FILE* listing, HtmlPage& page, std::string_view host, bool
     page.escaped(host);
     page.text("</H1>\n\n");
     if (parentLink) {
-        page.text("<LI> &folder; <A HREF=\"..\">Parent Directory</A><p>\n");
+        // "../", not "..": a gatherer resolves ".." to a new URL below this
+        // directory ("pub/..") and would walk up without end.
+        page.text("<LI> &folder; <A HREF=\"../\">Parent Directory</A><p>\n");
     }
     WriteEntries(listing, page, true, kind);
     rewind(listing);

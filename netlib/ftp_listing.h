@@ -45,7 +45,7 @@ std::optional<ListingEntry> ReadListingLine(std::string_view line, FtpServerKind
 std::string SizeText(std::string_view digits);
 
 // Writes the page for the listing read from listing (rewound and read twice:
-// directories come before files): a heading naming host, a link to ".." when
+// directories come before files): a heading naming host, a link to "../" when
 // parentLink, and one relative link per entry. Write errors show in page's
 // stream.
 void WriteListingPage(FILE* listing, HtmlPage& page, std::string_view host, bool parentLink,

@@ -28,7 +28,7 @@ using Lines = std::vector<std::string>;
 const std::string kPageStart =
     "<HTML>\r\n<BODY>\r\n<UL PLAIN>\r\n<H1>Anonymous FTP: 127.0.0.1</H1>\r\n\r\n";
 const std::string kPageEnd = "\r\n</UL>\r\n</BODY>\r\n</HTML>\r\n";
-const std::string kParentLink = "<LI> &folder; <A HREF=\"..\">Parent Directory</A><p>";
+const std::string kParentLink = "<LI> &folder; <A HREF=\"../\">Parent Directory</A><p>";
 
 std::string Folder(const std::string& name) {
     return "<LI> &folder; <A HREF=\"" + name + "\">" + name + "</A>  <p>";

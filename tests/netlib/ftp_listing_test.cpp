@@ -130,7 +130,7 @@ TEST(FtpListingPage, PutsDirectoriesFirstAndEscapesNames) {
         true, kind);
     EXPECT_EQ(page,
               "<HTML>\r\n<BODY>\r\n<UL PLAIN>\r\n<H1>Anonymous FTP: ftp.host</H1>\r\n\r\n"
-              "<LI> &folder; <A HREF=\"..\">Parent Directory</A><p>\r\n"
+              "<LI> &folder; <A HREF=\"../\">Parent Directory</A><p>\r\n"
               "<LI> &folder; <A HREF=\"dir%22q\">dir\"q</A>  <p>\r\n"
               "<LI> &text.document; <A HREF=\"a&b%3Cc%3E.txt\">a&amp;b&lt;c&gt;.txt</A> 999 "
               "bytes<p>\r\n"

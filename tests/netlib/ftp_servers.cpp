@@ -34,7 +34,7 @@ void FillFtpRoot(const std::string& root) {
 }
 
 std::string StartPythonServer(const char* script, std::vector<std::string> arguments,
-                              const char* log) {
+                              const std::string& log) {
     std::string logPath = ServersDir().file(log);
     int port = FreeLoopbackPort();
     std::vector<std::string> argv = {"/usr/bin/python3",
@@ -49,6 +49,12 @@ std::string StartPythonServer(const char* script, std::vector<std::string> argum
 
 }  // namespace
 
+std::string StartFtpServer(const std::string& root) {
+    static int started = 0;
+    return StartPythonServer("ftp_server.py", {root},
+                             "ftp-server-" + std::to_string(++started) + ".log");
+}
+
 std::string FtpRoot() {
     return ServersDir().file("ftp-root");
 }
@@ -56,7 +62,7 @@ std::string FtpRoot() {
 const std::string& FtpServer() {
     static std::string base = [] {
         FillFtpRoot(FtpRoot());
-        return StartPythonServer("ftp_server.py", {FtpRoot()}, "ftp-server.log");
+        return StartFtpServer(FtpRoot());
     }();
     return base;
 }

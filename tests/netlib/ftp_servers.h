@@ -17,6 +17,10 @@ namespace gtrx::test {
 const std::string& FtpServer();
 std::string FtpRoot();
 
+// Another pyftpdlib serving root, for the life of the process.
+// "ftp://127.0.0.1:<port>".
+std::string StartFtpServer(const std::string& root);
+
 // tests/servers/ftp_script_server.py; the login name picks its behaviour.
 // "ftp://127.0.0.1:<port>".
 const std::string& FtpScriptServer();
