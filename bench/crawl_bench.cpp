@@ -3,7 +3,7 @@
 // Each tool fetches every page once, one connection at a time, without
 // pauses; gtrx32 also converts each page into its flat file. Prints pages/s,
 // peak resident memory and the ratios (gtrx32 to each other tool); each
-// figure is the best of REPEAT runs.
+// figure is the best of REPEAT runs, except httrack's (see CrawlHttrack).
 //
 //   gtrx_crawl_bench [PAGES]      (default 1200; REPEAT in the environment, default 3)
 #include <sys/resource.h>
@@ -28,6 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kDefaultPages = 1200;
 constexpr int kDefaultRepeat = 3;
+constexpr int kHttrackSeconds = 60;
 
 // Page i links to 2i+1 and 2i+2 (a tree a dozen levels deep), to its
 // neighbours and to a page far away, so breadth-first order reaches all.
@@ -117,6 +118,7 @@ struct Tool {
     // Crawls start into out; returns the measure and the pages it got.
     Measure (*crawl)(const std::string& start, const gtrx::test::TempDir& out, int pages,
                      size_t* fetched);
+    bool once;  // too slow to repeat
     Measure best;
     size_t fetched = 0;
 };
@@ -138,11 +140,13 @@ Measure CrawlWget(const std::string& start, const gtrx::test::TempDir& out, int,
     return measure;
 }
 
+// httrack paces itself at about a request a second on such a site, whatever
+// its rate and connection options say, so it crawls for kHttrackSeconds and
+// its rate is taken over the pages it got by then.
 Measure CrawlHttrack(const std::string& start, const gtrx::test::TempDir& out, int,
                      size_t* fetched) {
-    // One connection and no cap on connections per second, as the others.
-    Measure measure = Run({"httrack", start, "-O", out.path(), "--quiet", "--sockets=1",
-                           "--connection-per-second=1000", "--max-rate=0", "--robots=0"});
+    Measure measure = Run({"httrack", start, "-O", out.path(), "--quiet", "--robots=0",
+                           "--max-time=" + std::to_string(kHttrackSeconds)});
     *fetched = CountPages(out.path());
     return measure;
 }
@@ -162,11 +166,14 @@ int main(int argc, char** argv) {
     gtrx::test::NginxServer nginx(root.path());
     std::string start = nginx.baseUrl() + "/p0.html";
 
-    std::vector<Tool> tools = {{"gtrx32", CrawlGatherix, {}, 0},
-                               {"wget --recursive", CrawlWget, {}, 0},
-                               {"httrack", CrawlHttrack, {}, 0}};
+    std::vector<Tool> tools = {{"gtrx32", CrawlGatherix, false, {}, 0},
+                               {"wget --recursive", CrawlWget, false, {}, 0},
+                               {"httrack", CrawlHttrack, true, {}, 0}};
     for (int round = 0; round < repeat; ++round) {
         for (Tool& tool : tools) {
+            if (tool.once && round > 0) {
+                continue;
+            }
             gtrx::test::TempDir out;
             size_t fetched = 0;
             Measure measure = tool.crawl(start, out, pages, &fetched);
@@ -179,8 +186,10 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("Site: %d linked pages from nginx on 127.0.0.1; best of %d runs.\n\n", pages,
-                repeat);
+    std::printf(
+        "Site: %d linked pages from nginx on 127.0.0.1; best of %d runs (httrack: one "
+        "run of at most %d s).\n\n",
+        pages, repeat, kHttrackSeconds);
     std::printf("%-18s %8s %8s %10s %12s %6s\n", "tool", "pages", "seconds", "pages/s",
                 "peak RSS KB", "exit");
     for (const Tool& tool : tools) {
