@@ -25,6 +25,16 @@ void PrintMessage(Console& console, MessageIcon icon, int id, MessageArgs args =
     console.printLine(MessageBoxLine(box));
 }
 
+// Asks catalogue question id on the console, as a warning box would.
+bool AskWarning(Console& console, int id, MessageArgs args = {}) {
+    MessageBoxRequest box;
+    box.caption = FormatMessage(IdWarningCaption, {}, kBoxTextLimit);
+    box.icon = MessageIcon::Exclamation;
+    box.buttons = MessageButtons::YesNo;
+    box.text = FormatMessage(id, args, kBoxTextLimit);
+    return console.askYesNo(MessageBoxLine(box));
+}
+
 // The main window's rule: ".vff" when the path holds no "." at all, "vff"
 // when its first "." ends it.
 void AddDefaultExtension(std::string& destination) {
@@ -95,17 +105,12 @@ int PrepareBatchJob(JobSettings& settings, const BatchOptions& options, Console&
             PrintMessage(console, MessageIcon::Stop, IdIsDirectory, {settings.destination});
             return ExitUsage;
         }
-        if (options.attended &&
-            !console.askYesNo(MessageBoxLine(
-                {0, FormatMessage(IdConfirmReplace, {settings.destination}, kBoxTextLimit),
-                 "Warning", MessageIcon::Exclamation, MessageButtons::YesNo}))) {
+        if (options.attended && !AskWarning(console, IdConfirmReplace, {settings.destination})) {
             return ExitNothingConverted;
         }
     }
     if (options.attended && settings.seconds < kMinSavedSeconds &&
-        console.askYesNo(
-            MessageBoxLine({0, FormatMessage(IdUnethicalSeconds, {}, kBoxTextLimit), "Warning",
-                            MessageIcon::Exclamation, MessageButtons::YesNo}))) {
+        AskWarning(console, IdUnethicalSeconds)) {
         settings.seconds = kMinSavedSeconds;
     }
     return ExitAllRetrieved;

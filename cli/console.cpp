@@ -96,12 +96,17 @@ bool Console::askYesNo(std::string_view question) {
     std::fputs(" [y/N] ", out_);
     std::fflush(out_);
     char answer[64];
-    if (!std::fgets(answer, sizeof answer, in_)) {
+    bool answered = std::fgets(answer, sizeof answer, in_) != nullptr;
+    if (!answered) {
         std::clearerr(in_);
-        std::fputc('\n', out_);
-        return false;
+        answer[0] = '\0';
     }
-    return answer[0] == 'y' || answer[0] == 'Y';
+    bool yes = answer[0] == 'y' || answer[0] == 'Y';
+    if (!answered || !isatty(fileno(in_))) {
+        // Nobody typed the answer and its line end: show what was taken.
+        std::fputs(yes ? "y\n" : "n\n", out_);
+    }
+    return yes;
 }
 
 }  // namespace gtrx
