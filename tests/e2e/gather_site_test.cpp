@@ -147,6 +147,9 @@ TEST_F(SiteTest, GathersBreadthFirstWithJumpLinksImagesAndTheRunLog) {
         "Warning:  Out of retrieval bounds URL \"file://localhost" +
         secret_ +
         "\"\r\n"
+        "Warning:  Out of retrieval bounds URL \"http://localhost:" +
+        std::to_string(nginx_.port()) +
+        "/images/logo.gif\"\r\n"
         "Info:  Converted URL:  \"" +
         url("/index.html") +
         "\"\r\n"
@@ -258,6 +261,8 @@ TEST_F(SiteTest, GathersBreadthFirstWithJumpLinksImagesAndTheRunLog) {
     EXPECT_EQ(out.find(kSecretText), std::string::npos);
     EXPECT_EQ(defs.find(secret_), std::string::npos);
     EXPECT_NE(out.find("Local image\r\n"), std::string::npos);
+    // Images of hosts the run does not follow are not retrieved either.
+    EXPECT_NE(out.find("Logo from another host\r\n"), std::string::npos);
     EXPECT_EQ(ReadFile(secret_), kSecretText);
 
     // Progress and statistics on standard error, which is not a terminal here.
