@@ -264,8 +264,7 @@ std::string UsageText(const JobSettings& defaults) {
     std::string out = UsageSynopsis() +
                       "\n\nGathers the documents at URL, or those a project file lists, and the "
                       "documents\nthey link to within the bounds below, politely, into one Varox "
-                      "Flat File.\nWithout arguments it would open its windows; with them it runs "
-                      "one retrieval.\n";
+                      "Flat File.\n";
     for (const Option& option : MakeOptions(settings, options, action)) {
         if (!option.section.empty()) {
             out += "\n" + std::string(option.section) + ":\n";
