@@ -1,5 +1,6 @@
-// gtrx32 gathering from an FTP server (pyftpdlib, active mode) on 127.0.0.1:
-// anonymous login with the e-mail address as password.
+// gtrx32 against an FTP server (pyftpdlib, active mode) on 127.0.0.1: the
+// e-mail address is the anonymous login's password. (Gathering an FTP tree
+// is tested with the FTP client, tests/netlib/ftp_gather_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,9 +16,8 @@ namespace {
 class FtpGatherTest : public ::testing::Test {
   protected:
     FtpGatherTest() {
-        std::filesystem::create_directories(root_.file("pub/sub"));
+        std::filesystem::create_directories(root_.file("pub"));
         WriteFile(root_.file("pub/b.txt"), "bee text\n");
-        WriteFile(root_.file("pub/sub/deep.txt"), "deep text\n");
         server_.startAndWait(port_);
     }
     std::string url(const std::string& path) const {
@@ -36,19 +36,6 @@ class FtpGatherTest : public ::testing::Test {
                            std::to_string(port_), root_.path()},
                           out_.file("server.log")};
 };
-
-// The library pauses for the end of every FTP reply, so this gathers one
-// file only.
-TEST_F(FtpGatherTest, AnonymousLoginWithTheEmailAddress) {
-    GtrxResult result = gather(url("/pub/sub/deep.txt"), "tester@example.org");
-    EXPECT_EQ(result.status, 0) << result.output;
-    EXPECT_NE(log().find("Info:  Converted URL:  \"" + url("/pub/sub/deep.txt") + "\"\r\n"),
-              std::string::npos)
-        << log();
-    EXPECT_NE(ReadFile(out_.file("out.vff")).find("deep text"), std::string::npos);
-    EXPECT_NE(ReadFile(out_.file("server.log")).find("[anonymous] USER 'anonymous' logged in."),
-              std::string::npos);
-}
 
 // Without a password the server is never logged in to; the library counts
 // that as a host that did not answer, so the fetch is tried twice.
