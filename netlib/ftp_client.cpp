@@ -134,23 +134,21 @@ bool TransferData(FetchRecord& record, bool listing, std::string_view fileName) 
     return true;
 }
 
-// Replaces the received listing with its HTML page. A page that cannot be
-// written reports error 20 and leaves the listing: the transfer itself
-// succeeded.
-void ConvertListing(const FetchRecord& record, bool parentLink) {
+// Replaces the received listing with its HTML page. False with error 20
+// when the page cannot be written; the listing then stays.
+bool ConvertListing(const FetchRecord& record, bool parentLink) {
     FILE* listing = fopen(record.resultFile, "rb");
-    PageFile page;
+    PageFile page(record.resultFile);
     if (!listing || !page.file()) {
         if (listing) {
             fclose(listing);
         }
-        ReportError(kErrTempFile);
-        return;
+        return ReportError(kErrTempFile);
     }
     HtmlPage html(page.file());
     WriteListingPage(listing, html, FieldText(record.host), parentLink, serverKind);
     fclose(listing);
-    page.replaceFile(record.resultFile);
+    return page.replaceTarget();
 }
 
 int ListDirectory(FetchRecord& record) {
@@ -165,10 +163,13 @@ int ListDirectory(FetchRecord& record) {
     }
     AppendSlash(record.selector);
     std::string_view selector = FieldText(record.selector);
-    ConvertListing(record, selector.size() >= 2);
-    CopyText(record.contentType, "text/html");
     kept.directory = selector;
     kept.directoryKnown = true;
+    // A raw listing is no page: it must not pass for one.
+    if (!ConvertListing(record, selector.size() >= 2)) {
+        return ReportError(kErrListing);
+    }
+    CopyText(record.contentType, "text/html");
     return 1;
 }
 

@@ -54,7 +54,7 @@ bool WrapText(const char* path) {
     if (!source) {
         return ReportError(kErrTempFile);
     }
-    PageFile page;
+    PageFile page(path);
     if (!page.file()) {
         fclose(source);
         return ReportError(kErrTempFile);
@@ -72,7 +72,7 @@ bool WrapText(const char* path) {
     if (!readWhole) {
         return ReportError(kErrTempFile);
     }
-    return page.replaceFile(path);
+    return page.replaceTarget();
 }
 
 // An answer that is only the closing "." line: the search found nothing.
@@ -88,7 +88,7 @@ bool ConvertMenu(const FetchRecord& record, bool search) {
     if (!answer) {
         return false;
     }
-    PageFile page;
+    PageFile page(record.resultFile);
     if (!page.file()) {
         fclose(answer);
         return false;
@@ -100,7 +100,7 @@ bool ConvertMenu(const FetchRecord& record, bool search) {
         WriteMenuPage(answer, html, FieldText(record.host));
     }
     fclose(answer);
-    return page.replaceFile(record.resultFile);
+    return page.replaceTarget();
 }
 
 int FailPage(uint32_t error) {

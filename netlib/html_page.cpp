@@ -3,6 +3,8 @@
 #include <stdarg.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "netlib/errors.h"
 #include "netlib/reporting.h"
 #include "platform/temp_file.h"
@@ -63,7 +65,8 @@ void HtmlPage::linkTarget(std::string_view target) {
     }
 }
 
-PageFile::PageFile() : path_(platform::CreateTempFile("trb")) {
+PageFile::PageFile(std::string target)
+    : target_(std::move(target)), path_(platform::CreateTempFileBeside(target_, "trb")) {
     if (!path_.empty()) {
         file_ = fopen(path_.c_str(), "wb");
     }
@@ -78,7 +81,7 @@ PageFile::~PageFile() {
     }
 }
 
-bool PageFile::replaceFile(const char* target) {
+bool PageFile::replaceTarget() {
     bool written = file_ && !ferror(file_);
     if (file_ && fclose(file_) != 0) {
         written = false;
@@ -87,8 +90,7 @@ bool PageFile::replaceFile(const char* target) {
     if (!written) {
         return ReportError(kErrTempFile);
     }
-    unlink(target);
-    if (rename(path_.c_str(), target) != 0) {
+    if (rename(path_.c_str(), target_.c_str()) != 0) {
         return ReportError(kErrTempFile);
     }
     path_.clear();

@@ -28,11 +28,12 @@ class HtmlPage {
     FILE* out_;
 };
 
-// A new "trb" temporary file that is to replace a received file. Removed
-// again unless replaceFile() succeeds.
+// A new "trb" file beside target that is to take target's place: the rename
+// stays within one file system and replaces target at once, so target is
+// never lost. Removed again unless replaceTarget() succeeds.
 class PageFile {
   public:
-    PageFile();
+    explicit PageFile(std::string target);
     ~PageFile();
     PageFile(const PageFile&) = delete;
     PageFile& operator=(const PageFile&) = delete;
@@ -41,11 +42,12 @@ class PageFile {
     FILE* file() const { return file_; }
     const std::string& path() const { return path_; }
 
-    // Closes the page, deletes target and gives the page target's name.
-    // False with error 20 when the page cannot be closed or renamed.
-    bool replaceFile(const char* target);
+    // Closes the page and gives it target's name. False with error 20 when
+    // the page cannot be written or renamed; target then stays as it was.
+    bool replaceTarget();
 
   private:
+    std::string target_;
     std::string path_;
     FILE* file_ = nullptr;
 };

@@ -198,14 +198,6 @@ bool CopyRest(int source, int target, char* buffer) {
     }
 }
 
-std::string DirectoryOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 bool CheckStatusLine(const char* firstLine, int32_t* status) {
@@ -282,9 +274,8 @@ int RemoveHeader(FetchRecord& record) {
         Trace(TraceKind::kDetails, "HTTP end of header sequence not found");
         return 0;
     }
-    // Beside the result file, so that the rename below cannot cross file
-    // systems and the result is never left half-written.
-    std::string bodyPath = platform::CreateTempFileIn(DirectoryOf(resultPath), "trb");
+    // Renamed over the result file, so that it is never left half-written.
+    std::string bodyPath = platform::CreateTempFileBeside(resultPath, "trb");
     if (bodyPath.empty()) {
         close(source);
         return ReportError(kErrTempFile);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "netlib/bounded_text.h"
@@ -154,22 +155,23 @@ bool IsCommandArgument(std::string_view text) {
 
 // Replaces the received file with the page that write composes from it.
 // Returns the path the page had before it took the received file's name, or
-// "" when the received file was kept.
+// none when the received file stays (error 20).
 template <typename Write>
-std::string ConvertToPage(const FetchRecord& record, Write write) {
+std::optional<std::string> ConvertToPage(const FetchRecord& record, Write write) {
     FILE* received = fopen(record.resultFile, "rb");
     if (!received) {
-        return {};
+        ReportError(kErrTempFile);
+        return std::nullopt;
     }
-    PageFile page;
+    PageFile page(record.resultFile);
     if (page.file()) {
         HtmlPage html(page.file());
         write(received, html);
     }
     fclose(received);
     std::string pagePath = page.path();
-    if (!page.file() || !page.replaceFile(record.resultFile)) {
-        return {};
+    if (!page.replaceTarget()) {
+        return std::nullopt;
     }
     return pagePath;
 }
@@ -243,9 +245,11 @@ int Overview(FetchRecord& record, bool newGroup) {
     const NewsGroupState& state = Group();
     OverviewPageLinks links{state.first<state.low, state.last> state.high};
     std::string group(FieldText(Library().newsGroup));
-    ConvertToPage(record, [&](FILE* overview, HtmlPage& page) {
-        WriteOverviewPage(overview, page, group, links);
-    });
+    if (!ConvertToPage(record, [&](FILE* overview, HtmlPage& page) {
+            WriteOverviewPage(overview, page, group, links);
+        })) {
+        return ReportError(kErrNewsGroup);
+    }
     return 1;
 }
 
@@ -270,11 +274,12 @@ int Article(FetchRecord& record) {
     if (outcome != Outcome::kAnswered) {
         return ReportError(kErrNewsArticle);
     }
-    std::string pagePath = ConvertToPage(record, WriteArticlePage);
-    if (!pagePath.empty()) {
-        Trace(TraceKind::kDetails, "Translated header(s) file (%s) to HTML file (%s)",
-              pagePath.c_str(), record.resultFile);
+    std::optional<std::string> pagePath = ConvertToPage(record, WriteArticlePage);
+    if (!pagePath) {
+        return ReportError(kErrNewsArticle);
     }
+    Trace(TraceKind::kDetails, "Translated header(s) file (%s) to HTML file (%s)",
+          pagePath->c_str(), record.resultFile);
     return 1;
 }
 

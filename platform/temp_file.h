@@ -13,7 +13,8 @@ std::string TempDirectory();
 // it cannot be created (errno tells why).
 std::string CreateTempFile(const std::string& prefix);
 
-// The same in directory instead of TempDirectory().
-std::string CreateTempFileIn(const std::string& directory, const std::string& prefix);
+// The same in the directory that holds path, so that the new file can be
+// renamed over path: a rename never crosses file systems.
+std::string CreateTempFileBeside(const std::string& path, const std::string& prefix);
 
 }  // namespace platform

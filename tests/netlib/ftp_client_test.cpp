@@ -140,6 +140,40 @@ TEST_F(FtpClientTest, ListsADirectoryWithAParentLinkAndASlashAdded) {
     EXPECT_EQ(Entries(Result()).front(), kParentLink);
 }
 
+TEST_F(FtpClientTest, AListingPageReplacesAResultFileOnAnotherFileSystem) {
+    OtherFileSystemDir dir;
+    if (dir.path().empty()) {
+        GTEST_SKIP() << "no file system apart from TMPDIR's";
+    }
+    std::string target = dir.path() + "/listing.html";
+    record = {};
+    strcpy(record.loginId, "Anonymous");
+    strcpy(record.password, "gatherer@example.org");
+    strcpy(record.resultFile, target.c_str());
+    ASSERT_EQ(trovel.GoGetThisURL((FtpServer() + "/pub/").c_str(), &record), 1);
+    EXPECT_STREQ(record.resultFile, target.c_str());
+    EXPECT_EQ(Entries(ReadFile(target)).front(), kParentLink);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    EXPECT_TRUE(TrbFiles().empty());
+}
+
+TEST_F(FtpClientTest, AListingThatCannotBecomeAPageFailsWithErrors20And8) {
+    ClosedDir dir;
+    if (dir.target().empty()) {
+        GTEST_SKIP() << "root may make files in any directory";
+    }
+    DropKeptConnection();
+    RecordingWindow progress;
+    trovel.SetProgressMeterHwnd(progress.handle());
+    record = {};
+    strcpy(record.loginId, "Anonymous");
+    strcpy(record.password, "gatherer@example.org");
+    strcpy(record.resultFile, dir.target().c_str());
+    EXPECT_EQ(trovel.GoGetThisURL((FtpServer() + "/pub/").c_str(), &record), 0);
+    EXPECT_EQ(ErrorIds(progress), (std::vector<uintptr_t>{20, 8}));
+    EXPECT_NE(ReadFile(dir.target()).find(" b.txt\r\n"), std::string::npos);
+}
+
 TEST_F(FtpClientTest, FetchesAFileWholeAndTheNextOneOverTheKeptConnection) {
     ASSERT_EQ(Fetch(FtpServer() + "/pub/a.bin"), 1);
     std::string expected = ReadFile(FtpRoot() + "/pub/a.bin");

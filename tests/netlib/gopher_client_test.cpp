@@ -220,16 +220,39 @@ TEST_F(GopherClientTest, SearchesGiveAMenuPageOrTheNoResultsPage) {
     EXPECT_EQ(TrbFiles().size(), 2u);  // the two results, no page left over
 }
 
+// Pages are written beside the file they replace, so that one on another
+// file system is replaced too.
 TEST_F(GopherClientTest, APageReplacesTheFileTheCallerNamed) {
-    TempDir dir;
-    std::string target = dir.file("menu.html");
-    WriteFile(target, std::string(10000, 'o'));
-    record = {};
-    strcpy(record.resultFile, target.c_str());
-    ASSERT_EQ(trovel.GoGetThisURL((GopherScript() + "/7/empty").c_str(), &record), 1);
-    EXPECT_STREQ(record.resultFile, target.c_str());
-    EXPECT_TRUE(ReadFile(target).starts_with("<HTML>\r\n<BODY>\r\n<UL PLAIN>The search"));
-    EXPECT_TRUE(TrbFiles().empty());
+    TempDir sameFileSystem;
+    OtherFileSystemDir otherFileSystem;
+    struct Case {
+        std::string directory;
+        std::string path;
+        std::string pageStart;
+    };
+    const Case cases[] = {
+        {sameFileSystem.path(), "/7/empty", "<HTML>\r\n<BODY>\r\n<UL PLAIN>The search"},
+        {otherFileSystem.path(), "/7/empty", "<HTML>\r\n<BODY>\r\n<UL PLAIN>The search"},
+        {otherFileSystem.path(), "/0/markup", "<PRE>\r\nif a&lt;b"},
+    };
+    for (const Case& c : cases) {
+        if (c.directory.empty()) {
+            continue;
+        }
+        SCOPED_TRACE(c.directory + " " + c.path);
+        std::string target = c.directory + "/page.html";
+        WriteFile(target, std::string(10000, 'o'));
+        record = {};
+        strcpy(record.resultFile, target.c_str());
+        ASSERT_EQ(trovel.GoGetThisURL((GopherScript() + c.path).c_str(), &record), 1);
+        EXPECT_STREQ(record.resultFile, target.c_str());
+        EXPECT_TRUE(ReadFile(target).starts_with(c.pageStart)) << ReadFile(target);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(c.directory), {}), 1);
+        EXPECT_TRUE(TrbFiles().empty());
+    }
+    if (otherFileSystem.path().empty()) {
+        GTEST_SKIP() << "no file system apart from TMPDIR's";
+    }
 }
 
 TEST_F(GopherClientTest, ANoServerFailsWithError1AndLeavesNoFile) {

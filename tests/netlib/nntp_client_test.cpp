@@ -2,6 +2,8 @@
 // server (tests/servers/nntp_server.py).
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -185,6 +187,47 @@ TEST_F(NntpClientTest, ARefusedArticleGivesAPageWithTheRefusal) {
 TEST_F(NntpClientTest, AnEndMarkerInASecondPieceEndsTheArticle) {
     ASSERT_EQ(Get("news:split@example.com"), 1);
     EXPECT_TRUE(Contains("<HR>\r\n<PRE>body before the split\r\n</PRE>"));
+}
+
+TEST_F(NntpClientTest, PagesReplaceResultFilesOnAnotherFileSystem) {
+    OtherFileSystemDir dir;
+    if (dir.path().empty()) {
+        GTEST_SKIP() << "no file system apart from TMPDIR's";
+    }
+    for (const char* url : {"news:test.small", "news:990.test.small@example.com"}) {
+        SCOPED_TRACE(url);
+        std::string target = dir.path() + "/page.html";
+        record = {};
+        strcpy(record.resultFile, target.c_str());
+        ASSERT_EQ(trovel.GoGetThisURL(url, &record), 1);
+        EXPECT_STREQ(record.resultFile, target.c_str());
+        EXPECT_TRUE(ReadFile(target).starts_with("<HTML>\r\n")) << ReadFile(target);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    }
+    EXPECT_TRUE(TrbFiles().empty());
+}
+
+TEST_F(NntpClientTest, AResponseThatCannotBecomeAPageFailsAndStaysAsReceived) {
+    ClosedDir dir;
+    if (dir.target().empty()) {
+        GTEST_SKIP() << "root may make files in any directory";
+    }
+    struct Case {
+        const char* url;
+        uint32_t error;
+        const char* received;
+    };
+    for (const Case& c :
+         {Case{"news:test.small", 22, "224"}, Case{"news:990.test.small@example.com", 23, "220"}}) {
+        SCOPED_TRACE(c.url);
+        window.clear();
+        record = {};
+        strcpy(record.resultFile, dir.target().c_str());
+        EXPECT_EQ(trovel.GoGetThisURL(c.url, &record), 0);
+        EXPECT_EQ(trovel.UtlGetLastError(), c.error);
+        EXPECT_EQ(window.texts(TROVEL_ERROR_TEXT_MESSAGE).front(), "Error with temp file.");
+        EXPECT_TRUE(ReadFile(dir.target()).starts_with(c.received));
+    }
 }
 
 TEST_F(NntpClientTest, NamesAndIdsThatWouldAddCommandsAreRefused) {

@@ -1,7 +1,9 @@
 #include "tests/netlib/trovel_test.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -65,6 +67,46 @@ const std::string& ScriptServer() {
 const std::string& RefusingServer() {
     static std::string base = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort());
     return base;
+}
+
+OtherFileSystemDir::OtherFileSystemDir() {
+    std::string pattern = "/dev/shm/gtrx-netlib-XXXXXX";
+    struct stat here, there;
+    if (!mkdtemp(pattern.data())) {
+        return;
+    }
+    if (stat(getenv("TMPDIR"), &here) == 0 && stat(pattern.c_str(), &there) == 0 &&
+        here.st_dev != there.st_dev) {
+        path_ = pattern;
+    } else {
+        rmdir(pattern.c_str());
+    }
+}
+
+OtherFileSystemDir::~OtherFileSystemDir() {
+    if (!path_.empty()) {
+        std::filesystem::remove_all(path_);
+    }
+}
+
+ClosedDir::ClosedDir() {
+    std::string pattern = std::string(getenv("TMPDIR")) + "/closed-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        return;
+    }
+    path_ = pattern;
+    WriteFile(path_ + "/target", "");
+    chmod(path_.c_str(), 0555);
+    if (access(path_.c_str(), W_OK) != 0) {
+        target_ = path_ + "/target";
+    }
+}
+
+ClosedDir::~ClosedDir() {
+    if (!path_.empty()) {
+        chmod(path_.c_str(), 0755);
+        std::filesystem::remove_all(path_);
+    }
 }
 
 void TrovelTest::SetUp() {

@@ -24,6 +24,38 @@ const std::string& ScriptServer();
 // A loopback URL base where nothing listens.
 const std::string& RefusingServer();
 
+// A fresh directory on another file system than TMPDIR's (below /dev/shm),
+// removed with its contents at the end. path() is empty when there is none.
+class OtherFileSystemDir {
+  public:
+    OtherFileSystemDir();
+    ~OtherFileSystemDir();
+    OtherFileSystemDir(const OtherFileSystemDir&) = delete;
+    OtherFileSystemDir& operator=(const OtherFileSystemDir&) = delete;
+
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// A fresh directory holding the empty file target(), which can be written,
+// while no new file can be made beside it. target() is empty where the
+// directory cannot be closed that way (for root).
+class ClosedDir {
+  public:
+    ClosedDir();
+    ~ClosedDir();
+    ClosedDir(const ClosedDir&) = delete;
+    ClosedDir& operator=(const ClosedDir&) = delete;
+
+    const std::string& target() const { return target_; }
+
+  private:
+    std::string path_;
+    std::string target_;
+};
+
 class TrovelTest : public ::testing::Test {
   protected:
     // Starts the library with no progress window, no tracing and no hook.
