@@ -111,6 +111,12 @@ int FailPage(uint32_t error) {
 }  // namespace
 
 int GopherRetrieve(FetchRecord& record) {
+    // A line break would end the selector and send what follows as lines of
+    // their own. TABs stay: search words follow one.
+    if (FieldText(record.selector).find_first_of("\r\n") != std::string_view::npos) {
+        Trace(TraceKind::kTransactions, "Refused to send a line break in a selector");
+        return ReportError(kErrSendSelector);
+    }
     SetStatus("Connecting to: %s", record.host);
     ResetContext(Context(), "Gopher");
     if (!T_Connect(Context(), record)) {

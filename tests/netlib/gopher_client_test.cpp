@@ -172,6 +172,29 @@ TEST_F(GopherClientTest, TheRootMenuIsRequestedWithCrLfAlone) {
     EXPECT_TRUE(Contains("<LI> Request: b'\\r\\n'<p>")) << Result();
 }
 
+TEST_F(GopherClientTest, ASelectorIsSentAsOneLine) {
+    struct Case {
+        std::string selector;
+        int result;
+    };
+    const Case cases[] = {
+        {"0/echo\r\nMAIL FROM:<a@example.org>", 0},
+        {"0/echo\rMAIL FROM:<a@example.org>", 0},
+        {"0/echo\nMAIL FROM:<a@example.org>", 0},
+        {"0/echo\tsearch words", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selector);
+        ASSERT_EQ(Get(GopherScript() + "/" + c.selector), c.result);
+        if (c.result) {
+            EXPECT_EQ(Result(), "<PRE>\r\n" + c.selector + "\r\n\r\n</PRE>\r\n");
+        } else {
+            EXPECT_EQ(trovel.UtlGetLastError(), 15u);
+            EXPECT_TRUE(TrbFiles().empty());
+        }
+    }
+}
+
 TEST_F(GopherClientTest, UnusualMenuLinesGetTheirOwnEntriesOrNone) {
     ASSERT_EQ(Get(GopherScript() + "/1/odd"), 1);
     std::string at = GopherScript().substr(9);  // host:port
