@@ -102,14 +102,14 @@ bool OpenDataConnection(bool listing, std::string_view fileName) {
     return requested && T_Accept(Listen(), Data()) && DataComesFromServer();
 }
 
-// Receives the data connection into record.resultFile. An Abort closes the
-// data socket, which also ends the receive: that is a failure, not the end
-// of the data.
+// Receives the data connection into record.resultFile. The data ends when
+// the server closes the connection; one reset ("426") or closed by Abort
+// ended before it.
 bool ReceiveData(FetchRecord& record) {
     TransactionContext& data = Data();
     CopyText(data.fileName, FieldText(record.resultFile));
     bool ownFile = record.resultFile[0] == '\0';
-    if (!T_RecvSelToFile(data) || data.socket == -1) {
+    if (T_RecvSelToFile(data) != SelectionEnd::kComplete) {
         if (ownFile && data.fileName[0]) {
             unlink(data.fileName);
         }

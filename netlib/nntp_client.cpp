@@ -120,9 +120,9 @@ Outcome ReceiveResponse(FetchRecord& record) {
     TransactionContext& context = Context();
     CopyText(context.fileName, FieldText(record.resultFile));
     bool ownFile = record.resultFile[0] == '\0';
-    int received = T_RecvSelToFile(context);
-    // A response cut short by Abort, which closes the connection, is no
-    // response.
+    // A response cut short by the server is taken as far as it came; one cut
+    // short by Abort, which closes the connection, is no response.
+    bool received = T_RecvSelToFile(context) != SelectionEnd::kFileError;
     bool aborted = context.socket == -1;
     Outcome outcome = !received || aborted     ? Outcome::kFailed
                       : context.byteCount == 0 ? Outcome::kNoAnswer

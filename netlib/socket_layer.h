@@ -43,10 +43,17 @@ int T_RecvToFile(TransactionContext& context, char* firstLine);
 // of one second is discarded. Always 1.
 int T_RecvReply(TransactionContext& context, char* line);
 
+// How T_RecvSelToFile ended.
+enum class SelectionEnd {
+    kFileError,  // error 20 reported
+    kComplete,   // the peer closed, or a news or CSO response ended or was refused
+    kCutShort,   // a receive failed (a reset, or Abort) or there was no connection
+};
+
 // Like T_RecvToFile, but stops at the end marker of a news or CSO response
-// (by the current transaction type) and treats receive errors as the end.
-// 1, or 0 with error 20.
-int T_RecvSelToFile(TransactionContext& context);
+// (by the current transaction type). What arrived before a failed receive
+// stays in the file; the result tells whether the response came whole.
+SelectionEnd T_RecvSelToFile(TransactionContext& context);
 
 // Opens listen on any port of this host and formats the PORT argument
 // "h1,h2,h3,h4,p1,p2" for control's local address into portText (at least

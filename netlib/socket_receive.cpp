@@ -175,22 +175,24 @@ int T_RecvReply(TransactionContext& context, char* line) {
     return 1;
 }
 
-int T_RecvSelToFile(TransactionContext& context) {
+SelectionEnd T_RecvSelToFile(TransactionContext& context) {
     context.file = -1;
     context.byteCount = 0;
     memset(selectionFirstLine, 0, sizeof selectionFirstLine);
     if (context.socket == -1) {
-        return 1;
+        return SelectionEnd::kCutShort;
     }
     if (!OpenTargetFile(context)) {
-        return 0;
+        return SelectionEnd::kFileError;
     }
+    SelectionEnd end = SelectionEnd::kComplete;
     std::string previousTail;
     for (bool first = true;; first = false) {
         Trace(TraceKind::kSocket, "Blocking recv() on socket %d", context.socket);
         ssize_t count = platform::RecvOnSocket(context.socket, receiveBuffer, sizeof receiveBuffer);
         if (count < 0) {
             Trace(TraceKind::kSocket, "Error while blocking during recv()\n");
+            end = SelectionEnd::kCutShort;
             break;
         }
         Trace(TraceKind::kDetails, "Recv()ed %d bytes on socket %d.\n", static_cast<int>(count),
@@ -200,7 +202,8 @@ int T_RecvSelToFile(TransactionContext& context) {
         }
         if (!WriteBlock(context, receiveBuffer, count)) {
             CloseTargetFile(context);
-            return ReportError(kErrTempFile);
+            ReportError(kErrTempFile);
+            return SelectionEnd::kFileError;
         }
         context.byteCount += static_cast<uint32_t>(count);
         Trace(TraceKind::kDetails, "Writing %d bytes to %s.\n", static_cast<int>(count),
@@ -229,16 +232,18 @@ int T_RecvSelToFile(TransactionContext& context) {
         if (context.socket == -1 ||
             platform::WaitReadable(context.socket, -1) == platform::WaitResult::kFailed) {
             Trace(TraceKind::kSocket, "Error while blocking during select()\n");
+            end = SelectionEnd::kCutShort;
             break;
         }
     }
     if (!CloseTargetFile(context)) {
-        return ReportError(kErrTempFile);
+        ReportError(kErrTempFile);
+        return SelectionEnd::kFileError;
     }
     Trace(TraceKind::kDetails, "File closed for writing: %s\n", context.fileName);
     Trace(TraceKind::kDetails, "Total bytes written to %s: %lu.\n", context.fileName,
           static_cast<unsigned long>(context.byteCount));
-    return 1;
+    return end;
 }
 
 }  // namespace trovel

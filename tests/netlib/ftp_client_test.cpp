@@ -247,6 +247,19 @@ TEST_F(FtpClientTest, MissingFilesFailWithError9AndMissingDirectoriesWithout) {
     EXPECT_EQ(Result(), "bee\r\n");
 }
 
+TEST_F(FtpClientTest, ATransferTheServerCutsShortFails) {
+    struct Case {
+        const char* path;
+        uint32_t error;
+    };
+    for (const Case& c : {Case{"/pub/a.txt", 9}, Case{"/pub/", 8}}) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(Fetch(FtpScriptServer() + c.path, "cut"), 0);
+        EXPECT_EQ(trovel.UtlGetLastError(), c.error);
+        EXPECT_TRUE(TrbFiles().empty());
+    }
+}
+
 TEST_F(FtpClientTest, LoginProblemsReportTheirErrorsThen7) {
     struct Login {
         const char* loginId;

@@ -15,6 +15,8 @@ behaviour of the session:
   late     RETR sends the 226 completion reply 1.5 seconds after the data
   bye      after each transfer the server says "421" and closes the session
   slowdata the data connection is opened a second after the 150 reply
+  cut      RETR and LIST send half of the data, reset the data connection
+           and reply "426"
 
 Every session has the directory /pub holding a.txt and b.txt; any other
 name is refused with 550.
@@ -22,6 +24,7 @@ name is refused with 550.
 
 import socket
 import socketserver
+import struct
 import sys
 import threading
 import time
@@ -117,6 +120,14 @@ class Session(socketserver.StreamRequestHandler):
             if self.user == "stall":
                 connection.sendall(data[:4096])
                 time.sleep(60)
+                return
+            if self.user == "cut":
+                connection.sendall(data[:len(data) // 2])
+                # Closing with a zero linger time resets the connection.
+                connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
+                                      struct.pack("ii", 1, 0))
+                connection.close()
+                self.reply("426 Connection closed; transfer aborted.")
                 return
             connection.sendall(data)
         time.sleep(pause_after)
