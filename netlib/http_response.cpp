@@ -94,6 +94,9 @@ std::string ResolveLocation(std::string_view url, std::string_view location) {
     if (location.starts_with('/')) {
         return std::string(Origin(url)) + std::string(location);
     }
+    if (location.starts_with('?')) {
+        return std::string(url.substr(0, url.find_first_of("?#"))) + std::string(location);
+    }
     std::string_view origin = Origin(url);
     std::string_view path = url.substr(origin.size());
     path = path.substr(0, path.find_first_of("?#"));
@@ -104,9 +107,15 @@ std::string ResolveLocation(std::string_view url, std::string_view location) {
 }
 
 // Stores the location as the new url when it makes a URL the library takes.
+// Servers may send lone CRs inside the field: a location holding control
+// characters names no URL.
 bool StoreLocation(std::string_view value, FetchRecord& record) {
+    bool control = std::any_of(value.begin(), value.end(), [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte < ' ' || byte == 0x7f;
+    });
     std::string location = ResolveLocation(FieldText(record.url), value);
-    if (value.empty() || location.size() > kMaxUrlLength) {
+    if (value.empty() || control || location.size() > kMaxUrlLength) {
         return false;
     }
     CopyText(record.url, location);

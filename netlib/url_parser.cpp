@@ -246,7 +246,7 @@ int ApplyProxy(std::string_view proxy, FetchRecord& record) {
     }
     Trace(TraceKind::kDetails, "Resolving Proxy Host: %s\n", std::string(proxy).c_str());
     CopyText(record.host, host);
-    Trace(TraceKind::kDetails, "Proxy Host: %s\n", record.host);
+    Trace(TraceKind::kDetails, "Proxy Host: %s\n", std::string(proxy).c_str());
     if (host.size() < proxy.size()) {
         std::string_view port = proxy.substr(host.size() + 1);
         if (port.size() > kMaxPortLength) {

@@ -2,6 +2,7 @@
 // project's scripted server (tests/servers/http_script_server.py).
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -84,8 +85,10 @@ TEST_F(HttpClientTest, FollowsRedirectionChainsUpToTenDeep) {
     EXPECT_EQ(TrbFiles().size(), 1u);
 }
 
-TEST_F(HttpClientTest, RedirectionsThatWouldNotEndFailWithError4) {
-    for (const char* path : {"/redirect/11", "/loop", "/no-location", "/to-https"}) {
+TEST_F(HttpClientTest, RedirectionsThatCannotBeFollowedFailWithError4) {
+    for (const char* path :
+         {"/redirect/11", "/loop", "/no-location", "/to-https", "/control-location/0d",
+          "/control-location/09", "/control-location/7f"}) {
         SCOPED_TRACE(path);
         record = {};
         EXPECT_EQ(Get(ScriptServer() + path), 0);
@@ -105,6 +108,11 @@ TEST_F(HttpClientTest, ResolvesRelativeAndLongLocations) {
     ASSERT_EQ(Get(ScriptServer() + "/relative-redirect"), 1);
     EXPECT_EQ(std::string(record.url), ScriptServer() + "/redirect/0");
     EXPECT_EQ(Result(), "<p>end of chain</p>");
+
+    record = {};
+    ASSERT_EQ(Get(ScriptServer() + "/query-redirect"), 1);
+    EXPECT_EQ(std::string(record.url), ScriptServer() + "/query-redirect?step=2");
+    EXPECT_EQ(Result(), "<p>arrived with a query</p>");
 
     record = {};
     ASSERT_EQ(Get(ScriptServer() + "/long-location"), 1);
@@ -207,6 +215,9 @@ TEST_F(HttpClientTest, PostsTextAndFilesWholeWithTheirLength) {
 TEST_F(HttpClientTest, ProxyRequestsNameTheWholeUrl) {
     std::string proxy = ScriptServer().substr(7);  // 127.0.0.1:port
     ASSERT_EQ(trovel.SetUserAgent("agent"), 1);
+    RecordingWindow traceWindow;
+    ASSERT_EQ(trovel.TraceToWindow(1, traceWindow.handle()), 1);
+    trovel.TraceDetails(1);
     ASSERT_EQ(trovel.GoGetThisURLbyProxy(proxy.c_str(), "ftp://files.example:2121/echo", &record),
               1);
     EXPECT_STREQ(record.host, "127.0.0.1");
@@ -215,6 +226,11 @@ TEST_F(HttpClientTest, ProxyRequestsNameTheWholeUrl) {
     EXPECT_TRUE(Result().starts_with(
         "GET ftp://files.example:2121/echo HTTP/1.0\r\nHost: files.example:2121\r\n"))
         << Result();
+    platform::PumpWindowMessages(traceWindow.handle());
+    std::vector<std::string> trace = traceWindow.texts(TROVEL_TRACE_LINE_MESSAGE);
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "Trovel.dll --> Proxy Host: " + proxy + " "),
+              trace.end());
+    trovel.TraceToWindow(0, 0);
 
     for (const std::string& bad :
          std::vector<std::string>{std::string(), std::string(257, 'p'), "h:12345678",

@@ -8,6 +8,9 @@ Listens on 127.0.0.1:PORT, one thread per connection, and answers by path:
   /echo...              200, the body is the request exactly as received
   /redirect/N           302 to /redirect/N-1 (absolute URL); /redirect/0 is 200
   /relative-redirect    302 with the relative location "redirect/0"
+  /query-redirect       302 with the relative location "?step=2"; with a
+                        query, 200
+  /control-location/XX  302 to "/redirect/0", the byte XX (hex) and "x"
   /loop                 302 to itself
   /no-location          302 without a location header
   /to-https             302 to an https URL
@@ -61,6 +64,17 @@ def redirect_chain(handler, request, rest):
 
 def relative_redirect(handler, request):
     return response("302 Found", [("Location", "redirect/0")], b"moved")
+
+
+def query_redirect(handler, request):
+    if b"?" in request.split(b" ")[1]:
+        return html("200 OK", b"<p>arrived with a query</p>")
+    return response("302 Found", [("Location", "?step=2")], b"moved")
+
+
+def control_location(handler, request, rest):
+    location = "/redirect/0" + chr(int(rest, 16)) + "x"
+    return response("302 Found", [("Location", location)], b"")
 
 
 def loop(handler, request):
@@ -146,6 +160,7 @@ def status(handler, request, rest):
 
 ROUTES = {
     "/relative-redirect": relative_redirect,
+    "/query-redirect": query_redirect,
     "/loop": loop,
     "/no-location": no_location,
     "/to-https": to_https,
@@ -166,6 +181,7 @@ PREFIX_ROUTES = {
     "/redirect/": redirect_chain,
     "/status/": status,
     "/to-file/": to_file,
+    "/control-location/": control_location,
 }
 
 
