@@ -29,7 +29,10 @@ struct KeptConnection {
     std::string loginId;
     std::string password;
     bool directoryKnown = false;
-    std::string directory;  // relative to the login directory
+    // The server's directory as the URL path names it. A request it does not
+    // reach in one step is walked from "/", which is the login directory of
+    // an anonymous server.
+    std::string directory;
 };
 
 KeptConnection kept;
