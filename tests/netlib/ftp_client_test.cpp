@@ -232,6 +232,21 @@ TEST_F(FtpClientTest, AnotherServerGetsANewLogin) {
     EXPECT_EQ(Result(), "first file\r\n");
 }
 
+TEST_F(FtpClientTest, ARequestOfAnotherKindClosesTheKeptConnection) {
+    const std::string closing = "Abort requested for transaction in progress: FTP";
+    ASSERT_EQ(Fetch(FtpServer() + "/readme.txt"), 1);
+    CommandTrace trace(trovel);
+    for (int request = 0; request < 2; ++request) {
+        FetchRecord local{};
+        ASSERT_EQ(trovel.GoGetThisURL("file://localhost/none", &local), 1);
+        Lines lines = trace.lines();
+        // Only the first finds a connection to close.
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), closing), request == 0 ? 1 : 0);
+    }
+    ASSERT_EQ(Fetch(FtpServer() + "/readme.txt"), 1);
+    EXPECT_EQ(trace.sent().front(), "USER Anonymous");
+}
+
 TEST_F(FtpClientTest, MissingFilesFailWithError9AndMissingDirectoriesWithout) {
     EXPECT_EQ(Fetch(FtpServer() + "/pub/none.txt"), 0);
     EXPECT_EQ(trovel.UtlGetLastError(), 9u);

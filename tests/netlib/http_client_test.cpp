@@ -182,6 +182,34 @@ TEST_F(HttpClientTest, GetInfoFillsTheFieldsAndKeepsNoFile) {
     EXPECT_EQ(trovel.GetInfo("gopher://h/1", &record), 0);
 }
 
+TEST_F(HttpClientTest, GetInfoFollowsRedirectionsAndKeepsNoFile) {
+    struct Case {
+        std::string url;
+        std::string location;
+    };
+    const Case redirections[] = {
+        {Nginx().baseUrl() + "/old.html", Nginx().baseUrl() + "/a.html"},  // 302
+        {ScriptServer() + "/long-location",
+         ScriptServer() + "/redirect/0?" + std::string(100, 'x')},  // 301
+    };
+    for (const Case& c : redirections) {
+        SCOPED_TRACE(c.url);
+        record = {};
+        ASSERT_EQ(trovel.GetInfo(c.url.c_str(), &record), 1);
+        EXPECT_EQ(std::string(record.url), c.location);
+        EXPECT_STREQ(record.contentType, "text/html");
+        EXPECT_GT(record.contentLength, 0u);
+        EXPECT_STREQ(record.resultFile, "");
+        EXPECT_TRUE(TrbFiles().empty());
+    }
+
+    record = {};
+    EXPECT_EQ(trovel.GetInfo((ScriptServer() + "/no-location").c_str(), &record), 0);
+    EXPECT_EQ(trovel.UtlGetLastError(), 4u);
+    EXPECT_STREQ(record.resultFile, "");
+    EXPECT_TRUE(TrbFiles().empty());
+}
+
 TEST_F(HttpClientTest, PostsTextAndFilesWholeWithTheirLength) {
     ASSERT_EQ(trovel.SetUserAgent("agent"), 1);
     std::string form = "name=value&" + std::string(200, 'f');  // several 80-character pieces
