@@ -4,11 +4,18 @@
 
 #include <string>
 
-#include "netlib/nntp_reply.h"
 #include "netlib/reporting.h"
 #include "netlib/socket_layer.h"
 
 namespace trovel {
+
+std::string_view ReplyLine(std::string_view received) {
+    return received.substr(0, received.find_first_of("\r\n"));
+}
+
+bool ReplyAccepted(std::string_view reply, std::string_view expectedCode) {
+    return !reply.empty() && !expectedCode.empty() && reply[0] == expectedCode[0];
+}
 
 bool ReceiveReply(TransactionContext& context, char* reply, std::string_view expectedCode) {
     memset(reply, 0, kReplySize);

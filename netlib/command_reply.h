@@ -1,6 +1,6 @@
 // Command exchanges on the control connections of FTP and SMTP: one command
-// line out, the first piece of the reply back, judged by its first digit
-// (nntp_reply.h).
+// line out, the first piece of the reply back, judged by its first digit.
+// News replies are read and judged the same way.
 #pragma once
 
 #include <stddef.h>
@@ -14,6 +14,13 @@ namespace trovel {
 // Size of a reply buffer: the first piece of a reply that T_RecvReply keeps,
 // and its terminator.
 constexpr size_t kReplySize = 83;
+
+// The reply line up to its first CR or LF.
+std::string_view ReplyLine(std::string_view received);
+
+// A reply is accepted when it begins with the first digit of the expected
+// code ("200" accepts 200 and 201).
+bool ReplyAccepted(std::string_view reply, std::string_view expectedCode);
 
 // Receives one reply into reply (kReplySize bytes) and judges it against
 // expectedCode. The buffer is emptied first, so that a connection that is

@@ -13,7 +13,6 @@
 #include "netlib/ftp_path.h"
 #include "netlib/html_page.h"
 #include "netlib/library_state.h"
-#include "netlib/nntp_reply.h"
 #include "netlib/reporting.h"
 #include "netlib/socket_layer.h"
 #include "platform/socket.h"

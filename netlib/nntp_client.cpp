@@ -7,6 +7,7 @@
 #include <string>
 
 #include "netlib/bounded_text.h"
+#include "netlib/command_reply.h"
 #include "netlib/errors.h"
 #include "netlib/html_page.h"
 #include "netlib/library_state.h"

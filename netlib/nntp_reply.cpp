@@ -3,6 +3,8 @@
 #include <limits>
 #include <vector>
 
+#include "netlib/command_reply.h"
+
 namespace trovel {
 namespace {
 
@@ -35,14 +37,6 @@ std::optional<int32_t> ArticleNumber(std::string_view text) {
 }
 
 }  // namespace
-
-std::string_view ReplyLine(std::string_view received) {
-    return received.substr(0, received.find_first_of("\r\n"));
-}
-
-bool ReplyAccepted(std::string_view reply, std::string_view expectedCode) {
-    return !reply.empty() && !expectedCode.empty() && reply[0] == expectedCode[0];
-}
 
 std::optional<GroupReply> ParseGroupReply(std::string_view reply) {
     if (!ReplyAccepted(reply, "211")) {

@@ -1,4 +1,4 @@
-// Reading the one-line replies of a news server.
+// Reading the GROUP reply of a news server.
 #pragma once
 
 #include <stdint.h>
@@ -8,13 +8,6 @@
 #include <string_view>
 
 namespace trovel {
-
-// The reply line up to its first CR or LF.
-std::string_view ReplyLine(std::string_view received);
-
-// A reply is accepted when it begins with the first digit of the expected
-// code ("200" accepts 200 and 201).
-bool ReplyAccepted(std::string_view reply, std::string_view expectedCode);
 
 // What a GROUP reply ("211 count first last group") tells.
 struct GroupReply {

@@ -13,7 +13,6 @@
 #include "netlib/command_reply.h"
 #include "netlib/ftp_listing.h"
 #include "netlib/ftp_path.h"
-#include "netlib/nntp_reply.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);

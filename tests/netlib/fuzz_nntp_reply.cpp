@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "netlib/command_reply.h"
 #include "netlib/html_page.h"
 #include "netlib/nntp_article.h"
 #include "netlib/nntp_reply.h"

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "netlib/command_reply.h"
 #include "netlib/gopher_menu.h"
 #include "netlib/nntp_overview.h"
 #include "netlib/nntp_reply.h"
