@@ -1,10 +1,9 @@
 #include "netlib/ftp_listing.h"
 
-#include <ctype.h>
-
 #include <vector>
 
 #include "netlib/line_reader.h"
+#include "netlib/text_helpers.h"
 
 namespace trovel {
 namespace {
@@ -23,18 +22,6 @@ LineLayout LayoutOf(FtpServerKind kind) {
         default:
             return {8, 7};
     }
-}
-
-// The fields of a line, split at runs of spaces.
-std::vector<std::string_view> Fields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    size_t start = 0;
-    while ((start = line.find_first_not_of(' ', start)) != std::string_view::npos) {
-        size_t end = std::min(line.find(' ', start), line.size());
-        fields.push_back(line.substr(start, end - start));
-        start = end;
-    }
-    return fields;
 }
 
 FtpServerKind KindFromFieldCount(size_t count) {
@@ -83,10 +70,7 @@ void WriteEntries(FILE* listing, HtmlPage& page, bool directories, FtpServerKind
 }  // namespace
 
 FtpServerKind ServerKindNamedIn(std::string_view text, KindSource source) {
-    std::string lower(text);
-    for (char& c : lower) {
-        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    }
+    std::string lower = Lowered(text);
     const char* nt = source == KindSource::kSystemReply ? "windows_nt" : "windows nt";
     FtpServerKind kind = FtpServerKind::kUndetermined;
     if (lower.find(nt) != std::string::npos) {
@@ -102,7 +86,7 @@ FtpServerKind ServerKindNamedIn(std::string_view text, KindSource source) {
 }
 
 std::optional<ListingEntry> ReadListingLine(std::string_view line, FtpServerKind& kind) {
-    std::vector<std::string_view> fields = Fields(line);
+    std::vector<std::string_view> fields = SplitAtRuns(line, " ");
     if (kind == FtpServerKind::kUndetermined) {
         // Short lines ("total 12") say nothing about the layout.
         if (fields.size() < 4) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "netlib/text_helpers.h"
+
 namespace trovel {
 namespace {
 
@@ -11,14 +13,7 @@ constexpr size_t kMaxComparedComponents = 64;
 }  // namespace
 
 std::vector<std::string_view> PathComponents(std::string_view path) {
-    std::vector<std::string_view> components;
-    size_t start = 0;
-    while ((start = path.find_first_not_of('/', start)) != std::string_view::npos) {
-        size_t end = std::min(path.find('/', start), path.size());
-        components.push_back(path.substr(start, end - start));
-        start = end;
-    }
-    return components;
+    return SplitAtRuns(path, "/");
 }
 
 std::optional<std::string> RelativeStep(std::string_view directory, std::string_view path) {

@@ -7,6 +7,7 @@
 
 #include "netlib/errors.h"
 #include "netlib/reporting.h"
+#include "netlib/text_helpers.h"
 #include "platform/temp_file.h"
 
 namespace trovel {
@@ -55,14 +56,10 @@ void HtmlPage::escaped(std::string_view text) {
 }
 
 void HtmlPage::linkTarget(std::string_view target) {
-    for (char c : target) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte <= ' ' || byte == 0x7f || c == '"' || c == '<' || c == '>') {
-            fprintf(out_, "%%%02X", byte);
-        } else {
-            putc(c, out_);
-        }
-    }
+    std::string encoded = PercentEncoded(target, [](unsigned char byte) {
+        return byte <= ' ' || byte == 0x7f || byte == '"' || byte == '<' || byte == '>';
+    });
+    fwrite(encoded.data(), 1, encoded.size(), out_);
 }
 
 PageFile::PageFile(std::string target)

@@ -1,10 +1,10 @@
 #include "netlib/http_client.h"
 
-#include <ctype.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "netlib/bounded_text.h"
@@ -13,6 +13,7 @@
 #include "netlib/library_state.h"
 #include "netlib/reporting.h"
 #include "netlib/socket_layer.h"
+#include "netlib/text_helpers.h"
 
 namespace trovel {
 namespace {
@@ -27,19 +28,7 @@ HttpWorkArea& Area() {
 // The request target with spaces, control characters and non-ASCII bytes
 // percent-encoded: a URL can never add lines to the request.
 std::string RequestTarget(std::string_view selector) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string target;
-    for (char c : selector) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte <= ' ' || byte >= 0x7f) {
-            target += '%';
-            target += kHex[byte >> 4];
-            target += kHex[byte & 0xf];
-        } else {
-            target += c;
-        }
-    }
-    return target;
+    return PercentEncoded(selector, [](unsigned char byte) { return byte <= ' ' || byte >= 0x7f; });
 }
 
 // host[:port] as the URL names it, so that virtual hosts (and, through a
@@ -47,11 +36,7 @@ std::string RequestTarget(std::string_view selector) {
 std::string HostHeaderValue(const FetchRecord& record) {
     std::string_view url = FieldText(record.url);
     size_t start = std::min(url.find(':') + 3, url.size());
-    std::string host(url.substr(start, url.find('/', start) - start));
-    for (char& c : host) {
-        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    }
-    return host;
+    return Lowered(url.substr(start, url.find('/', start) - start));
 }
 
 // Formats "<method> <target> HTTP/1.0", the Host and User-Agent headers and

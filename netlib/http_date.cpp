@@ -9,23 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "netlib/text_helpers.h"
+
 namespace trovel {
 namespace {
 
 constexpr std::array<std::string_view, 7> kDays = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
 constexpr std::array<std::string_view, 12> kMonths = {"jan", "feb", "mar", "apr", "may", "jun",
                                                       "jul", "aug", "sep", "oct", "nov", "dec"};
-
-std::vector<std::string_view> Split(std::string_view text, std::string_view separators) {
-    std::vector<std::string_view> tokens;
-    size_t start = text.find_first_not_of(separators);
-    while (start != std::string_view::npos) {
-        size_t end = text.find_first_of(separators, start);
-        tokens.push_back(text.substr(start, end - start));
-        start = text.find_first_not_of(separators, end);
-    }
-    return tokens;
-}
 
 bool StartsWithDigit(std::string_view text) {
     return !text.empty() && isdigit(static_cast<unsigned char>(text[0]));
@@ -47,10 +38,7 @@ int LeadingNumber(std::string_view text) {
 // Index of the name in names that text's first three letters name, or -1.
 template <size_t N>
 int NameIndex(std::string_view text, const std::array<std::string_view, N>& names) {
-    std::string prefix;
-    for (char c : text.substr(0, 3)) {
-        prefix += static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    }
+    std::string prefix = Lowered(text.substr(0, 3));
     auto found = std::find(names.begin(), names.end(), prefix);
     return found == names.end() ? -1 : static_cast<int>(found - names.begin());
 }
@@ -71,7 +59,7 @@ int YearsSince1900(std::string_view text) {
 // "HH:MM:SS" (the seconds may be followed by " GMT"); stays 00:00:00 unless
 // all three parts are there.
 void SetTime(std::string_view text, tm& time) {
-    std::vector<std::string_view> parts = Split(text, ": G");
+    std::vector<std::string_view> parts = SplitAtRuns(text, ": G");
     if (parts.size() >= 3) {
         time.tm_hour = LeadingNumber(parts[0]);
         time.tm_min = LeadingNumber(parts[1]);
@@ -92,13 +80,13 @@ int32_t CalendarTime(tm& time) {
 }  // namespace
 
 int32_t ConvertHttpDate(std::string_view text) {
-    std::vector<std::string_view> tokens = Split(text, ", ");
+    std::vector<std::string_view> tokens = SplitAtRuns(text, ", ");
     if (tokens.size() < 3) {
         return -1;
     }
     tm time{};
     time.tm_wday = std::max(NameIndex(tokens[0], kDays), 0);
-    std::vector<std::string_view> date = Split(tokens[1], "-");
+    std::vector<std::string_view> date = SplitAtRuns(tokens[1], "-");
     if (date.size() >= 2) {
         // Sunday, 06-Nov-94 08:49:37 GMT
         time.tm_mday = LeadingNumber(date[0]);

@@ -13,6 +13,7 @@
 #include "netlib/http_date.h"
 #include "netlib/library_state.h"
 #include "netlib/reporting.h"
+#include "netlib/text_helpers.h"
 #include "netlib/url_parser.h"
 #include "platform/temp_file.h"
 
@@ -54,14 +55,6 @@ class PieceReader {
   private:
     std::string_view text_;
 };
-
-std::string Lowered(std::string_view text) {
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](char c) {
-        return static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    });
-    return lowered;
-}
 
 uint32_t LeadingCount(std::string_view text) {
     uint64_t value = 0;
@@ -110,12 +103,8 @@ std::string ResolveLocation(std::string_view url, std::string_view location) {
 // Servers may send lone CRs inside the field: a location holding control
 // characters names no URL.
 bool StoreLocation(std::string_view value, FetchRecord& record) {
-    bool control = std::any_of(value.begin(), value.end(), [](char c) {
-        auto byte = static_cast<unsigned char>(c);
-        return byte < ' ' || byte == 0x7f;
-    });
     std::string location = ResolveLocation(FieldText(record.url), value);
-    if (value.empty() || control || location.size() > kMaxUrlLength) {
+    if (value.empty() || HasControlCharacter(value) || location.size() > kMaxUrlLength) {
         return false;
     }
     CopyText(record.url, location);

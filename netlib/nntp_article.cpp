@@ -1,11 +1,10 @@
 #include "netlib/nntp_article.h"
 
-#include <ctype.h>
-
 #include <algorithm>
 #include <string>
 
 #include "netlib/line_reader.h"
+#include "netlib/text_helpers.h"
 
 namespace trovel {
 namespace {
@@ -64,10 +63,7 @@ void WriteBody(FILE* article, HtmlPage& page) {
 
 void WriteHeaderLine(std::string_view line, HtmlPage& page) {
     size_t colon = line.find(':');
-    std::string name(line.substr(0, std::min(colon, kMaxHeaderText)));
-    for (char& c : name) {
-        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    }
+    std::string name = Lowered(line.substr(0, std::min(colon, kMaxHeaderText)));
     std::string_view value;
     if (colon != std::string_view::npos) {
         value = line.substr(colon + 1);

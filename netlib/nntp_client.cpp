@@ -16,6 +16,7 @@
 #include "netlib/nntp_reply.h"
 #include "netlib/reporting.h"
 #include "netlib/socket_layer.h"
+#include "netlib/text_helpers.h"
 
 namespace trovel {
 namespace {
@@ -148,10 +149,7 @@ Outcome SendAndReceive(FetchRecord& record, const std::string& command) {
 // Group names and message ids go into command lines: blanks and control
 // characters in them would end the command or add another.
 bool IsCommandArgument(std::string_view text) {
-    return !text.empty() && std::none_of(text.begin(), text.end(), [](char c) {
-        auto byte = static_cast<unsigned char>(c);
-        return byte <= ' ' || byte == 0x7f;
-    });
+    return !text.empty() && !HasBlankOrControl(text);
 }
 
 // Replaces the received file with the page that write composes from it.

@@ -4,20 +4,10 @@
 #include <vector>
 
 #include "netlib/command_reply.h"
+#include "netlib/text_helpers.h"
 
 namespace trovel {
 namespace {
-
-std::vector<std::string_view> SplitAtBlanks(std::string_view text) {
-    std::vector<std::string_view> fields;
-    size_t start = 0;
-    while ((start = text.find_first_not_of(" \t", start)) != std::string_view::npos) {
-        size_t end = std::min(text.find_first_of(" \t", start), text.size());
-        fields.push_back(text.substr(start, end - start));
-        start = end;
-    }
-    return fields;
-}
 
 std::optional<int32_t> ArticleNumber(std::string_view text) {
     if (text.empty()) {
@@ -42,7 +32,7 @@ std::optional<GroupReply> ParseGroupReply(std::string_view reply) {
     if (!ReplyAccepted(reply, "211")) {
         return std::nullopt;
     }
-    std::vector<std::string_view> fields = SplitAtBlanks(reply);
+    std::vector<std::string_view> fields = SplitAtRuns(reply, " \t");
     if (fields.size() < 5) {
         return std::nullopt;
     }

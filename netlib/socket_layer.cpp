@@ -1,7 +1,6 @@
 #include "netlib/socket_layer.h"
 
 #include <arpa/inet.h>
-#include <ctype.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -16,6 +15,7 @@
 #include "netlib/bounded_text.h"
 #include "netlib/errors.h"
 #include "netlib/reporting.h"
+#include "netlib/text_helpers.h"
 #include "platform/blocking_hook.h"
 #include "platform/socket.h"
 
@@ -74,10 +74,7 @@ in_port_t ResolvePort(const FetchRecord& record) {
     Trace(TraceKind::kSocket, "Resolving service name: %s", record.scheme);
     // Service names are looked up ignoring case, so that mail's scheme "SMTP"
     // finds the "smtp" service.
-    std::string name(FieldText(record.scheme));
-    for (char& c : name) {
-        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    }
+    std::string name = Lowered(FieldText(record.scheme));
     const servent* service = getservbyname(name.c_str(), "tcp");
     if (!service) {
         return ReportError(kErrResolveService);

@@ -58,15 +58,22 @@ bool CloseTargetFile(TransactionContext& context) {
     return closed;
 }
 
-bool WriteBlock(TransactionContext& context, const char* block, size_t count) {
-    size_t written = 0;
-    while (written < count) {
-        ssize_t result = write(context.file, block + written, count - written);
+// Writes the first count bytes of the receive buffer to the context's file,
+// counts them and reports the new count. False after error 20, with the
+// file closed.
+bool StoreBlock(TransactionContext& context, size_t count) {
+    for (size_t written = 0; written < count;) {
+        ssize_t result = write(context.file, receiveBuffer + written, count - written);
         if (result <= 0) {
-            return false;
+            CloseTargetFile(context);
+            return ReportError(kErrTempFile);
         }
         written += static_cast<size_t>(result);
     }
+    context.byteCount += static_cast<uint32_t>(count);
+    Trace(TraceKind::kDetails, "Writing %d bytes to %s.\n", static_cast<int>(count),
+          context.fileName);
+    ReportByteCount(context.byteCount);
     return true;
 }
 
@@ -140,14 +147,9 @@ int T_RecvToFile(TransactionContext& context, char* firstLine) {
         }
         Trace(TraceKind::kDetails, "Recv()ed %d bytes on socket %d.\n", static_cast<int>(count),
               context.socket);
-        if (!WriteBlock(context, receiveBuffer, count)) {
-            CloseTargetFile(context);
-            return ReportError(kErrTempFile);
+        if (!StoreBlock(context, count)) {
+            return 0;
         }
-        context.byteCount += static_cast<uint32_t>(count);
-        Trace(TraceKind::kDetails, "Writing %d bytes to %s.\n", static_cast<int>(count),
-              context.fileName);
-        ReportByteCount(context.byteCount);
     }
 }
 
@@ -200,15 +202,9 @@ SelectionEnd T_RecvSelToFile(TransactionContext& context) {
         if (count == 0) {
             break;
         }
-        if (!WriteBlock(context, receiveBuffer, count)) {
-            CloseTargetFile(context);
-            ReportError(kErrTempFile);
+        if (!StoreBlock(context, count)) {
             return SelectionEnd::kFileError;
         }
-        context.byteCount += static_cast<uint32_t>(count);
-        Trace(TraceKind::kDetails, "Writing %d bytes to %s.\n", static_cast<int>(count),
-              context.fileName);
-        ReportByteCount(context.byteCount);
 
         std::string_view block(receiveBuffer, count);
         if (first) {

@@ -1,7 +1,5 @@
 #include "netlib/url_parser.h"
 
-#include <ctype.h>
-
 #include <algorithm>
 #include <string>
 
@@ -9,25 +7,10 @@
 #include "netlib/errors.h"
 #include "netlib/library_state.h"
 #include "netlib/reporting.h"
+#include "netlib/text_helpers.h"
 
 namespace trovel {
 namespace {
-
-std::string Lowered(std::string_view text) {
-    std::string lowered(text);
-    for (char& c : lowered) {
-        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    }
-    return lowered;
-}
-
-// Spaces and control characters would end up in request lines and headers.
-bool IsValidHostText(std::string_view host) {
-    return std::none_of(host.begin(), host.end(), [](char c) {
-        auto byte = static_cast<unsigned char>(c);
-        return byte <= ' ' || byte == 0x7f;
-    });
-}
 
 std::string ReplaceAll(std::string_view text, std::string_view from, char to) {
     std::string replaced;
@@ -171,7 +154,7 @@ int ParseUrl(std::string_view url, FetchRecord& record) {
         return ReportError(kErrNoHost);
     }
     std::string_view host = rest.substr(0, slash);
-    if (host.empty() || host.size() > kMaxHostLength || !IsValidHostText(host)) {
+    if (host.empty() || host.size() > kMaxHostLength || HasBlankOrControl(host)) {
         return ReportError(kErrParseUrl);
     }
     CopyText(record.host, Lowered(host));
@@ -241,7 +224,8 @@ int ApplyProxy(std::string_view proxy, FetchRecord& record) {
         return 0;
     }
     std::string_view host = proxy.substr(0, proxy.find(':'));
-    if (!IsValidHostText(proxy) || host.empty() || host.size() > kMaxHostLength) {
+    // Blanks and control characters would end up in request lines and headers.
+    if (HasBlankOrControl(proxy) || host.empty() || host.size() > kMaxHostLength) {
         return 0;
     }
     Trace(TraceKind::kDetails, "Resolving Proxy Host: %s\n", std::string(proxy).c_str());
