@@ -1,7 +1,6 @@
 #include "netlib/ftp_client.h"
 
 #include <string.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "netlib/html_page.h"
 #include "netlib/library_state.h"
 #include "netlib/reporting.h"
+#include "netlib/result_file.h"
 #include "netlib/socket_layer.h"
 #include "platform/socket.h"
 
@@ -108,17 +108,11 @@ bool OpenDataConnection(bool listing, std::string_view fileName) {
 // the server closes the connection; one reset ("426") or closed by Abort
 // ended before it.
 bool ReceiveData(FetchRecord& record) {
-    TransactionContext& data = Data();
-    CopyText(data.fileName, FieldText(record.resultFile));
-    bool ownFile = record.resultFile[0] == '\0';
-    if (T_RecvSelToFile(data) != SelectionEnd::kComplete) {
-        if (ownFile && data.fileName[0]) {
-            unlink(data.fileName);
-        }
+    if (!ReceiveIntoResultFile(Data(), record,
+                               [] { return T_RecvSelToFile(Data()) == SelectionEnd::kComplete; })) {
         return false;
     }
-    CopyText(record.resultFile, FieldText(data.fileName));
-    record.contentLength = data.byteCount;
+    record.contentLength = Data().byteCount;
     return true;
 }
 

@@ -1,7 +1,5 @@
 #include "netlib/gopher_client.h"
 
-#include <unistd.h>
-
 #include <string>
 
 #include "netlib/bounded_text.h"
@@ -10,6 +8,7 @@
 #include "netlib/html_page.h"
 #include "netlib/library_state.h"
 #include "netlib/reporting.h"
+#include "netlib/result_file.h"
 #include "netlib/socket_layer.h"
 
 namespace trovel {
@@ -28,22 +27,15 @@ int Fail(uint32_t error) {
     return 0;
 }
 
-// Receives the whole answer into resultFile (a new temporary file when it is
-// empty); a temporary file made for a failed receive is removed again.
+// Receives the whole answer into resultFile and closes the connection.
 bool ReceiveAnswer(FetchRecord& record) {
-    TransactionContext& context = Context();
-    CopyText(context.fileName, FieldText(record.resultFile));
-    bool ownFile = record.resultFile[0] == '\0';
     char firstLine[kFirstLineSize];
-    if (!T_RecvToFile(context, firstLine)) {
-        if (ownFile && context.fileName[0]) {
-            unlink(context.fileName);
-        }
+    if (!ReceiveIntoResultFile(Context(), record,
+                               [&] { return T_RecvToFile(Context(), firstLine) != 0; })) {
         return false;
     }
-    record.contentLength = context.byteCount;
-    CopyText(record.resultFile, context.fileName);
-    T_Close(context);
+    record.contentLength = Context().byteCount;
+    T_Close(Context());
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "netlib/http_response.h"
 #include "netlib/library_state.h"
 #include "netlib/reporting.h"
+#include "netlib/result_file.h"
 #include "netlib/socket_layer.h"
 #include "netlib/text_helpers.h"
 
@@ -49,21 +50,13 @@ bool FormatRequest(const char* method, const FetchRecord& record, const char* ex
     return length > 0 && static_cast<size_t>(length) < sizeof Area().request;
 }
 
-// Receives the response into resultFile (a new temporary file when it is
-// empty) and closes the connection. On failure a temporary file made for it
-// is removed again.
+// Receives the response into resultFile and closes the connection.
 bool ReceiveResponse(FetchRecord& record) {
-    TransactionContext& context = Context();
-    CopyText(context.fileName, FieldText(record.resultFile));
-    bool ownFile = record.resultFile[0] == '\0';
-    if (!T_RecvToFile(context, Area().firstLine)) {
-        if (ownFile && context.fileName[0]) {
-            unlink(context.fileName);
-        }
+    if (!ReceiveIntoResultFile(Context(), record,
+                               [] { return T_RecvToFile(Context(), Area().firstLine) != 0; })) {
         return false;
     }
-    T_Close(context);
-    CopyText(record.resultFile, context.fileName);
+    T_Close(Context());
     return true;
 }
 

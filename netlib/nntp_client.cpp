@@ -1,7 +1,5 @@
 #include "netlib/nntp_client.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -15,6 +13,7 @@
 #include "netlib/nntp_overview.h"
 #include "netlib/nntp_reply.h"
 #include "netlib/reporting.h"
+#include "netlib/result_file.h"
 #include "netlib/socket_layer.h"
 #include "netlib/text_helpers.h"
 
@@ -115,27 +114,21 @@ Outcome Converse(const FetchRecord& record, bool reused, Step step) {
     return outcome;
 }
 
-// Receives a multi-line response into record.resultFile (a new temporary
-// file when it is empty). Nothing at all received counts as no answer; a
-// temporary file made for a failed response is removed again.
+// Receives a multi-line response into record.resultFile. Nothing at all
+// received counts as no answer.
 Outcome ReceiveResponse(FetchRecord& record) {
     TransactionContext& context = Context();
-    CopyText(context.fileName, FieldText(record.resultFile));
-    bool ownFile = record.resultFile[0] == '\0';
-    // A response cut short by the server is taken as far as it came; one cut
-    // short by Abort, which closes the connection, is no response.
-    bool received = T_RecvSelToFile(context) != SelectionEnd::kFileError;
-    bool aborted = context.socket == -1;
-    Outcome outcome = !received || aborted     ? Outcome::kFailed
-                      : context.byteCount == 0 ? Outcome::kNoAnswer
-                                               : Outcome::kAnswered;
-    if (outcome != Outcome::kAnswered) {
-        if (ownFile && context.fileName[0]) {
-            unlink(context.fileName);
-        }
-        return outcome;
-    }
-    CopyText(record.resultFile, context.fileName);
+    Outcome outcome = Outcome::kFailed;
+    ReceiveIntoResultFile(context, record, [&] {
+        // A response cut short by the server is taken as far as it came; one
+        // cut short by Abort, which closes the connection, is no response.
+        bool received = T_RecvSelToFile(context) != SelectionEnd::kFileError;
+        bool aborted = context.socket == -1;
+        outcome = !received || aborted     ? Outcome::kFailed
+                  : context.byteCount == 0 ? Outcome::kNoAnswer
+                                           : Outcome::kAnswered;
+        return outcome == Outcome::kAnswered;
+    });
     return outcome;
 }
 
