@@ -47,13 +47,12 @@ void HtmlConverter::writeLink(std::string_view value) {
     } else if (!settings_.browser.empty()) {
         // A reference the run cannot resolve (mailto:, say) goes to the
         // browser as written.
-        std::string target = settings_.browser + " ";
-        target += link.urlText.empty() ? urlPart : link.urlText;
+        std::string url(link.urlText.empty() ? urlPart : link.urlText);
         if (hash != std::string_view::npos) {
-            target += "#";
-            target += fragment;
+            url += "#";
+            url += fragment;
         }
-        emit(FlatFileCode::PL, CodeString(target));
+        emit(FlatFileCode::PL, CodeString(settings_.browser) + " " + CommandLineUrl(url));
         anchorState_ = AnchorState::Link;
     }
 }

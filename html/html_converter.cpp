@@ -87,6 +87,21 @@ std::string HtmlConverter::CodeString(std::string_view text) {
     return quoted;
 }
 
+std::string HtmlConverter::CommandLineUrl(std::string_view url) {
+    std::string encoded;
+    encoded.reserve(url.size());
+    for (unsigned char c : url) {
+        if (c <= 0x20 || c == 0x7F || c == '"') {
+            char escape[4];
+            std::snprintf(escape, sizeof escape, "%%%02X", c);
+            encoded += escape;
+        } else {
+            encoded += static_cast<char>(c);
+        }
+    }
+    return encoded;
+}
+
 bool HtmlConverter::convertHtml() {
     tokenizer_ = std::make_unique<HtmlTokenizer>(input_);
     bool started = tokenizer_->start();
@@ -147,7 +162,8 @@ void HtmlConverter::writeDocumentHeader() {
     }
     headerPending_ = false;
     bool withBrowser = !settings_.browser.empty();
-    std::string label = withBrowser ? settings_.browser + " " + url_ : url_;
+    std::string label =
+        withBrowser ? CodeString(settings_.browser) + " " + CommandLineUrl(url_) : url_;
     platform::TextExtent extent = platform::CurrentTextMetrics().measureTimes12(label);
     int width = extent.width < 0 || extent.width > kMaxNoteWidth ? kMaxNoteWidth : extent.width;
     int height =
@@ -155,7 +171,7 @@ void HtmlConverter::writeDocumentHeader() {
     emit(FlatFileCode::NT, NoteRecord{1, static_cast<int16_t>(width),
                                       static_cast<int16_t>(height + kNoteExtraHeight)});
     if (withBrowser) {
-        emit(FlatFileCode::PL, CodeString(label));
+        emit(FlatFileCode::PL, label);
     }
     writeDocumentText(url_);
     if (withBrowser) {

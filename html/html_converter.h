@@ -67,6 +67,11 @@ class HtmlConverter {
     // ends at the first quote, so document data must not carry one into it.
     static std::string CodeString(std::string_view text);
 
+    // url with every byte up to 0x20, 0x7F and the double quote written
+    // "%XX": a program link hands the URL to the browser as one argument, so
+    // no byte of it may split the command line or end the code's string.
+    static std::string CommandLineUrl(std::string_view url);
+
   private:
     enum class AnchorState { None = 0, Link = 1, Name = 2 };
     enum StyleFlag : uint8_t { Bold = 1, Underline = 2, Italic = 4 };

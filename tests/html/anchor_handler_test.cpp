@@ -108,6 +108,27 @@ TEST_F(AnchorTest, QuotesInNamesCannotEndTheCodesString) {
     EXPECT_TRUE(out.ends_with("<PL:Program,\"B mailto:a\\%22b\">x\r\n")) << out;
 }
 
+TEST_F(AnchorTest, ProgramLinkHandsTheUrlOverAsOneArgument) {
+    settings.expansion = 0;
+    settings.browser = "/usr/bin/firefox";
+    struct Case {
+        const char* href;
+        const char* target;
+    };
+    const Case cases[] = {
+        {"http://other.example/a b --kiosk", "http://other.example/a%20b%20--kiosk"},
+        {"javascript:alert(1) --flag", "javascript:alert(1)%20--flag"},
+        {"c.html#f --x", "http://h/d/c.html#f%20--x"},
+        {"mailto:a\\\"b\x1F\x7F\x01\xE9", "mailto:a\\%22b%1F%7F%01\xE9"},
+    };
+    for (const Case& c : cases) {
+        std::string out = Convert(std::string("y<A HREF=\"") + c.href + "\">x</A>");
+        EXPECT_NE(out.find(std::string("<PL:Program,\"/usr/bin/firefox ") + c.target + "\">x"),
+                  std::string::npos)
+            << out;
+    }
+}
+
 TEST_F(AnchorTest, LinkOpenAtTheEndStaysOpen) {
     EXPECT_EQ(ConvertBody("<A HREF=#x>y"), "<JL:Jump,\"00012#x\">y\r\n");
 }

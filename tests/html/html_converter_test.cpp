@@ -81,6 +81,16 @@ TEST_F(ConverterTest, HeaderWithBrowserLinksTheUrl) {
               "http://h/d/a.html<EL><CR>URL ID: 00012#</NT><JD:\"00012#\">x\r\n");
 }
 
+TEST_F(ConverterTest, HeaderLinkHandsTheUrlOverAsOneArgument) {
+    settings.browser = "/usr/bin/firefox";
+    url = "http://h/a b --kiosk";
+    std::string out = Convert("x");
+    EXPECT_NE(out.find("<PL:Program,\"/usr/bin/firefox http://h/a%20b%20--kiosk\">"
+                       "http://h/a b --kiosk<EL>"),
+              std::string::npos)
+        << out;
+}
+
 TEST_F(ConverterTest, HeaderSizeIsClamped) {
     url = "http://h/" + std::string(200, 'x');
     metrics.height = 1441;
