@@ -7,7 +7,8 @@ namespace gtrx {
 
 // An anchor, start or end, first closes a link still open: links do not
 // nest. The link state is set only once a JL or PL code is written, so that
-// every EL closes one.
+// every EL closes one. The document's header goes before the anchor's first
+// code, so that its note and jump destination never stand inside a link.
 void HtmlConverter::handleAnchor(TagFlag flag, std::string_view text) {
     if (anchorState_ == AnchorState::Link) {
         emit(FlatFileCode::EL);
@@ -20,6 +21,7 @@ void HtmlConverter::handleAnchor(TagFlag flag, std::string_view text) {
     if (anchor.type == AnchorType::Name) {
         anchorState_ = AnchorState::Name;
         if (anchor.value) {
+            writeDocumentHeader();
             emit(FlatFileCode::JD, JumpName(urlId_, *anchor.value));
         }
     } else if (anchor.type == AnchorType::Link && anchor.value) {
@@ -32,6 +34,7 @@ void HtmlConverter::handleAnchor(TagFlag flag, std::string_view text) {
 // the browser, when one is set, on its URL.
 void HtmlConverter::writeLink(std::string_view value) {
     if (value.front() == '#') {
+        writeDocumentHeader();
         emit(FlatFileCode::JL, JumpName(urlId_, value.substr(1)));
         anchorState_ = AnchorState::Link;
         return;
@@ -42,6 +45,7 @@ void HtmlConverter::writeLink(std::string_view value) {
     uint8_t linkLevel = level_ == UINT8_MAX ? level_ : level_ + 1;
     ConversionRun::Link link = run_.resolveLink(linkLevel, urlPart, url_, settings_.expansion == 1);
     if (link.number != 0) {
+        writeDocumentHeader();
         emit(FlatFileCode::JL, JumpName(link.number, fragment));
         anchorState_ = AnchorState::Link;
     } else if (!settings_.browser.empty()) {
@@ -52,6 +56,7 @@ void HtmlConverter::writeLink(std::string_view value) {
             url += "#";
             url += fragment;
         }
+        writeDocumentHeader();
         emit(FlatFileCode::PL, CodeString(settings_.browser) + " " + CommandLineUrl(url));
         anchorState_ = AnchorState::Link;
     }

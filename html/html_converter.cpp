@@ -108,6 +108,11 @@ bool HtmlConverter::convertHtml() {
     HtmlToken token;
     while (started && tokenizer_->next(token) && dispatch(token, tokenizer_->text())) {
     }
+    // A link left open would take in the next document's record.
+    if (anchorState_ == AnchorState::Link) {
+        emit(FlatFileCode::EL);
+        anchorState_ = AnchorState::None;
+    }
     tokenizer_.reset();
     return started;
 }

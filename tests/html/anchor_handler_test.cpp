@@ -105,7 +105,7 @@ TEST_F(AnchorTest, QuotesInNamesCannotEndTheCodesString) {
     EXPECT_EQ(ConvertBody("<A NAME=\"a\\\"b\">x"), "<JD:\"00012#a\\%22b\">x\r\n");
     settings.browser = "B";
     std::string out = Convert("y<A HREF=\"mailto:a\\\"b\">x");
-    EXPECT_TRUE(out.ends_with("<PL:Program,\"B mailto:a\\%22b\">x\r\n")) << out;
+    EXPECT_TRUE(out.ends_with("<PL:Program,\"B mailto:a\\%22b\">x\r\n<EL>")) << out;
 }
 
 TEST_F(AnchorTest, ProgramLinkHandsTheUrlOverAsOneArgument) {
@@ -129,8 +129,32 @@ TEST_F(AnchorTest, ProgramLinkHandsTheUrlOverAsOneArgument) {
     }
 }
 
-TEST_F(AnchorTest, LinkOpenAtTheEndStaysOpen) {
-    EXPECT_EQ(ConvertBody("<A HREF=#x>y"), "<JL:Jump,\"00012#x\">y\r\n");
+TEST_F(AnchorTest, LinkOpenAtTheEndIsClosed) {
+    EXPECT_EQ(ConvertBody("<A HREF=#x>y"), "<JL:Jump,\"00012#x\">y\r\n<EL>");
+    EXPECT_EQ(ConvertBody("<A HREF=#x>y</A><A NAME=z>"),
+              "<JL:Jump,\"00012#x\">y\r\n<EL><JD:\"00012#z\">");
+}
+
+TEST_F(AnchorTest, HeaderComesBeforeAnAnchorThatStartsTheDocument) {
+    ListDocument34();
+    settings.expansion = 0;
+    settings.browser = "B";
+    const std::string header =
+        "<NT:1.31944,0.69444><PL:Program,\"B http://h/d/a.html\">"
+        "http://h/d/a.html<EL><CR>URL ID: 00012#</NT><JD:\"00012#\">";
+    struct Case {
+        const char* html;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"<A HREF=\"b.html\">Home</A>", "<JL:Jump,\"00034#\">Home\r\n<EL>"},
+        {"<A HREF=\"#top\">Up</A>", "<JL:Jump,\"00012#top\">Up\r\n<EL>"},
+        {"<A HREF=\"http://o/\">Out</A>", "<PL:Program,\"B http://o/\">Out\r\n<EL>"},
+        {"<A NAME=\"top\">Top</A>", "<JD:\"00012#top\">Top\r\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Convert(c.html), header + c.body) << c.html;
+    }
 }
 
 }  // namespace
