@@ -178,7 +178,8 @@ void HtmlConverter::writeDocumentHeader() {
     if (withBrowser) {
         emit(FlatFileCode::PL, label);
     }
-    writeDocumentText(url_);
+    // A control byte of the URL must not lay out the note.
+    writeDocumentText(url_, ControlBytes::AsCharacterCodes);
     if (withBrowser) {
         emit(FlatFileCode::EL);
     }
@@ -210,9 +211,10 @@ void HtmlConverter::recordBreak(std::string_view name) {
     }
 }
 
-// Document text: "<" doubled, tabs, line feeds and form feeds as codes, and
-// every byte that is not printable ASCII as a character code.
-void HtmlConverter::writeDocumentText(std::string_view text) {
+// Document text: "<" doubled, tabs, line feeds and form feeds as layout
+// codes when asked, and every other byte that is not printable ASCII as a
+// character code.
+void HtmlConverter::writeDocumentText(std::string_view text, ControlBytes control) {
     size_t runStart = 0;
     for (size_t i = 0; i <= text.size(); ++i) {
         if (i < text.size() && IsPrintableAscii(text[i])) {
@@ -224,7 +226,11 @@ void HtmlConverter::writeDocumentText(std::string_view text) {
             break;
         }
         unsigned char c = text[i];
-        if (c == '\t') {
+        if (c == '<') {
+            writer_.writeText("<<");
+        } else if (control == ControlBytes::AsCharacterCodes) {
+            emit(FlatFileCode::CH, c);
+        } else if (c == '\t') {
             emit(FlatFileCode::TB);
         } else if (c == '\n') {
             emit(FlatFileCode::CR);
@@ -233,8 +239,6 @@ void HtmlConverter::writeDocumentText(std::string_view text) {
             }
         } else if (c == '\f') {
             emit(FlatFileCode::RD);
-        } else if (c == '<') {
-            writer_.writeText("<<");
         } else {
             emit(FlatFileCode::CH, c);
         }

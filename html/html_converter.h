@@ -96,7 +96,10 @@ class HtmlConverter {
     // Primitives the handlers share.
     void writeDocumentHeader();
     void recordBreak(std::string_view name);
-    void writeDocumentText(std::string_view text);
+    // How writeDocumentText writes tabs, line feeds and form feeds: as the
+    // layout they stand for, or as character codes like other control bytes.
+    enum class ControlBytes { AsLayout, AsCharacterCodes };
+    void writeDocumentText(std::string_view text, ControlBytes control = ControlBytes::AsLayout);
     void emit(FlatFileCode kind, const CodeArgument& argument = {}) {
         writer_.emit(kind, argument);
     }

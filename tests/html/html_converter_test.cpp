@@ -106,6 +106,14 @@ TEST_F(ConverterTest, HeaderWritesTheUrlAsDocumentText) {
               "<JD:\"00012#\">x\r\n");
 }
 
+TEST_F(ConverterTest, ControlBytesOfTheUrlAreCharacterCodesInTheNote) {
+    url = "http://h/a\tb\fc\nd";
+    std::string out = Convert("<PRE>x");
+    EXPECT_NE(out.find(">http://h/a<CH:9>b<CH:12>c<CH:10>d<CR>URL ID: 00012#</NT>"),
+              std::string::npos)
+        << out;
+}
+
 TEST_F(ConverterTest, FixedTimesTableMeasuresWithoutADisplay) {
     platform::SetTextMetrics(nullptr);
     url = "Hello";  // 2222/1000 em of 240 twips: 533 twips wide, 266 high
