@@ -46,7 +46,8 @@ std::optional<std::string> AnchorValue(std::string_view tagText) {
     if (quoted) {
         ++start;
     }
-    if (start >= tagText.size()) {
+    // An empty quoted value ("") is no value, not a closing quote.
+    if (start >= tagText.size() || (quoted && tagText[start] == '"')) {
         return std::nullopt;
     }
     // The first character is always taken; an unquoted value also ends at

@@ -99,6 +99,8 @@ TEST_F(AnchorTest, AnchorsWithoutALinkWriteNothing) {
     EXPECT_EQ(ConvertBody("<A>y</A>"), "y\r\n");
     // A link without a value owes no EL.
     EXPECT_EQ(ConvertBody("<A HREF<I>y</A>"), "<IT+>y\r\n");
+    EXPECT_EQ(ConvertBody("<A HREF=\"\">y</A>"), "y\r\n");
+    EXPECT_TRUE(run.listed().empty());
 }
 
 TEST_F(AnchorTest, QuotesInNamesCannotEndTheCodesString) {

@@ -42,6 +42,8 @@ TEST(ReadAnchorTest, TypeFromTheFirstAttributeValueAfterTheFirstEquals) {
         {"<A TARGET=_top HREF=a.html>", AnchorType::None, "_top"},
         {"<A HREF>", AnchorType::Link, ">"},
         {"<A HREF", AnchorType::Link, std::nullopt},
+        {"<A HREF=\"\">", AnchorType::Link, std::nullopt},
+        {"<A HREF = \"\" NAME=x>", AnchorType::Link, std::nullopt},
         {"<A>", AnchorType::None, std::nullopt},
         {"<A HREF=\"a\\\"b.html\">", AnchorType::Link, "a\\\"b.html"},
         {"<A HREF=a\\", AnchorType::Link, "a\\"},
