@@ -62,16 +62,6 @@ Lines WithoutPortArguments(Lines commands) {
     return commands;
 }
 
-std::vector<uintptr_t> ErrorIds(const RecordingWindow& window) {
-    std::vector<uintptr_t> ids;
-    for (const ReceivedMessage& message : window.messages()) {
-        if (message.message == TROVEL_ERROR_TEXT_MESSAGE) {
-            ids.push_back(message.wParam);
-        }
-    }
-    return ids;
-}
-
 class FtpClientTest : public TrovelTest {
   protected:
     // Fetches url as the gatherer does: "Anonymous" with an e-mail address.
@@ -170,7 +160,7 @@ TEST_F(FtpClientTest, AListingThatCannotBecomeAPageFailsWithErrors20And8) {
     strcpy(record.password, "gatherer@example.org");
     strcpy(record.resultFile, dir.target().c_str());
     EXPECT_EQ(trovel.GoGetThisURL((FtpServer() + "/pub/").c_str(), &record), 0);
-    EXPECT_EQ(ErrorIds(progress), (std::vector<uintptr_t>{20, 8}));
+    EXPECT_EQ(progress.errorIds(), (std::vector<uintptr_t>{20, 8}));
     EXPECT_NE(ReadFile(dir.target()).find(" b.txt\r\n"), std::string::npos);
 }
 
@@ -293,7 +283,7 @@ TEST_F(FtpClientTest, LoginProblemsReportTheirErrorsThen7) {
         RecordingWindow progress;
         trovel.SetProgressMeterHwnd(progress.handle());
         EXPECT_EQ(Fetch(FtpServer() + "/readme.txt", login.loginId, login.password), 0);
-        EXPECT_EQ(ErrorIds(progress), login.errors);
+        EXPECT_EQ(progress.errorIds(), login.errors);
         EXPECT_EQ(progress.texts(TROVEL_ERROR_TEXT_MESSAGE).back(),
                   "Unable to login to FTP server.");
     }
@@ -305,7 +295,7 @@ TEST_F(FtpClientTest, AServerThatDoesNotAnswerFailsWithError1) {
     trovel.SetProgressMeterHwnd(progress.handle());
     std::string refusing = "ftp://127.0.0.1:" + std::to_string(FreeLoopbackPort());
     EXPECT_EQ(Fetch(refusing + "/readme.txt"), 0);
-    EXPECT_EQ(ErrorIds(progress), (std::vector<uintptr_t>{1, 1}));
+    EXPECT_EQ(progress.errorIds(), (std::vector<uintptr_t>{1, 1}));
 }
 
 TEST_F(FtpClientTest, ReadsNtListingsOfAServerThatRefusesSyst) {
@@ -339,38 +329,17 @@ TEST_F(FtpClientTest, AKeptConnectionTheServerClosedIsReplacedByANewLogin) {
     EXPECT_EQ(trace.sent().front(), "USER bye");
 }
 
-// State shared with the blocking hook, which is a plain function.
-struct AbortHook {
-    const RecordingWindow* window = nullptr;
-    const TrovelLibrary* trovel = nullptr;
-    int result = -1;
-};
-AbortHook abortHook;
-
-int AbortOnceBytesArrive() {
-    if (abortHook.result != -1) {
-        return 0;
-    }
-    for (const ReceivedMessage& message : abortHook.window->messages()) {
-        if (message.message == TROVEL_BYTE_COUNT_MESSAGE) {
-            abortHook.result = abortHook.trovel->Abort();
-            break;
-        }
-    }
-    return 0;
-}
-
 TEST_F(FtpClientTest, AbortEndsAStalledFileTransfer) {
     RecordingWindow progress;
-    abortHook = {&progress, &trovel};
     trovel.SetProgressMeterHwnd(progress.handle());
-    platform::SetBlockingHook(AbortOnceBytesArrive);
-    EXPECT_EQ(Fetch(FtpScriptServer() + "/pub/a.txt", "stall"), 0);
-    EXPECT_EQ(abortHook.result, 1);
+    {
+        AbortFromHook abort(trovel, [&] { return progress.receivedBytes(); });
+        EXPECT_EQ(Fetch(FtpScriptServer() + "/pub/a.txt", "stall"), 0);
+        EXPECT_EQ(abort.result(), 1);
+    }
     EXPECT_EQ(trovel.UtlGetLastError(), 9u);
     EXPECT_TRUE(TrbFiles().empty());
 
-    platform::UnhookBlockingHook();
     ASSERT_EQ(Fetch(FtpScriptServer() + "/pub/b.txt", "unix"), 1);
     EXPECT_EQ(Result(), "second file\r\n");
 }

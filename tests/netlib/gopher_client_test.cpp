@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/blocking_hook.h"
 #include "platform/window.h"
 #include "tests/netlib/trovel_test.h"
 #include "tests/support/server_process.h"
@@ -315,33 +314,16 @@ TEST(GopherGatherTest, TheProgramGathersAMenuTreeWithJumpLinks) {
     }
 }
 
-struct HookState {
-    RecordingWindow* window = nullptr;
-    const TrovelLibrary* trovel = nullptr;
-    int abortResult = -1;
-};
-HookState hook;
-
-int AbortOnceBytesArrive() {
-    for (const ReceivedMessage& message : hook.window->messages()) {
-        if (hook.abortResult == -1 && message.message == TROVEL_BYTE_COUNT_MESSAGE) {
-            hook.abortResult = hook.trovel->Abort();
-        }
-    }
-    return 0;
-}
-
 TEST_F(GopherClientTest, AbortEndsAStalledTransferWithError10) {
     RecordingWindow window;
     RecordingWindow traceWindow;
-    hook = {&window, &trovel};
     trovel.SetProgressMeterHwnd(window.handle());
     trovel.TraceToWindow(1, traceWindow.handle());
-    platform::SetBlockingHook(AbortOnceBytesArrive);
+    AbortFromHook abort(trovel, [&] { return window.receivedBytes(); });
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Get(GopherScript() + "/I/stall"), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-    EXPECT_EQ(hook.abortResult, 1);
+    EXPECT_EQ(abort.result(), 1);
     EXPECT_EQ(trovel.UtlGetLastError(), 10u);
     EXPECT_TRUE(TrbFiles().empty());
     platform::PumpWindowMessages(traceWindow.handle());

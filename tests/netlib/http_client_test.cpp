@@ -159,13 +159,7 @@ TEST_F(HttpClientTest, ConnectionFailuresReportHostErrorsThen4) {
     RecordingWindow window;
     trovel.SetProgressMeterHwnd(window.handle());
     EXPECT_EQ(Get(RefusingServer() + "/a.html"), 0);
-    std::vector<uintptr_t> ids;
-    for (const ReceivedMessage& message : window.messages()) {
-        if (message.message == TROVEL_ERROR_TEXT_MESSAGE) {
-            ids.push_back(message.wParam);
-        }
-    }
-    EXPECT_EQ(ids, (std::vector<uintptr_t>{1, 1, 4}));
+    EXPECT_EQ(window.errorIds(), (std::vector<uintptr_t>{1, 1, 4}));
     EXPECT_EQ(window.texts(TROVEL_ERROR_TEXT_MESSAGE).front(), "Unable to connect to host.");
     EXPECT_EQ(window.texts(TROVEL_STATUS_TEXT_MESSAGE).back(), " ");
     EXPECT_TRUE(TrbFiles().empty());

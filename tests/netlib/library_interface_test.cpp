@@ -154,24 +154,8 @@ struct HookState {
 };
 HookState hook;
 
-bool ReceivedBytes() {
-    for (const ReceivedMessage& message : hook.window->messages()) {
-        if (message.message == TROVEL_BYTE_COUNT_MESSAGE) {
-            return true;
-        }
-    }
-    return false;
-}
-
-int AbortOnceBytesArrive() {
-    if (hook.abortResult == -1 && ReceivedBytes()) {
-        hook.abortResult = hook.trovel->Abort();
-    }
-    return 0;
-}
-
 int StartAnotherFetchThenAbort() {
-    if (hook.abortResult == -1 && ReceivedBytes()) {
+    if (hook.abortResult == -1 && hook.window->receivedBytes()) {
         FetchRecord nested{};
         hook.nestedResult = hook.trovel->GoGetThisURL("http://127.0.0.1/", &nested);
         hook.nestedError = hook.trovel->UtlGetLastError();
@@ -181,7 +165,7 @@ int StartAnotherFetchThenAbort() {
 }
 
 int ShutDownOnceBytesArrive() {
-    if (hook.abortResult == -1 && ReceivedBytes()) {
+    if (hook.abortResult == -1 && hook.window->receivedBytes()) {
         hook.abortResult = 1;
         hook.trovel->ShutdownTrovel();
     }
@@ -205,17 +189,17 @@ TEST_F(LibraryInterfaceTest, ShutdownDuringATransferEndsItSafely) {
 
 TEST_F(LibraryInterfaceTest, AbortFromTheBlockingHookEndsAStalledTransferAtOnce) {
     RecordingWindow window;
-    hook = {&window, &trovel};
     trovel.SetProgressMeterHwnd(window.handle());
-    platform::SetBlockingHook(AbortOnceBytesArrive);
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Get(ScriptServer() + "/stall"), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-    EXPECT_EQ(hook.abortResult, 1);
+    {
+        AbortFromHook abort(trovel, [&] { return window.receivedBytes(); });
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Get(ScriptServer() + "/stall"), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        EXPECT_EQ(abort.result(), 1);
+    }
     EXPECT_EQ(trovel.UtlGetLastError(), 4u);
     EXPECT_TRUE(TrbFiles().empty());
     // The library is idle again.
-    platform::UnhookBlockingHook();
     record = {};
     EXPECT_EQ(Get(Nginx().baseUrl() + "/m.html"), 1);
 }

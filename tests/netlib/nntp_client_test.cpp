@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/blocking_hook.h"
 #include "platform/window.h"
 #include "tests/netlib/trovel_test.h"
 #include "tests/support/server_process.h"
@@ -310,32 +309,16 @@ TEST_F(NntpClientTest, ANewsServerThatIsNotThereFailsWith21) {
     EXPECT_EQ(trovel.UtlGetLastError(), 21u);
 }
 
-struct HookState {
-    RecordingWindow* window = nullptr;
-    const TrovelLibrary* trovel = nullptr;
-    int abortResult = -1;
-};
-HookState hook;
-
-int AbortOnceBytesArrive() {
-    for (const ReceivedMessage& message : hook.window->messages()) {
-        if (hook.abortResult == -1 && message.message == TROVEL_BYTE_COUNT_MESSAGE) {
-            hook.abortResult = hook.trovel->Abort();
-        }
-    }
-    return 0;
-}
-
 TEST_F(NntpClientTest, AbortEndsAStalledOverviewAndTheNextRequestConnectsAnew) {
-    hook = {&window, &trovel};
-    platform::SetBlockingHook(AbortOnceBytesArrive);
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Get("news:test.stall"), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-    EXPECT_EQ(hook.abortResult, 1);
+    {
+        AbortFromHook abort(trovel, [&] { return window.receivedBytes(); });
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Get("news:test.stall"), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        EXPECT_EQ(abort.result(), 1);
+    }
     EXPECT_EQ(trovel.UtlGetLastError(), 22u);
     EXPECT_TRUE(TrbFiles().empty());
-    platform::UnhookBlockingHook();
 
     window.clear();
     ASSERT_EQ(Get("news:test.small"), 1);

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/blocking_hook.h"
 #include "tests/netlib/ftp_servers.h"
 #include "tests/netlib/trovel_test.h"
 #include "tests/support/server_process.h"
@@ -48,16 +47,6 @@ size_t StoredMessages() {
         count += entry.path().extension() == ".eml";
     }
     return count;
-}
-
-std::vector<uintptr_t> ErrorIds(const RecordingWindow& window) {
-    std::vector<uintptr_t> ids;
-    for (const ReceivedMessage& message : window.messages()) {
-        if (message.message == TROVEL_ERROR_TEXT_MESSAGE) {
-            ids.push_back(message.wParam);
-        }
-    }
-    return ids;
 }
 
 const std::string kMessage =
@@ -107,7 +96,7 @@ TEST_F(SmtpClientTest, DeliversTheMessageIntact) {
               (Lines{"Connecting to: 127.0.0.1", "HELO 127.0.0.1", "RSET",
                      "MAIL FROM: <gatherer@example.org>", "RCPT TO: <admin@example.org>", "DATA",
                      "QUIT", " "}));
-    EXPECT_TRUE(ErrorIds(progress).empty());
+    EXPECT_TRUE(progress.errorIds().empty());
 }
 
 TEST_F(SmtpClientTest, FailuresAfterTheGreetingReportError31) {
@@ -133,7 +122,7 @@ TEST_F(SmtpClientTest, FailuresAfterTheGreetingReportError31) {
         }
         progress.clear();
         EXPECT_EQ(Mail("gatherer@example.org", failure.recipient), 0);
-        EXPECT_EQ(ErrorIds(progress), failure.errors);
+        EXPECT_EQ(progress.errorIds(), failure.errors);
         EXPECT_EQ(progress.texts(TROVEL_ERROR_TEXT_MESSAGE).back(),
                   "An error was encountered while sending mail.");
         EXPECT_EQ(progress.texts(TROVEL_STATUS_TEXT_MESSAGE).back(), " ");
@@ -143,31 +132,17 @@ TEST_F(SmtpClientTest, FailuresAfterTheGreetingReportError31) {
 
 TEST_F(SmtpClientTest, AServerThatDoesNotAnswerReportsOnlyTheConnection) {
     EXPECT_EQ(Mail("a@example.org", "b@example.org", std::to_string(FreeLoopbackPort())), 0);
-    EXPECT_EQ(ErrorIds(progress), (std::vector<uintptr_t>{1}));
-}
-
-// State shared with the blocking hook, which is a plain function.
-struct AbortHook {
-    const RecordingWindow* window = nullptr;
-    const TrovelLibrary* trovel = nullptr;
-    int result = -1;
-};
-AbortHook abortHook;
-
-int AbortAtData() {
-    Lines texts = abortHook.window->texts(TROVEL_STATUS_TEXT_MESSAGE);
-    if (abortHook.result == -1 && !texts.empty() && texts.back() == "DATA") {
-        abortHook.result = abortHook.trovel->Abort();
-    }
-    return 0;
+    EXPECT_EQ(progress.errorIds(), (std::vector<uintptr_t>{1}));
 }
 
 TEST_F(SmtpClientTest, AbortEndsTheDialogue) {
     size_t stored = StoredMessages();
-    abortHook = {&progress, &trovel};
-    platform::SetBlockingHook(AbortAtData);
+    AbortFromHook abort(trovel, [&] {
+        Lines texts = progress.texts(TROVEL_STATUS_TEXT_MESSAGE);
+        return !texts.empty() && texts.back() == "DATA";
+    });
     EXPECT_EQ(Mail("gatherer@example.org", "admin@example.org"), 0);
-    EXPECT_EQ(abortHook.result, 1);
+    EXPECT_EQ(abort.result(), 1);
     EXPECT_EQ(trovel.UtlGetLastError(), 31u);
     EXPECT_EQ(StoredMessages(), stored);
 }

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace gtrx::test {
@@ -75,6 +76,22 @@ std::vector<std::string> RecordingWindow::texts(uint32_t message) const {
         }
     }
     return texts;
+}
+
+std::vector<uintptr_t> RecordingWindow::errorIds() const {
+    std::vector<uintptr_t> ids;
+    for (const ReceivedMessage& received : messages_) {
+        if (received.message == TROVEL_ERROR_TEXT_MESSAGE) {
+            ids.push_back(received.wParam);
+        }
+    }
+    return ids;
+}
+
+bool RecordingWindow::receivedBytes() const {
+    return std::any_of(messages_.begin(), messages_.end(), [](const ReceivedMessage& received) {
+        return received.message == TROVEL_BYTE_COUNT_MESSAGE;
+    });
 }
 
 }  // namespace gtrx::test

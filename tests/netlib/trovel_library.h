@@ -54,6 +54,10 @@ class RecordingWindow {
     platform::WindowHandle handle() const { return handle_; }
     const std::vector<ReceivedMessage>& messages() const { return messages_; }
     std::vector<std::string> texts(uint32_t message) const;
+    // The ids of the error messages received, in order.
+    std::vector<uintptr_t> errorIds() const;
+    // True once a byte count has arrived.
+    bool receivedBytes() const;
     void clear() { messages_.clear(); }
 
   private:

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "platform/blocking_hook.h"
 #include "tests/support/server_process.h"
@@ -107,6 +108,28 @@ ClosedDir::~ClosedDir() {
         chmod(path_.c_str(), 0755);
         std::filesystem::remove_all(path_);
     }
+}
+
+namespace {
+AbortFromHook* activeAbort = nullptr;
+}  // namespace
+
+AbortFromHook::AbortFromHook(const TrovelLibrary& trovel, std::function<bool()> ready)
+    : trovel_(trovel), ready_(std::move(ready)) {
+    activeAbort = this;
+    platform::SetBlockingHook(Hook);
+}
+
+AbortFromHook::~AbortFromHook() {
+    platform::UnhookBlockingHook();
+    activeAbort = nullptr;
+}
+
+int AbortFromHook::Hook() {
+    if (activeAbort && activeAbort->result_ == -1 && activeAbort->ready_()) {
+        activeAbort->result_ = activeAbort->trovel_.Abort();
+    }
+    return 0;
 }
 
 void TrovelTest::SetUp() {

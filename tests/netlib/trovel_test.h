@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,26 @@ class ClosedDir {
   private:
     std::string path_;
     std::string target_;
+};
+
+// While it lives, the blocking hook calls Abort once, as soon as ready()
+// returns true, as the program's Cancel does from inside its message pump.
+class AbortFromHook {
+  public:
+    AbortFromHook(const TrovelLibrary& trovel, std::function<bool()> ready);
+    ~AbortFromHook();
+    AbortFromHook(const AbortFromHook&) = delete;
+    AbortFromHook& operator=(const AbortFromHook&) = delete;
+
+    // Abort's result, or -1 while it has not been called.
+    int result() const { return result_; }
+
+  private:
+    static int Hook();
+
+    const TrovelLibrary& trovel_;
+    std::function<bool()> ready_;
+    int result_ = -1;
 };
 
 class TrovelTest : public ::testing::Test {
