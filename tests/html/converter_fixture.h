@@ -10,6 +10,7 @@
 #include "html/html_converter.h"
 #include "html/local_conversion_run.h"
 #include "platform/text_metrics.h"
+#include "tests/html/flat_file_syntax.h"
 #include "tests/support/temp_dir.h"
 #include "ui/job_settings.h"
 
@@ -30,7 +31,7 @@ class ConverterTest : public ::testing::Test {
     ~ConverterTest() override { platform::SetTextMetrics(nullptr); }
 
     // Converts bytes as document urlId with the given content type and
-    // returns what the flat file received.
+    // returns what the flat file received, which must be well-formed.
     std::string Convert(const std::string& bytes, const std::string& contentType = "text/html",
                         uint32_t urlId = 12) {
         FetchRecord fetch = Fetch(bytes, contentType);
@@ -38,6 +39,7 @@ class ConverterTest : public ::testing::Test {
         HtmlConverter converter(settings, run, level, urlId, &definitions, &flat, fetch);
         converter.convert();
         lastKind = converter.contentKind();
+        EXPECT_EQ(FlatFileSyntaxError(flat.bytes()), "") << flat.bytes();
         return flat.bytes();
     }
 

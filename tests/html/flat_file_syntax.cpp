@@ -15,6 +15,7 @@ std::string At(size_t offset, const std::string& what) {
 
 std::string FlatFileSyntaxError(std::string_view flat) {
     bool inNote = false;
+    bool inLink = false;
     size_t i = 0;
     while (i < flat.size()) {
         if (flat[i] != '<') {
@@ -50,15 +51,28 @@ std::string FlatFileSyntaxError(std::string_view flat) {
         if (k >= flat.size()) {
             return At(start, "code not closed");
         }
+        if (inLink && (code == "NT" || code == "JD" || code == "JL" || code == "PL")) {
+            return At(start, std::string(code) + " inside a link");
+        }
         if (code == "NT") {
             if (closing != inNote) {
                 return At(start, closing ? "note closed that is not open" : "note inside a note");
             }
             inNote = !closing;
+        } else if (code == "JL" || code == "PL") {
+            inLink = true;
+        } else if (code == "EL") {
+            if (!inLink) {
+                return At(start, "link closed that is not open");
+            }
+            inLink = false;
         }
         i = k + 1;
     }
-    return inNote ? "note not closed at the end" : "";
+    if (inNote) {
+        return "note not closed at the end";
+    }
+    return inLink ? "link not closed at the end" : "";
 }
 
 }  // namespace gtrx::test
