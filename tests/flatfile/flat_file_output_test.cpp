@@ -100,6 +100,31 @@ TEST_F(FlatFileOutputTest, ConvertsDocumentsAndReportsTheSizeOnDisk) {
     EXPECT_TRUE(Flat().ends_with("words"));
 }
 
+TEST_F(FlatFileOutputTest, OutputSizeCountsTheImagesPlacedBesideTheFlatFile) {
+    ASSERT_TRUE(output.begin(settings, *run));
+    FetchRecord gif = Fetch("p.gif", "GIF89a picture", "image/gif");
+    uint32_t size = 0;
+    ASSERT_TRUE(output.convertDocument(0, nullptr, &size, 1, &gif));
+    FetchRecord html = Fetch("a.html", "x", "text/html");
+    ASSERT_TRUE(output.convertDocument(0, nullptr, &size, 2, &html));
+    EXPECT_EQ(size, std::filesystem::file_size(settings.destination) + 14);
+    output.end();
+}
+
+// A reference that is no URL costs the image, not the rest of the document.
+TEST_F(FlatFileOutputTest, InvalidImageSourceIsLoggedAndFallsBack) {
+    settings.logfile = dir.file("run.log");
+    InitRun(*run, settings);
+    ASSERT_TRUE(output.begin(settings, *run));
+    FetchRecord fetch = Fetch("a.html", "x<IMG SRC=\"mailto:me\" ALT=\"Logo\">y", "text/html");
+    EXPECT_TRUE(output.convertDocument(0, nullptr, nullptr, 1, &fetch));
+    output.end();
+    EXPECT_TRUE(Flat().ends_with("x\r\nLogo\r\ny\r\n")) << Flat();
+    run->log.close();
+    EXPECT_NE(test::ReadFile(dir.file("run.log")).find("Error with image URL: mailto:me"),
+              std::string::npos);
+}
+
 // Nothing refers to the fetched file of a kind that is not converted, so it
 // must not be left behind.
 TEST_F(FlatFileOutputTest, KindsThatAreNotConvertedWriteNothingAndFreeTheirFile) {
