@@ -1,6 +1,5 @@
 #include "flatfile/image_objects.h"
 
-#include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -8,7 +7,9 @@
 #include <cerrno>
 #include <limits>
 #include <random>
-#include <utility>
+
+#include "foundation/error.h"
+#include "foundation/file.h"
 
 namespace gtrx {
 namespace {
@@ -18,25 +19,6 @@ constexpr int kReservationAttempts = 1000;
 constexpr int16_t kLinkBorderTwips = 42;
 constexpr int32_t kTwipsPerBorderUnit = 21;
 
-// Closes its descriptor when it goes away.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return fd_; }
-    bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
-
-  private:
-    int fd_;
-};
-
 std::string RandomImageName() {
     static std::mt19937 random{std::random_device{}()};
     std::uniform_int_distribution<int> digit(0, 9);
@@ -45,21 +27,6 @@ std::string RandomImageName() {
         name += static_cast<char>('0' + digit(random));
     }
     return name + ".IMG";
-}
-
-bool WriteAll(int fd, const char* bytes, size_t count) {
-    while (count > 0) {
-        ssize_t written = ::write(fd, bytes, count);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        bytes += written;
-        count -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 }  // namespace
@@ -72,43 +39,33 @@ std::string DestinationDirectory(const std::string& destination) {
 std::string ReserveImageFileName(const std::string& directory) {
     for (int attempt = 0; attempt < kReservationAttempts; ++attempt) {
         std::string path = directory + RandomImageName();
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            ::close(fd);
+        try {
+            File().open(path, File::Mode::CreateExclusive);  // closed again at once
             ::unlink(path.c_str());
             return path;
-        }
-        if (errno != EEXIST) {
-            return {};
+        } catch (const Error& error) {
+            if (error.kind() != ErrorKind::FileOpen || error.systemError() != EEXIST) {
+                return {};
+            }
         }
     }
     return {};
 }
 
 bool CopyImageBytes(const std::string& source, const std::string& destination) {
-    Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) {
+    try {
+        File in;
+        in.open(source, File::Mode::Read);
+        File out;
+        out.open(destination, File::Mode::CreateTruncate);
+        char block[kCopyBlock];
+        while (size_t count = in.read(block, sizeof block)) {
+            out.write(std::string_view(block, count));
+        }
+        out.close();
+        return true;
+    } catch (const Error&) {
         return false;
-    }
-    Descriptor out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (out.get() < 0) {
-        return false;
-    }
-    char block[kCopyBlock];
-    for (;;) {
-        ssize_t count = ::read(in.get(), block, sizeof block);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            return false;
-        }
-        if (count == 0) {
-            return out.close();
-        }
-        if (!WriteAll(out.get(), block, static_cast<size_t>(count))) {
-            return false;
-        }
     }
 }
 
