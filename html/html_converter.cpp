@@ -1,9 +1,9 @@
 #include "html/html_converter.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "flatfile/image_objects.h"
+#include "foundation/field_text.h"
 #include "platform/text_metrics.h"
 
 namespace gtrx {
@@ -15,11 +15,6 @@ constexpr int kMaxNoteWidth = 11520;
 constexpr int kMaxLabelHeight = 1440;
 constexpr int kFallbackLabelHeight = 640;
 constexpr int kNoteExtraHeight = 800;
-
-template <size_t N>
-std::string_view FieldText(const char (&field)[N]) {
-    return std::string_view(field, strnlen(field, N));
-}
 
 bool IsPrintableAscii(unsigned char c) {
     return c >= 0x20 && c <= 0x7E && c != '<';

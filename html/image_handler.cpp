@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "flatfile/image_objects.h"
+#include "foundation/field_text.h"
 #include "html/html_converter.h"
 #include "html/tag_attributes.h"
 
@@ -102,7 +102,7 @@ void HtmlConverter::convertImageDocument(std::string_view extension, uint32_t ty
     writeDocumentHeader();
     addImageBytes(input_.size());
     input_.close();
-    std::string retrieved(fetch_.resultFile, strnlen(fetch_.resultFile, sizeof fetch_.resultFile));
+    std::string retrieved(FieldText(fetch_.resultFile));
     std::string path = ReserveImageFileName(destinationDirectory_);
     if (path.empty() || !CopyImageBytes(retrieved, path)) {
         if (!path.empty()) {

@@ -1,7 +1,7 @@
 // The plain-text conversion of HtmlConverter: lines joined into paragraphs.
 #include <algorithm>
-#include <cstring>
 
+#include "foundation/field_text.h"
 #include "html/html_converter.h"
 #include "html/text_util.h"
 
@@ -24,8 +24,7 @@ bool HtmlConverter::convertPlainText() {
     if (headerPending_) {
         recordBreak("Title");
         writeDocumentHeader();
-        writeDocumentText(std::string_view(
-            fetch_.nativeFileName, strnlen(fetch_.nativeFileName, sizeof fetch_.nativeFileName)));
+        writeDocumentText(FieldText(fetch_.nativeFileName));
         emit(FlatFileCode::RD);
     }
     char buffer[kBlockSize];
