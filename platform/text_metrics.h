@@ -11,8 +11,8 @@ struct TextExtent {
     int height = 0;
 };
 
-// A source of font metrics. The GUI installs one backed by its toolkit's
-// fonts; without a display, FixedTimesMetrics stands in.
+// A source of font metrics. FixedTimesMetrics is in force unless another
+// is installed with SetTextMetrics.
 class TextMetrics {
   public:
     virtual ~TextMetrics() = default;
