@@ -106,11 +106,23 @@ bool FileExists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+// A URL that would break its line apart, or end the file for the reader, is
+// left out: its pieces would be read back as lines of their own.
+bool FitsOnOneLine(std::string_view url) {
+    constexpr std::string_view kLineBreakers("\r\n\0", 3);
+    return url.find_first_of(kLineBreakers) == url.npos;
+}
+
 void WriteHostFailures(File& file, const CHost& host) {
-    const std::string& newest = host.failedUrls.back()->urlText;
-    std::string text = "\r\n[" + newest.substr(0, PathStart(newest)) + "]\r\n";
+    std::string text;
     for (auto failed = host.failedUrls.rbegin(); failed != host.failedUrls.rend(); ++failed) {
         const std::string& url = (*failed)->urlText;
+        if (!FitsOnOneLine(url)) {
+            continue;
+        }
+        if (text.empty()) {
+            text = "\r\n[" + url.substr(0, PathStart(url)) + "]\r\n";
+        }
         text +=
             ";" + FormatUrlId((*failed)->number) + "#\r\n" + url.substr(PathStart(url)) + "\r\n";
     }
@@ -268,9 +280,7 @@ void WriteFailedProjectFile(RetrievalRun& run) {
     }
     for (const SchemeSlot& slot : run.slots) {
         for (CHost* host = slot.hosts.first(); host; host = CSDList<CHost>::next(host)) {
-            if (!host->failedUrls.empty()) {
-                WriteHostFailures(run.projectOutput, *host);
-            }
+            WriteHostFailures(run.projectOutput, *host);
         }
     }
     std::string name = run.projectOutput.path();

@@ -1,5 +1,6 @@
 #include "engine/url_resolution.h"
 
+#include <algorithm>
 #include <string>
 
 #include "foundation/error.h"
@@ -17,6 +18,15 @@ std::string_view SkipBlanks(std::string_view text) {
     entry.hostName.clear();
     entry.urlText.clear();
     throw Error(ErrorKind::InvalidUrl, 0, std::string(text));
+}
+
+// Control bytes have no place in a URL: a CR or LF in one would split the
+// lines of the files and terminals it is written to.
+bool HasControlByte(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f;
+    });
 }
 
 void SetText(UrlEntry& entry, std::string text) {
@@ -53,7 +63,7 @@ void ParseUrl(UrlEntry& entry, uint8_t level, std::string_view text) {
     text = SkipBlanks(text);
     entry.level = level;
     size_t colon = text.find(':');
-    if (colon == text.npos) {
+    if (colon == text.npos || HasControlByte(text)) {
         RaiseInvalid(entry, text);
     }
     entry.schemeKind = SchemeOfName(text.substr(0, colon));
@@ -91,6 +101,7 @@ void ResolveUrl(UrlEntry& entry, uint8_t level, std::string_view reference, std:
     }
     ParseUrl(entry, level, base);
 
+    std::string text;
     size_t colon = reference.find(':');
     if (colon != reference.npos) {
         SchemeKind scheme = SchemeOfName(reference.substr(0, colon));
@@ -99,14 +110,18 @@ void ResolveUrl(UrlEntry& entry, uint8_t level, std::string_view reference, std:
         }
         std::string_view rest = reference.substr(colon + 1);
         entry.schemeKind = scheme;
-        SetText(entry, std::string(reference.substr(0, colon)) + "://" + entry.hostName +
-                           (rest.starts_with('/') ? "" : "/") + std::string(rest));
+        text = std::string(reference.substr(0, colon)) + "://" + entry.hostName +
+               (rest.starts_with('/') ? "" : "/") + std::string(rest);
     } else if (reference.starts_with('/')) {
-        SetText(entry, std::string(SchemeName(entry.schemeKind)) + "://" + entry.hostName +
-                           std::string(reference));
+        text = std::string(SchemeName(entry.schemeKind)) + "://" + entry.hostName +
+               std::string(reference);
     } else {
-        SetText(entry, RelativeUrl(base, reference));
+        text = RelativeUrl(base, reference);
     }
+    if (HasControlByte(text)) {
+        RaiseInvalid(entry, reference);
+    }
+    SetText(entry, std::move(text));
 }
 
 }  // namespace gtrx

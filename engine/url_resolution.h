@@ -13,7 +13,8 @@ namespace gtrx {
 // File URLs become "file://localhost" plus their path (a "|" in the drive
 // position becomes ":"); other URLs keep their text, with "/" appended when
 // nothing follows the host. Raises Error(InvalidUrl, 0, text) and leaves the
-// entry with SchemeUnknown and empty texts when the text is no such URL.
+// entry with SchemeUnknown and empty texts when the text is no such URL or
+// holds a control byte (below 0x20, or 0x7F).
 void ParseUrl(UrlEntry& entry, uint8_t level, std::string_view text);
 
 // Fills entry from a reference found in the document whose absolute URL is
@@ -21,7 +22,8 @@ void ParseUrl(UrlEntry& entry, uint8_t level, std::string_view text);
 // "/path" on the base's scheme and host; anything else relative to the base's
 // directory, with leading "../" groups climbing no higher than the root. The
 // caller removes any fragment first. Raises Error(InvalidUrl) for a reference
-// whose text before a ":" is not a known scheme, and for an invalid base; the
+// whose text before a ":" is not a known scheme, for a result holding a
+// control byte, and for an invalid base; the
 // entry is then left with SchemeUnknown and empty texts.
 void ResolveUrl(UrlEntry& entry, uint8_t level, std::string_view reference, std::string_view base);
 

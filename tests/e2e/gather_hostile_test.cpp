@@ -109,6 +109,28 @@ TEST_F(HostileServerTest, RedirectionToALocalFileIsRefused) {
     EXPECT_EQ(ReadFile(out_.file("out.vff")).find("TOP-SECRET"), std::string::npos);
 }
 
+// Lone CRs in a location must not reach the project file of failed URLs,
+// where they would open a section of local files for the run that reads it.
+TEST_F(HostileServerTest, ControlBytesOfALocationNeverReachTheProjectFile) {
+    TempDir home;
+    WriteFile(home.file("secret.txt"), "TOP-SECRET");
+    GtrxResult first = gather(url("/cr-redirect" + home.path()), {"--failed-project"});
+    EXPECT_EQ(first.output.find("TOP-SECRET"), std::string::npos) << first.output;
+
+    const std::string generated = "Generated project file is \"";
+    size_t at = first.output.find(generated);
+    if (at == std::string::npos) {
+        return;  // nothing failed, so there is no project file to read back
+    }
+    at += generated.size();
+    std::string project = first.output.substr(at, first.output.find('"', at) - at);
+    EXPECT_EQ(ReadFile(project).find("[file:"), std::string::npos) << ReadFile(project);
+    GtrxResult second = RunGtrx(Joined({"--project", project}, common()));
+    EXPECT_EQ(ReadFile(out_.file("out.vff")).find("TOP-SECRET"), std::string::npos)
+        << second.output;
+    EXPECT_EQ(log().find("file://"), std::string::npos) << log();
+}
+
 TEST_F(HostileServerTest, ProxyCarriesTheHttpRequests) {
     GtrxResult result = gather("http://origin.invalid/redirect/0",
                                {"--proxy", "127.0.0.1:" + std::to_string(port_)});

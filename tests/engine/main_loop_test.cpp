@@ -211,11 +211,20 @@ TEST_F(MainLoopTest, RedirectedDocumentIsTheTargetOfLaterLinksToItsNewPlace) {
     EXPECT_EQ(FindUrlNumber(*fixture.run, probe), 1u);
 }
 
+// The document's links, resolved against the invalid target, are invalid too.
 TEST_F(MainLoopTest, InvalidRedirectionTargetIsReportedAndTheDocumentStillConverted) {
-    fixture.network.documents["http://h/a.html"].finalUrl = "nowhere";
-    fixture.start("", "http://h/a.html");
-    EXPECT_EQ(boxTexts(), (Strings{"Warning:  Encountered invalid URL:  \"nowhere\""}));
-    EXPECT_TRUE(logHas("Total URLs successfully retrieved:  1\r\n"));
+    for (std::string target : {"nowhere", "http://h/a\r[file://localhost]\r/etc/x.html"}) {
+        test::RunFixture run(test::TestSettings("/dest.vff"));
+        run.network.documents["http://h/a.html"].finalUrl = target;
+        run.output.links[target] = {"secret.txt", "/b.html"};
+        run.start("", "http://h/a.html");
+        EXPECT_EQ(run.frontEnd.boxes.size(), 1u) << target;
+        EXPECT_EQ(run.frontEnd.boxes[0].request.text,
+                  "Warning:  Encountered invalid URL:  \"" + target + "\"");
+        EXPECT_EQ(run.network.events, (Strings{"install hook", "robots http://h/a.html",
+                                               "fetch http://h/a.html", "remove hook"}));
+        EXPECT_EQ(run.output.events, (Strings{"begin", "convert 1 " + target, "end"}));
+    }
 }
 
 TEST_F(MainLoopTest, RobotsRefusalsAndUnansweringHosts) {

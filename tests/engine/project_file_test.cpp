@@ -252,6 +252,32 @@ TEST_F(FailedProjectFileTest, WrittenAfterFailuresAndReadBackIntoTheSameUrls) {
               (Strings{"http://h/docs/b.html", "http://h/b.html", "ftp://f:2121/pub/readme.txt"}));
 }
 
+// Such URLs no longer parse; this guards the file should one get through.
+TEST_F(FailedProjectFileTest, UrlsThatWouldBreakTheirLineAreLeftOut) {
+    test::RunFixture fixture(test::TestSettings(dir.file("web.vff")));
+    InitRun(*fixture.run, fixture.settings);
+    auto failed = [](UrlId number, std::string url) {
+        UrlEntry entry;
+        entry.number = number;
+        entry.urlText = std::move(url);
+        return entry;
+    };
+    UrlEntry entries[] = {
+        failed(1, "http://h/ok.html"), failed(2, "http://h/a\r[file://localhost]\r/etc/passwd"),
+        failed(3, "http://h/a\nb"),    failed(4, "http://h/a\0b"s),
+        failed(5, "http://k/\r\n"),
+    };
+    SchemeSlot& slot = fixture.run->slots[SchemeHttp];
+    CHost* h = InsertHost(slot, std::make_unique<CHost>("h", SchemeHttp));
+    CHost* k = InsertHost(slot, std::make_unique<CHost>("k", SchemeHttp));
+    // The newest URL names the section unless it is left out.
+    for (UrlEntry& entry : entries) {
+        RecordFailure(entry.urlText.starts_with("http://h/") ? *h : *k, entry);
+    }
+    WriteFailedProjectFile(*fixture.run);
+    EXPECT_EQ(test::ReadFile(projectFiles()), "\r\n[http://h]\r\n;00001#\r\n/ok.html\r\n");
+}
+
 TEST_F(FailedProjectFileTest, NameComesFromTheDestinationsLastComponent) {
     struct Case {
         std::string destination;

@@ -33,6 +33,7 @@ TEST(ParseUrlTest, AbsoluteUrls) {
         {"wais://w/db", SchemeWais, "w", "wais://w/db"},
         {"http://", SchemeHttp, "", "http:///"},
         {"http://h/a b?q=1#f", SchemeHttp, "h", "http://h/a b?q=1#f"},
+        {"http://h/caf\xc3\xa9~", SchemeHttp, "h", "http://h/caf\xc3\xa9~"},
     };
     for (const auto& c : cases) {
         UrlEntry entry;
@@ -46,11 +47,28 @@ TEST(ParseUrlTest, AbsoluteUrls) {
 }
 
 TEST(ParseUrlTest, MalformedUrlsRaiseInvalidUrlAndEmptyTheEntry) {
-    const char* cases[] = {
-        "h.com/x", "file://c:", "mailto:someone", "http:/h/x", "http:", "",
-        "   ",     ":",         "news:comp.lang",
+    using namespace std::string_literals;
+    const std::string cases[] = {
+        "h.com/x",
+        "file://c:",
+        "mailto:someone",
+        "http:/h/x",
+        "http:",
+        "",
+        "   ",
+        ":",
+        "news:comp.lang",
+        // Control bytes anywhere after the leading blanks: a CR or LF would
+        // split the lines of a project file or a log.
+        "http://h/a\r[file://localhost]\r/etc/passwd",
+        "http://h/a\n",
+        "http://h/\0x"s,
+        "http://h/\x1b[2J",
+        "http://h/a\x7f",
+        "http://h\t/",
+        "file:///tmp/a\rb",
     };
-    for (const char* text : cases) {
+    for (const std::string& text : cases) {
         UrlEntry entry;
         entry.schemeKind = SchemeHttp;
         entry.hostName = "old";
@@ -102,6 +120,10 @@ TEST(ResolveUrlTest, ReferencesAgainstABase) {
         {"HTTP:c.html", base, nullptr, SchemeUnknown},
         {"c.html", "not a url", nullptr, SchemeUnknown},
         {"c.html", "", nullptr, SchemeUnknown},
+        {"a\r[file://localhost]\r/etc/passwd", base, nullptr, SchemeUnknown},
+        {"/a\nb", base, nullptr, SchemeUnknown},
+        {"ftp:/a\x1b", base, nullptr, SchemeUnknown},
+        {"c.html", "http://h/a\r/b.html", nullptr, SchemeUnknown},
     };
     for (const auto& c : cases) {
         UrlEntry entry;

@@ -26,6 +26,11 @@ Listens on 127.0.0.1:PORT, one thread per connection, and answers by path:
   /silent               reads the request, then answers nothing for 60 s
   /endless              200 text/html with a body that never ends
   /to-file/PATH         302 to file://localhost/PATH
+  /cr-redirect/PATH     302 to "/cr-page", CR, "[file://localhost]", CR,
+                        "/PATH/index.html": a location whose lone CRs would
+                        split a project file line that holds it
+  /cr-page...           a page linking to "secret.txt"; 404 for
+                        /cr-page.../secret.txt
 
 A request through a proxy (absolute URL) is served by its path. Every other
 path gets 404. Add a behaviour by adding a function to ROUTES
@@ -153,6 +158,17 @@ def to_file(handler, request, rest):
     return response("302 Found", [("Location", "file://localhost/" + rest)], b"")
 
 
+def cr_redirect(handler, request, rest):
+    location = "/cr-page\r[file://localhost]\r/" + rest + "/index.html"
+    return response("302 Found", [("Location", location)], b"")
+
+
+def cr_page(handler, request, rest):
+    if rest.endswith("/secret.txt"):
+        return html("404 Not Found", b"<p>not found</p>")
+    return html("200 OK", b'<p>page <a href="secret.txt">secret</a></p>')
+
+
 def status(handler, request, rest):
     code = int(rest)
     return html("%d Status" % code, b"<p>status %d</p>" % code)
@@ -182,6 +198,8 @@ PREFIX_ROUTES = {
     "/status/": status,
     "/to-file/": to_file,
     "/control-location/": control_location,
+    "/cr-redirect/": cr_redirect,
+    "/cr-page": cr_page,
 }
 
 
@@ -218,7 +236,7 @@ class Handler(socketserver.BaseRequestHandler):
             parts = request.split(b" ")
             path = parts[1].decode("latin-1") if len(parts) > 1 else ""
             path = path.split("?")[0]
-            if "://" in path:  # a proxy request names the whole URL
+            if "://" in path and not path.startswith("/"):  # a proxy request names the whole URL
                 path = "/" + path.split("://", 1)[1].partition("/")[2]
             if path in ROUTES:
                 reply = ROUTES[path](self, request)
