@@ -59,8 +59,9 @@ void WriteBody(FILE* article, HtmlPage& page) {
     }
 }
 
-}  // namespace
-
+// Writes the line of the page for one header line ("Name: value") when the
+// page shows that field: Subject, From (as a mail link), Newsgroups,
+// References, Date and Organization.
 void WriteHeaderLine(std::string_view line, HtmlPage& page) {
     size_t colon = line.find(':');
     std::string name = Lowered(line.substr(0, std::min(colon, kMaxHeaderText)));
@@ -89,6 +90,8 @@ void WriteHeaderLine(std::string_view line, HtmlPage& page) {
         }
     }
 }
+
+}  // namespace
 
 void WriteArticlePage(FILE* article, HtmlPage& page) {
     page.text("<HTML>\n<BODY>\n<UL PLAIN>\n<PRE>");

@@ -4,8 +4,6 @@
 
 #include <stdio.h>
 
-#include <string_view>
-
 #include "netlib/html_page.h"
 
 namespace trovel {
@@ -14,10 +12,5 @@ namespace trovel {
 // request (a status line not beginning with "2") gives a page holding that
 // line.
 void WriteArticlePage(FILE* article, HtmlPage& page);
-
-// Writes the line of the page for one header line ("Name: value") when the
-// page shows that field: Subject, From (as a mail link), Newsgroups,
-// References, Date and Organization.
-void WriteHeaderLine(std::string_view line, HtmlPage& page);
 
 }  // namespace trovel

@@ -235,7 +235,9 @@ int Overview(FetchRecord& record, bool newGroup) {
         return ReportError(kErrNewsGroup);
     }
     const NewsGroupState& state = Group();
-    OverviewPageLinks links{state.first<state.low, state.last> state.high};
+    bool earlierArticles = state.first < state.low;
+    bool laterArticles = state.last > state.high;
+    OverviewPageLinks links{earlierArticles, laterArticles};
     std::string group(FieldText(Library().newsGroup));
     if (!ConvertToPage(record, [&](FILE* overview, HtmlPage& page) {
             WriteOverviewPage(overview, page, group, links);

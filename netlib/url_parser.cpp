@@ -95,6 +95,28 @@ void DeriveNativeFileName(FetchRecord& record) {
     Trace(TraceKind::kDetails, "Native file name: %s", record.nativeFileName);
 }
 
+// Sets internalType from scheme and selector and fills the default port.
+void DetermineType(FetchRecord& record) {
+    const std::string scheme = Lowered(FieldText(record.scheme));
+    if (scheme == "http") {
+        record.internalType = kTypeHttp;
+        DefaultPort(record, "80");
+    } else if (scheme == "gopher") {
+        DetermineGopherType(record);
+        DefaultPort(record, "70");
+    } else if (scheme == "ftp") {
+        record.internalType = kTypeFtp;
+    } else if (scheme == "file") {
+        record.internalType = kTypeLocalFile;
+    } else if (scheme == "news") {
+        DetermineNewsType(record);
+        DefaultPort(record, "119");
+    } else {
+        record.internalType = kTypeUnknown;
+        Trace(TraceKind::kDetails, "Internal type is: %d", kTypeUnknown);
+    }
+}
+
 // The news URL carries a group name, an article id or a range word, and the
 // host is the configured news server. A server set as "host:port" is reached
 // on that port.
@@ -190,27 +212,6 @@ int ParseUrl(std::string_view url, FetchRecord& record) {
     DetermineType(record);
     DeriveNativeFileName(record);
     return 1;
-}
-
-void DetermineType(FetchRecord& record) {
-    const std::string scheme = Lowered(FieldText(record.scheme));
-    if (scheme == "http") {
-        record.internalType = kTypeHttp;
-        DefaultPort(record, "80");
-    } else if (scheme == "gopher") {
-        DetermineGopherType(record);
-        DefaultPort(record, "70");
-    } else if (scheme == "ftp") {
-        record.internalType = kTypeFtp;
-    } else if (scheme == "file") {
-        record.internalType = kTypeLocalFile;
-    } else if (scheme == "news") {
-        DetermineNewsType(record);
-        DefaultPort(record, "119");
-    } else {
-        record.internalType = kTypeUnknown;
-        Trace(TraceKind::kDetails, "Internal type is: %d", kTypeUnknown);
-    }
 }
 
 int ApplyProxy(std::string_view proxy, FetchRecord& record) {

@@ -27,9 +27,6 @@ int ParseUrl(std::string_view url, FetchRecord& record);
 // an error id.
 int ApplyProxy(std::string_view proxy, FetchRecord& record);
 
-// Sets internalType from scheme and selector and fills the default port.
-void DetermineType(FetchRecord& record);
-
 // Stores the news server used as host of every news URL: 1, or 0 when host is
 // empty or longer than kMaxNewsServerLength.
 int SetNewsServerName(std::string_view host);

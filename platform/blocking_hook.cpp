@@ -23,10 +23,6 @@ void UnhookBlockingHook() {
     installedHook = nullptr;
 }
 
-bool IsBlocking() {
-    return blocking;
-}
-
 bool CancelBlockingCall() {
     if (!blocking) {
         return false;

@@ -17,9 +17,6 @@ using BlockingHook = int (*)();
 BlockingHook SetBlockingHook(BlockingHook hook);
 void UnhookBlockingHook();
 
-// True while a blocking socket call waits.
-bool IsBlocking();
-
 // Makes the waiting call fail with ECANCELED before it touches its socket
 // again, so the caller may close that socket right away. False when no call
 // was waiting.

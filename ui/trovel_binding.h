@@ -33,9 +33,11 @@ class TrovelBinding {
     // directory, then the default search path.
     static std::vector<std::string> DefaultCandidates();
 
-    // Opens the first candidate that loads and binds the entry points, in
-    // the program's order. When one is missing the library is closed again.
-    // problem() then tells the loader's message or the missing name.
+    // Opens the first candidate that loads and binds the entry points from
+    // it, in the program's order. A library that loads but lacks an entry
+    // point ends the search: it is closed again and problem() names the
+    // missing entry point. When none loads, problem() tells the loader's
+    // last message.
     Result bind(const std::vector<std::string>& candidates = DefaultCandidates());
     void unbind();
 

@@ -61,8 +61,7 @@ int CountingHook() {
 
 int CancellingHook() {
     ++hookCalls;
-    EXPECT_TRUE(IsBlocking());
-    EXPECT_TRUE(CancelBlockingCall());
+    EXPECT_TRUE(CancelBlockingCall());  // a call waits
     return 0;
 }
 
@@ -71,7 +70,7 @@ TEST_F(BlockingSocketTest, WaitsRunTheHookAndTimeOut) {
     SetBlockingHook(CountingHook);
     EXPECT_EQ(WaitReadable(client, 100), WaitResult::kTimedOut);
     EXPECT_GT(hookCalls, 1);
-    EXPECT_FALSE(IsBlocking());
+    EXPECT_FALSE(CancelBlockingCall());  // the call has ended
 
     ASSERT_EQ(send(peer, "abc", 3, 0), 3);
     EXPECT_EQ(WaitReadable(client, -1), WaitResult::kReady);
