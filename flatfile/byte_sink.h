@@ -1,7 +1,6 @@
 // Where flat-file bytes go.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 namespace gtrx {
@@ -13,19 +12,6 @@ class ByteSink {
 
     // Appends bytes; false when they could not all be written.
     virtual bool append(std::string_view bytes) = 0;
-};
-
-// Collects the bytes in memory, for callers that want them back.
-class StringSink : public ByteSink {
-  public:
-    bool append(std::string_view bytes) override {
-        bytes_.append(bytes);
-        return true;
-    }
-    const std::string& bytes() const { return bytes_; }
-
-  private:
-    std::string bytes_;
 };
 
 }  // namespace gtrx

@@ -2,18 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/flatfile/string_sink.h"
+
 namespace gtrx {
 namespace {
 
 // Collects bytes; on request, the append after the next `successes` ones fails.
-class FailingSink : public StringSink {
+class FailingSink : public test::StringSink {
   public:
     void failAfter(int successes) { untilFailure_ = successes; }
     bool append(std::string_view bytes) override {
         if (untilFailure_ >= 0 && untilFailure_-- == 0) {
             return false;
         }
-        return StringSink::append(bytes);
+        return test::StringSink::append(bytes);
     }
 
   private:
@@ -90,7 +92,7 @@ TEST_F(FlatFileWriterTest, WritesEachCodeToTheFlatFile) {
         {"tab", FlatFileCode::TB, {}, "<TB>"},
     };
     for (const CodeCase& c : cases) {
-        StringSink out;
+        test::StringSink out;
         FlatFileWriter one(&definitions, &out);
         EXPECT_TRUE(one.emit(c.kind, c.argument)) << c.label;
         EXPECT_EQ(out.bytes(), c.flat) << c.label;

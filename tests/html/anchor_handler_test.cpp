@@ -55,7 +55,7 @@ TEST_F(AnchorTest, LinkToAListedDocumentJumpsToIt) {
 TEST_F(AnchorTest, FollowedLinkJoinsTheListOneLevelDeeper) {
     RecordingRun recording;
     FetchRecord fetch = Fetch("<A HREF=\"c.html#s\">x</A>", "text/html");
-    StringSink flat;
+    test::StringSink flat;
     HtmlConverter converter(settings, recording, 3, 12, &definitions, &flat, fetch);
     converter.convert();
     ASSERT_EQ(recording.requests.size(), 1u);

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "flatfile/byte_sink.h"
 #include "html/html_converter.h"
 #include "html/local_conversion_run.h"
 #include "platform/text_metrics.h"
+#include "tests/flatfile/string_sink.h"
 #include "tests/html/flat_file_syntax.h"
 #include "tests/support/temp_dir.h"
 #include "ui/job_settings.h"

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "flatfile/byte_sink.h"
 #include "html/html_converter.h"
 #include "html/local_conversion_run.h"
+#include "tests/flatfile/string_sink.h"
 #include "tests/html/flat_file_syntax.h"
 #include "ui/job_settings.h"
 
@@ -58,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.browser = (choice & 8) ? "/usr/bin/browser" : "";
     gtrx::LocalConversionRun run;
     run.list("http://h/dir/page.html");
-    gtrx::StringSink definitions;
-    gtrx::StringSink flat;
+    gtrx::test::StringSink definitions;
+    gtrx::test::StringSink flat;
     gtrx::HtmlConverter converter(settings, run, choice >> 4, 1, &definitions, &flat, fetch);
     converter.convert();
 

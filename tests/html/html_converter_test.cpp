@@ -162,7 +162,7 @@ class CancellingRun : public LocalConversionRun {
 TEST_F(ConverterTest, CancelEndsTheDocumentAfterTheCurrentToken) {
     CancellingRun cancelling;
     FetchRecord fetch = Fetch("one<B>two</B>three", "text/html");
-    StringSink flat;
+    test::StringSink flat;
     HtmlConverter converter(settings, cancelling, level, 12, &definitions, &flat, fetch);
     EXPECT_TRUE(converter.convert());
     EXPECT_EQ(flat.bytes(), kHeader + "one\r\n<BD+>");
@@ -171,7 +171,7 @@ TEST_F(ConverterTest, CancelEndsTheDocumentAfterTheCurrentToken) {
 TEST_F(ConverterTest, MissingInputRaisesFileOpen) {
     FetchRecord fetch = Fetch("x", "text/html");
     std::strcpy(fetch.resultFile, dir.file("missing").c_str());
-    StringSink flat;
+    test::StringSink flat;
     try {
         HtmlConverter converter(settings, run, level, 12, &definitions, &flat, fetch);
         ADD_FAILURE() << "no error";

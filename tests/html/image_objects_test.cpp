@@ -60,7 +60,7 @@ class ImageObjectTest : public test::ConverterTest {
         fs::create_directories(dir.file("out"));
         fetch = Fetch(bytes, type);
         fetch.callerFlag = callerFlag;
-        StringSink flat;
+        test::StringSink flat;
         HtmlConverter converter(settings, images, level, 12, &definitions, &flat, fetch);
         converter.convert();
         imageBytes = converter.imageBytes();
