@@ -104,9 +104,9 @@ bool OpenDataConnection(bool listing, std::string_view fileName) {
     return requested && T_Accept(Listen(), Data()) && DataComesFromServer();
 }
 
-// Receives the data connection into record.resultFile. The data ends when
-// the server closes the connection; one reset ("426") or closed by Abort
-// ended before it.
+// Receives the data connection into record.resultFile. The data is whole
+// only when the server closes the connection: a reset (with its "426") or
+// an Abort cuts it short.
 bool ReceiveData(FetchRecord& record) {
     if (!ReceiveIntoResultFile(Data(), record,
                                [] { return T_RecvSelToFile(Data()) == SelectionEnd::kComplete; })) {
