@@ -155,7 +155,7 @@ void HtmlConverter::handleComment(std::string_view text) {
 
 // The note that opens a document: its URL (with a program link to the
 // browser when one is set) and its number, then the document's jump
-// destination. Written once, before the document's first text.
+// destination. Written once, before the document's first text or anchor.
 void HtmlConverter::writeDocumentHeader() {
     if (!headerPending_) {
         return;

@@ -27,7 +27,7 @@ struct ImageAttributes;
 // document to the flat file: HTML token by token, plain text line by line,
 // GIF, TIFF and JPEG documents as image objects whose file it moves beside
 // the flat file; other kinds write nothing. Every document record starts,
-// before its first text, with a note naming its URL and its own jump
+// before its first text or anchor, with a note naming its URL and its own jump
 // destination. Inline images are placed as objects too: retrieved through the
 // run, else the placeholder "DEFAULT.BMP" of the program's directory, else
 // their alternative text.
