@@ -133,7 +133,14 @@ MainLoop::Step MainLoop::process(UrlEntry& entry) {
         fail(host, entry, IdNoLongerTrying);
         return Step::Next;
     }
-    if (!robotsAllow(host, entry)) {
+    bool allowed = robotsAllow(host, entry);
+    // A Cancel confirmed during the robots fetch ends the run here, before
+    // a fetch that nothing would watch any more.
+    if (frontEnd_.CancelRequested()) {
+        stopReason_ = StopReason::Cancelled;
+        return Step::Stop;
+    }
+    if (!allowed) {
         return Step::Next;
     }
     if (politenessWaitDue(entry) && !countDown()) {

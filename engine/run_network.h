@@ -22,7 +22,8 @@ class RunNetwork {
     // result file was delivered. Clears the front-end's SkipRequested and
     // HostFailureSeen at its start and its CurrentFetchUrl at its end; retries
     // once when the host did not answer. Sets record.callerFlag for file
-    // URLs, whose result is the user's own file.
+    // URLs, whose result is the user's own file. Fails at once, fetching
+    // nothing, once a Cancel was confirmed.
     virtual bool FetchDocument(RetrievalRun& run, FetchRecord& record, UrlEntry& entry) = 0;
 
     // After a failed fetch during which the host did not answer: counts the

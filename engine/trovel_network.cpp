@@ -100,9 +100,15 @@ bool TrovelNetwork::fetch(RetrievalRun& run, FetchRecord& record, const UrlEntry
         CopyField(record.loginId, "Anonymous");
         CopyField(record.password, run.settings->email);
     }
-    frontEnd_.EnableSkipCurrent(true);
     frontEnd_.ClearSkipRequested();
     frontEnd_.ClearHostFailureSeen();
+    if (frontEnd_.CancelRequested()) {
+        // Once Cancel is confirmed nothing watches a transfer (neither
+        // Cancel nor the idle timeout could end it): start none.
+        frontEnd_.SetCurrentFetchUrl(nullptr);
+        return false;
+    }
+    frontEnd_.EnableSkipCurrent(true);
     bool fetched = fetchWithRetry(run, record, entry);
     frontEnd_.DestroyShutdownNotice();
     frontEnd_.EnableSkipCurrent(false);

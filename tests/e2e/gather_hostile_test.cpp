@@ -1,7 +1,11 @@
 // gtrx32 against servers that misbehave (tests/servers/http_script_server.py)
 // and hosts that do not answer: the run moves on and ends with its statistics.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -31,6 +35,62 @@ std::unique_ptr<ServerProcess> StartScriptServer(int port, const TempDir& dir) {
     server->startAndWait(port);
     return server;
 }
+
+// A peer on 127.0.0.1 that takes connections and reads their requests but
+// never answers.
+class MutePeer {
+  public:
+    MutePeer() {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            listen(listener_, 8) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+            throw std::runtime_error("cannot listen on 127.0.0.1");
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    ~MutePeer() {
+        for (int connection : connections_) {
+            close(connection);
+        }
+        close(listener_);
+    }
+    MutePeer(const MutePeer&) = delete;
+    MutePeer& operator=(const MutePeer&) = delete;
+
+    int port() const { return port_; }
+
+    // The head of the next connection's request; empty when none came
+    // within timeoutMs.
+    std::string nextRequest(int timeoutMs) {
+        pollfd waiting{listener_, POLLIN, 0};
+        if (poll(&waiting, 1, timeoutMs) != 1) {
+            return "";
+        }
+        int connection = accept(listener_, nullptr, nullptr);
+        connections_.push_back(connection);
+        std::string request;
+        char buffer[1024];
+        pollfd reading{connection, POLLIN, 0};
+        while (request.find("\r\n\r\n") == std::string::npos && poll(&reading, 1, timeoutMs) == 1) {
+            ssize_t got = read(connection, buffer, sizeof buffer);
+            if (got <= 0) {
+                break;
+            }
+            request.append(buffer, static_cast<size_t>(got));
+        }
+        return request;
+    }
+
+  private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::vector<int> connections_;
+};
 
 class HostileServerTest : public ::testing::Test {
   protected:
@@ -151,6 +211,22 @@ TEST_F(HostileServerTest, CtrlCCancelsTheRunWhichStillEndsProperly) {
     EXPECT_EQ(status, 1) << run.output();
     EXPECT_NE(run.output().find("Cancelled"), std::string::npos) << run.output();
     EXPECT_TRUE(logHas("Total URL retrieval failures:  1")) << log();
+    EXPECT_TRUE(ReadFile(out_.file("out.vff")).ends_with("<RD>\r\n"));
+}
+
+// Once Cancel is confirmed the idle timeout no longer runs: the run must not
+// go on to fetch the document.
+TEST_F(HostileServerTest, CtrlCDuringTheRobotsFetchEndsTheRunPromptly) {
+    MutePeer peer;
+    std::string page = "http://127.0.0.1:" + std::to_string(peer.port()) + "/a.html";
+    GtrxProcess run(Joined({"--url", page, "--timeout", "30"}, common()));
+    ASSERT_TRUE(peer.nextRequest(30000).starts_with("GET /robots.txt ")) << run.output();
+    run.signal(SIGINT);
+    int status = run.wait(15);
+    ASSERT_NE(status, -1) << "the run hung after Ctrl-C:\n" << run.output();
+    EXPECT_EQ(status, 1) << run.output();
+    EXPECT_TRUE(logHas("Total URL retrieval failures:  0")) << log();
+    EXPECT_EQ(peer.nextRequest(0), "");
     EXPECT_TRUE(ReadFile(out_.file("out.vff")).ends_with("<RD>\r\n"));
 }
 

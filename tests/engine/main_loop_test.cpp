@@ -140,6 +140,17 @@ TEST_F(MainLoopTest, CancelBeforeTheFirstDocumentFetchesNothing) {
     EXPECT_EQ(fixture.output.events, (Strings{"begin", "end"}));
 }
 
+TEST_F(MainLoopTest, CancelDuringTheRobotsFetchStopsBeforeTheDocument) {
+    fixture.network.onRobots = [&](const UrlEntry&) { fixture.frontEnd.cancelled = true; };
+    fixture.start("", "http://h/a.html");
+    EXPECT_TRUE(fetches().empty());
+    EXPECT_TRUE(
+        logHas("Total URLs successfully retrieved:  0\r\n"
+               "Total URL retrieval failures:  0\r\n"));
+    EXPECT_TRUE(boxTexts().empty());
+    EXPECT_EQ(fixture.output.events, (Strings{"begin", "end"}));
+}
+
 TEST_F(MainLoopTest, OutputSizeLimitStopsBeforeTheNextDocument) {
     fixture.settings.max_output_size = 1;
     fixture.output.documentSize = 1025;

@@ -72,6 +72,9 @@ void FakeNetwork::HostNotResponding(RetrievalRun&, CHost& host) {
 
 bool FakeNetwork::FetchRobots(RetrievalRun&, FetchRecord& record, UrlEntry& entry) {
     events.push_back("robots " + entry.urlText);
+    if (onRobots) {
+        onRobots(entry);
+    }
     std::memset(&record, 0, sizeof record);
     auto found = robotsAnswers.find(entry.hostName);
     return found == robotsAnswers.end() || found->second;

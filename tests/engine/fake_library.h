@@ -1,0 +1,40 @@
+// A stand-in for the network library's entry points, scripted by the test.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/trovel_binding.h"
+
+namespace gtrx::test {
+
+// Each fetch attempt runs attempt(), which fills the record as the library
+// would and may act as the library's messages would on the front-end. One
+// object is in use at a time: the entry points call the object made last.
+class FakeLibrary {
+  public:
+    FakeLibrary();
+    ~FakeLibrary();
+    FakeLibrary(const FakeLibrary&) = delete;
+    FakeLibrary& operator=(const FakeLibrary&) = delete;
+
+    const NetLibraryEntryPoints& entryPoints() const { return entryPoints_; }
+
+    // Fails without a result file unless set.
+    std::function<int(FetchRecord&)> attempt;
+    // The record as each attempt received it, with its URL ("proxy url"
+    // through a proxy).
+    std::vector<FetchRecord> records;
+    std::vector<std::string> requests;
+    // Abort also cancels the blocking call in progress.
+    int aborts = 0;
+
+  private:
+    static int Fetch(const std::string& request, FetchRecord* record);
+
+    NetLibraryEntryPoints entryPoints_;
+    static inline FakeLibrary* current_ = nullptr;
+};
+
+}  // namespace gtrx::test
