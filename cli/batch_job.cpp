@@ -64,7 +64,8 @@ void PrintStatistics(Console& console, const BatchFrontEnd& frontEnd,
                                     kRunMessageLimit));
 }
 
-// Runs the retrieval; errors that end it early have been reported by then.
+// Runs the retrieval; an error that ends it early is printed unless the run
+// showed it already. Not through the run: its log may be what failed.
 void Retrieve(const JobSettings& settings, const BatchOptions& options, BatchFrontEnd& frontEnd,
               RunNetwork& network, Console& console) {
     FlatFileOutput output;
@@ -73,7 +74,13 @@ void Retrieve(const JobSettings& settings, const BatchOptions& options, BatchFro
     try {
         InitRun(*run, settings);
         StartRun(*run, options.projectFile, options.startUrl);
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        if (std::string text = FormatErrorKind(e.kind(), e.name());
+            !e.reported() && !text.empty()) {
+            MessageBoxRequest box;
+            box.text = text;
+            console.printLine(MessageBoxLine(box));
+        }
     } catch (const std::bad_alloc&) {
         PrintMessage(console, MessageIcon::Stop, IdOutOfMemory);
     }

@@ -140,9 +140,10 @@ bool BuildStartList(RetrievalRun& run, std::string_view startUrlText) {
             }
             return true;
         });
-    } catch (const Error& e) {
+    } catch (Error& e) {
         bool invalidUrl = e.kind() == ErrorKind::InvalidUrl;
         ReportErrorKind(run, invalidUrl ? startUrlText : std::string_view(), e.kind());
+        e.markReported();
         throw;
     }
 }

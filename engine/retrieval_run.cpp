@@ -23,12 +23,13 @@ void ListProjectFile(RetrievalRun& run, std::string_view projectFileName) {
             run.inputFile.open(std::string(projectFileName), File::Mode::Read);
             ReadProjectFile(run);
         });
-    } catch (const Error& e) {
+    } catch (Error& e) {
         if (e.kind() == ErrorKind::Cancelled) {
             return;  // the main loop sees the cancel and stops at once
         }
         bool noName = e.kind() == ErrorKind::OutOfMemory;
         ReportErrorKind(run, noName ? std::string_view() : projectFileName, e.kind());
+        e.markReported();
         throw;
     }
 }
@@ -59,7 +60,9 @@ void InitRun(RetrievalRun& run, const JobSettings& settings) {
         run.urlIndex.reset();
         run.imageFiles.clear();
         ReportErrorKind(run, {}, ErrorKind::OutOfMemory);
-        throw Error(ErrorKind::OutOfMemory);
+        Error error(ErrorKind::OutOfMemory);
+        error.markReported();
+        throw error;
     }
     if (!settings.http_proxy.empty()) {
         run.slots[SchemeHttp].proxy = &settings.http_proxy;

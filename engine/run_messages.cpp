@@ -18,6 +18,39 @@ std::string Caption(int id) {
     return FormatMessage(id, {}, kBoxTextLimit);
 }
 
+int ErrorKindMessage(ErrorKind kind) {
+    switch (kind) {
+        case ErrorKind::Cancelled:
+            return IdNoMessage;
+        case ErrorKind::OutOfMemory:
+            return IdOutOfMemory;
+        case ErrorKind::InvalidUrl:
+            return IdInvalidUrl;
+        case ErrorKind::FileOperation:
+            return IdLogFileError;
+        case ErrorKind::FileOpen:
+            return IdCouldNotOpenFile;
+        case ErrorKind::FileReopen:
+            return IdNoWritePermission;
+        case ErrorKind::FileLocked:
+            return IdFileLocked;
+        case ErrorKind::FileWrite:
+            return IdCannotWriteFile;
+        case ErrorKind::FileRead:
+            break;
+    }
+    return IdGeneralError;
+}
+
+// A kind without a message of its own is shown by its number; the others
+// name the file or URL, when their message has room for it.
+MessageArg ErrorKindArgument(ErrorKind kind, std::string_view text) {
+    if (ErrorKindMessage(kind) == IdGeneralError) {
+        return MessageArg(static_cast<uint32_t>(kind));
+    }
+    return MessageArg(text);
+}
+
 }  // namespace
 
 void ReportRunMessage(RetrievalRun& run, bool showBox, int id, MessageArgs args) {
@@ -70,27 +103,11 @@ int AskQuestion(FrontEnd& frontEnd, OwnerWindow owner, int id, MessageArgs args)
 }
 
 void ReportErrorKind(RetrievalRun& run, std::string_view text, ErrorKind kind) {
-    switch (kind) {
-        case ErrorKind::Cancelled:
-            return;
-        case ErrorKind::OutOfMemory:
-            return ReportRunMessage(run, true, IdOutOfMemory);
-        case ErrorKind::InvalidUrl:
-            return ReportRunMessage(run, true, IdInvalidUrl, {text});
-        case ErrorKind::FileOperation:
-            return ReportRunMessage(run, true, IdLogFileError);
-        case ErrorKind::FileOpen:
-            return ReportRunMessage(run, true, IdCouldNotOpenFile, {text});
-        case ErrorKind::FileReopen:
-            return ReportRunMessage(run, true, IdNoWritePermission, {text});
-        case ErrorKind::FileLocked:
-            return ReportRunMessage(run, true, IdFileLocked, {text});
-        case ErrorKind::FileWrite:
-            return ReportRunMessage(run, true, IdCannotWriteFile, {text});
-        case ErrorKind::FileRead:
-            break;
-    }
-    ReportRunMessage(run, true, IdGeneralError, {static_cast<uint32_t>(kind)});
+    ReportRunMessage(run, true, ErrorKindMessage(kind), {ErrorKindArgument(kind, text)});
+}
+
+std::string FormatErrorKind(ErrorKind kind, std::string_view text) {
+    return FormatMessage(ErrorKindMessage(kind), {ErrorKindArgument(kind, text)}, kRunMessageLimit);
 }
 
 }  // namespace gtrx

@@ -1,6 +1,7 @@
 // Presenting messages: in the run log, in boxes, and for raised errors.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "engine/front_end.h"
@@ -40,5 +41,8 @@ int AskQuestion(FrontEnd& frontEnd, OwnerWindow owner, int id, MessageArgs args 
 // its kind; text (empty when none) names the file or URL. Kind Cancelled
 // reports nothing.
 void ReportErrorKind(RetrievalRun& run, std::string_view text, ErrorKind kind);
+
+// The text that ReportErrorKind shows for kind and text; empty for Cancelled.
+std::string FormatErrorKind(ErrorKind kind, std::string_view text);
 
 }  // namespace gtrx

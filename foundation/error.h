@@ -32,6 +32,11 @@ class Error : public std::exception {
     int systemError() const { return systemError_; }
     const std::string& name() const { return name_; }
 
+    // Whether a handler has shown the error already and passed it on, so
+    // that an outer handler does not show it again.
+    bool reported() const { return reported_; }
+    void markReported() { reported_ = true; }
+
     // "kind N" followed by the name and the system error text when present.
     const char* what() const noexcept override { return description_.c_str(); }
 
@@ -40,6 +45,7 @@ class Error : public std::exception {
     int systemError_;
     std::string name_;
     std::string description_;
+    bool reported_ = false;
 };
 
 // Runs body and returns its result; memory running out inside it is raised

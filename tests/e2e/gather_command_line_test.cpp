@@ -84,12 +84,18 @@ TEST_F(CommandLineTest, ProblemsBeforeTheRunStopIt) {
         {{"--project", dir_.file("missing.prj"), "--dest", dir_.file("p.vff")},
          1,
          "Error: Could not open file:   " + dir_.file("missing.prj") + "\n"},
+        {{"--url", start(), "--dest", dir_.file("l.vff"), "--log", "/dev/full"},
+         1,
+         "Error: Cannot write to file: /dev/full\n"},
         {{}, 2, "give either --url or --project"},
     };
     for (const Case& c : cases) {
         GtrxResult result = RunGtrx(c.arguments);
         EXPECT_EQ(result.status, c.status) << result.output;
-        EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+        // Shown once, whether the run reported it or the front-end did.
+        size_t at = result.output.find(c.message);
+        EXPECT_NE(at, std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find(c.message, at + 1), std::string::npos) << result.output;
     }
     GtrxResult help = RunGtrx({"--help"});
     EXPECT_EQ(help.status, 0);
