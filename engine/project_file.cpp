@@ -186,9 +186,13 @@ ProjectLine ProjectLineReader::ReadProjectLine() {
         }
         ProjectLine line{ProjectLine::Text, "", lineNumber_};
         size_t length = 0;
+        size_t trimmedLength = 0;  // up to the last character that is no blank
         for (; c != kEnd && !IsLineEnd(c); c = get(), ++length) {
             if (length < kMaxProjectLineLength) {
                 line.text += static_cast<char>(c);
+            }
+            if (!IsBlank(c)) {
+                trimmedLength = length + 1;
             }
         }
         if (length == 0) {
@@ -196,7 +200,7 @@ ProjectLine ProjectLineReader::ReadProjectLine() {
         }
         lookBack_ = c;
         haveLookBack_ = true;
-        if (length > kMaxProjectLineLength) {
+        if (trimmedLength > kMaxProjectLineLength) {
             line.kind = ProjectLine::TooLong;
         }
         size_t end = line.text.find_last_not_of(" \t");

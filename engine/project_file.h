@@ -19,7 +19,8 @@ namespace gtrx {
 
 struct RetrievalRun;
 
-// The longest line the reader takes; longer ones are rejected whole.
+// The longest line the reader takes, without its leading and trailing
+// blanks; longer ones are rejected whole.
 inline constexpr size_t kMaxProjectLineLength = 2047;
 
 struct ProjectLine {

@@ -53,6 +53,10 @@ TEST(ProjectLineReaderTest, LinesWithTheirTrueNumbers) {
         {"a\r\n" + longLine + "\r\nb", {"1:a", "2:TOO LONG xxxxxxxxxxxxxxxxxxxx...", "3:b"}},
         {std::string(2047, 'y') + "\n" + std::string(2048, 'z') + "\n",
          {"1:yyyyyyyyyyyyyyyyyyyy...", "2:TOO LONG zzzzzzzzzzzzzzzzzzzz..."}},
+        // Only the trimmed line must fit.
+        {"abc" + std::string(2100, ' ') + "\n\t\t" + std::string(2047, 'y') + " \t \nnext",
+         {"1:abc", "2:yyyyyyyyyyyyyyyyyyyy...", "3:next"}},
+        {"a" + std::string(2100, ' ') + "b\n", {"1:TOO LONG a"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ReadLines(c.contents), c.lines) << c.contents.substr(0, 40);
