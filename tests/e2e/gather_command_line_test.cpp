@@ -104,6 +104,37 @@ TEST_F(CommandLineTest, ProblemsBeforeTheRunStopIt) {
     EXPECT_EQ(version.output, "gtrx32 1.0\n");
 }
 
+// An attended run asks on standard input: whether to replace the
+// destination, and at the end whether to list the failed URL (the link to a
+// missing file) in a project file.
+TEST_F(CommandLineTest, AttendedRunTakesItsAnswersFromStandardInput) {
+    WriteFile(dir_.file("b.html"), "<TITLE>B</TITLE><A HREF=\"gone.html\">gone</A>");
+    struct Case {
+        std::string answers;
+        int status;
+        bool replaced;
+        bool projectFile;
+    } cases[] = {
+        {"n\n", 1, false, false},
+        {"y\nn\n", 4, true, false},
+        {"yes\nY\n", 4, true, true},
+    };
+    for (const Case& c : cases) {
+        TempDir out;
+        WriteFile(out.file("web.vff"), "old");
+        GtrxResult result = RunGtrx({"--url", start(), "--dest", out.file("web.vff"), "--attend"},
+                                    kGtrxProgram, "", c.answers);
+        EXPECT_EQ(result.status, c.status) << c.answers << result.output;
+        EXPECT_NE(result.output.find("Warning: " + out.file("web.vff") +
+                                     " exists. Do you want to replace it? [y/N] "),
+                  std::string::npos)
+            << result.output;
+        EXPECT_EQ(ReadFile(out.file("web.vff")) != "old", c.replaced) << c.answers;
+        EXPECT_EQ(result.output.find("Generated project file") != std::string::npos, c.projectFile)
+            << result.output;
+    }
+}
+
 // The program's copy finds, in its own directory, a library that lacks the
 // network library's entry points.
 TEST_F(CommandLineTest, WithoutTheNetworkLibraryNothingStarts) {

@@ -14,7 +14,7 @@ extern char** environ;
 namespace gtrx::test {
 
 GtrxProcess::GtrxProcess(std::vector<std::string> arguments, const std::string& program,
-                         const std::string& configHome) {
+                         const std::string& configHome, const std::string& input) {
     arguments.insert(arguments.begin(), program);
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
@@ -32,6 +32,8 @@ GtrxProcess::GtrxProcess(std::vector<std::string> arguments, const std::string& 
     }
     env.push_back(nullptr);
     std::string outputPath = dir_.file("output");
+    std::string inputPath = dir_.file("input");
+    WriteFile(inputPath, input);
     start_ = std::chrono::steady_clock::now();
     pid_ = fork();
     if (pid_ < 0) {
@@ -39,10 +41,10 @@ GtrxProcess::GtrxProcess(std::vector<std::string> arguments, const std::string& 
     }
     if (pid_ == 0) {
         int output = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int nothing = open("/dev/null", O_RDONLY);
+        int answers = open(inputPath.c_str(), O_RDONLY);
         dup2(output, STDOUT_FILENO);
         dup2(output, STDERR_FILENO);
-        dup2(nothing, STDIN_FILENO);
+        dup2(answers, STDIN_FILENO);
         execve(argv[0], argv.data(), env.data());
         _exit(127);
     }
@@ -84,8 +86,8 @@ std::string GtrxProcess::output() const {
 }
 
 GtrxResult RunGtrx(std::vector<std::string> arguments, const std::string& program,
-                   const std::string& configHome) {
-    GtrxProcess process(std::move(arguments), program, configHome);
+                   const std::string& configHome, const std::string& input) {
+    GtrxProcess process(std::move(arguments), program, configHome, input);
     int status = process.wait();
     return {status, process.output()};
 }

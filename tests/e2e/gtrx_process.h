@@ -13,14 +13,14 @@ namespace gtrx::test {
 inline const std::string kGtrxProgram = GTRX_BIN_DIR "/gtrx32";
 
 // One gtrx32 process: its standard output and error go to one file, its
-// settings store is in configHome (XDG_CONFIG_HOME), by default an empty
-// directory of its own, so no test reads or writes the real one. The
-// destructor kills a process still running.
+// standard input reads input, its settings store is in configHome
+// (XDG_CONFIG_HOME), by default an empty directory of its own, so no test
+// reads or writes the real one. The destructor kills a process still running.
 class GtrxProcess {
   public:
     explicit GtrxProcess(std::vector<std::string> arguments,
                          const std::string& program = kGtrxProgram,
-                         const std::string& configHome = "");
+                         const std::string& configHome = "", const std::string& input = "");
     ~GtrxProcess();
     GtrxProcess(const GtrxProcess&) = delete;
     GtrxProcess& operator=(const GtrxProcess&) = delete;
@@ -48,6 +48,6 @@ struct GtrxResult {
 
 // Runs gtrx32 with arguments to its end.
 GtrxResult RunGtrx(std::vector<std::string> arguments, const std::string& program = kGtrxProgram,
-                   const std::string& configHome = "");
+                   const std::string& configHome = "", const std::string& input = "");
 
 }  // namespace gtrx::test

@@ -34,8 +34,8 @@ class RecordingFrontEnd : public FrontEnd {
     void PauseAnimation() override { events.push_back("pause animation"); }
     void ResumeAnimation() override { events.push_back("resume animation"); }
     bool CancelRequested() const override { return cancelled; }
-    bool SkipRequested() const override { return false; }
-    void ClearSkipRequested() override {}
+    bool SkipRequested() const override { return skipRequested; }
+    void ClearSkipRequested() override { skipRequested = false; }
     bool HostFailureSeen() const override { return hostFailureSeen; }
     void ClearHostFailureSeen() override { hostFailureSeen = false; }
     void SetCurrentFetchUrl(const std::string* url) override { currentFetchUrl = url ? *url : ""; }
@@ -50,6 +50,7 @@ class RecordingFrontEnd : public FrontEnd {
     int cancelAtPump = 0;
     int pumps = 0;
     bool cancelled = false;
+    bool skipRequested = false;
     bool hostFailureSeen = false;
     std::string currentFetchUrl;
 

@@ -2,14 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/url_resolution.h"
+#include "foundation/field_text.h"
 #include "tests/engine/fake_library.h"
 #include "tests/engine/run_doubles.h"
+#include "tests/support/temp_dir.h"
 
 namespace gtrx {
 namespace {
 
 using Strings = std::vector<std::string>;
+
+template <size_t N>
+void CopyField(char (&field)[N], const std::string& text) {
+    std::snprintf(field, N, "%s", text.c_str());
+}
 
 // A run whose network is the real TrovelNetwork over a scripted library.
 class TrovelNetworkTest : public testing::Test {
@@ -26,7 +35,16 @@ class TrovelNetworkTest : public testing::Test {
         frontEnd.SetCurrentFetchUrl(&target.urlText);
         return network.FetchDocument(*run, record, target);
     }
+    // The library delivers a file and the URL it finally fetched.
+    void deliver(const std::string& file, const std::string& finalUrl = "") {
+        library.attempt = [=](FetchRecord& record) {
+            CopyField(record.resultFile, file);
+            CopyField(record.url, finalUrl);
+            return 1;
+        };
+    }
 
+    test::TempDir dir;
     JobSettings settings = test::TestSettings();
     test::FakeLibrary library;
     test::RecordingFrontEnd frontEnd;
@@ -34,6 +52,75 @@ class TrovelNetworkTest : public testing::Test {
     test::FakeOutput output;
     std::unique_ptr<RetrievalRun> run = CreateRun(frontEnd, network, output);
 };
+
+TEST_F(TrovelNetworkTest, FtpLogsInAnonymouslyAndLosesTheSecondSlashOfItsUrl) {
+    struct Case {
+        std::string url;
+        std::string finalUrl;
+        std::string corrected;
+        std::string login;
+        std::string password;
+    } cases[] = {
+        {"ftp://f/pub/", "ftp://f/pub//", "ftp://f/pub/", "Anonymous", "tester@example.org"},
+        {"ftp://f/a.txt", "ftp://f/a.txt", "ftp://f/a.txt", "Anonymous", "tester@example.org"},
+        {"http://h/x//", "http://h/x//", "http://h/x//", "", ""},
+    };
+    for (const Case& c : cases) {
+        test::WriteFile(dir.file("fetched"), "x");
+        deliver(dir.file("fetched"), c.finalUrl);
+        FetchRecord record;
+        EXPECT_TRUE(fetch(c.url, record)) << c.url;
+        EXPECT_EQ(FieldText(record.url), c.corrected);
+        ASSERT_FALSE(library.records.empty());
+        EXPECT_EQ(FieldText(library.records.back().loginId), c.login) << c.url;
+        EXPECT_EQ(FieldText(library.records.back().password), c.password) << c.url;
+        EXPECT_EQ(record.callerFlag, 0u);
+    }
+}
+
+// The library does not look at the local file; the fetch does.
+TEST_F(TrovelNetworkTest, FileUrlMustNameARegularFileWhichIsNeverTheCallersToDelete) {
+    test::WriteFile(dir.file("page.html"), "<p>12");
+    std::filesystem::create_directory(dir.file("folder"));
+    struct Case {
+        std::string path;
+        bool fetched;
+    } cases[] = {
+        {dir.file("page.html"), true},
+        {dir.file("missing.html"), false},
+        {dir.file("folder"), false},
+    };
+    for (const Case& c : cases) {
+        deliver(c.path, "file://localhost" + c.path);
+        FetchRecord record;
+        EXPECT_EQ(fetch("file://localhost" + c.path, record), c.fetched) << c.path;
+        EXPECT_EQ(record.callerFlag, 1u) << c.path;
+        if (c.fetched) {
+            EXPECT_EQ(record.contentLength, 5u);
+        }
+    }
+    EXPECT_EQ(test::ReadFile(dir.file("page.html")), "<p>12");
+}
+
+// A host that did not answer is tried once more, unless the person gave the
+// transfer up meanwhile.
+TEST_F(TrovelNetworkTest, NoRetryAfterSkipCurrentOrCancel) {
+    for (bool cancel : {false, true}) {
+        test::RecordingFrontEnd person;
+        TrovelNetwork skipping(library.entryPoints(), person);
+        library.requests.clear();
+        library.attempt = [&](FetchRecord&) {
+            person.hostFailureSeen = true;
+            (cancel ? person.cancelled : person.skipRequested) = true;
+            return 0;
+        };
+        FetchRecord record;
+        UrlEntry target = entry("http://h/a.html");
+        EXPECT_FALSE(skipping.FetchDocument(*run, record, target));
+        EXPECT_EQ(library.requests, Strings{"http://h/a.html"}) << cancel;
+        EXPECT_TRUE(person.statusTexts.empty()) << cancel;  // no "Retrying..."
+    }
+}
 
 TEST_F(TrovelNetworkTest, NothingIsFetchedOnceCancelWasConfirmed) {
     frontEnd.cancelled = true;
@@ -45,6 +132,38 @@ TEST_F(TrovelNetworkTest, NothingIsFetchedOnceCancelWasConfirmed) {
     EXPECT_TRUE(network.FetchRobots(*run, record, page));
     EXPECT_TRUE(library.requests.empty());
     EXPECT_EQ(frontEnd.currentFetchUrl, "");
+}
+
+// The second failure of a host asks whether to give it up, in an attended
+// run only.
+TEST_F(TrovelNetworkTest, HostNotRespondingAsksOnTheSecondFailure) {
+    const std::string question =
+        "\"h:81\" is not responding.\n\nSkip all remaining URLs from this host?";
+    struct Case {
+        uint32_t attend;
+        int answer;
+        std::vector<HostFailState> states;  // after each failure
+        size_t questions;
+    } cases[] = {
+        {1, ButtonNo, {HostFailedOnce, HostOk, HostFailedOnce, HostOk}, 2},
+        {1, ButtonYes, {HostFailedOnce, HostSkipped, HostSkipped}, 1},
+        {0, ButtonYes, {HostOk, HostOk, HostOk}, 0},
+    };
+    for (const Case& c : cases) {
+        settings.attend = c.attend;
+        frontEnd.boxes.clear();
+        frontEnd.answers[question] = c.answer;
+        CHost host("h:81", SchemeHttp);
+        for (size_t n = 0; n < c.states.size(); ++n) {
+            network.HostNotResponding(*run, host);
+            EXPECT_EQ(host.failState, c.states[n]) << c.attend << " " << c.answer << " " << n;
+        }
+        EXPECT_EQ(frontEnd.boxes.size(), c.questions);
+        for (const test::ShownBox& box : frontEnd.boxes) {
+            EXPECT_EQ(box.request.text, question);
+            EXPECT_EQ(box.request.buttons, MessageButtons::YesNo);
+        }
+    }
 }
 
 }  // namespace
