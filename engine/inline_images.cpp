@@ -2,11 +2,12 @@
 
 #include <unistd.h>
 
-#include <cstring>
+#include <string>
 
 #include "engine/retrieval_run.h"
 #include "engine/run_messages.h"
 #include "flatfile/image_objects.h"
+#include "foundation/field_text.h"
 
 namespace gtrx {
 
@@ -30,7 +31,7 @@ bool RetrieveInlineImage(RetrievalRun& run, bool* foundBefore, std::string& loca
         ReportRunMessage(run, false, IdCouldNotRetrieve, {entry.urlText});
         return false;
     }
-    std::string fetched(record.resultFile, strnlen(record.resultFile, sizeof record.resultFile));
+    std::string fetched(FieldText(record.resultFile));
     bool deleteSource = entry.schemeKind != SchemeFile && record.callerFlag == 0;
     if (!CopyImageFile(deleteSource, localName, fetched)) {
         return false;

@@ -1,6 +1,5 @@
 #include <unistd.h>
 
-#include <cstring>
 #include <string>
 
 #include "engine/list_building.h"
@@ -8,6 +7,7 @@
 #include "engine/retrieval_run.h"
 #include "engine/run_messages.h"
 #include "engine/url_resolution.h"
+#include "foundation/field_text.h"
 
 namespace gtrx {
 namespace {
@@ -42,10 +42,6 @@ class OutputScope {
     RunOutput& output_;
     bool open_;
 };
-
-std::string_view FieldText(const char* field, size_t size) {
-    return std::string_view(field, strnlen(field, size));
-}
 
 class MainLoop {
   public:
@@ -227,7 +223,7 @@ bool MainLoop::countDown() {
 }
 
 void MainLoop::noteRedirection(const UrlEntry& entry, const FetchRecord& record) {
-    std::string_view finalUrl = FieldText(record.url, sizeof record.url);
+    std::string_view finalUrl = FieldText(record.url);
     if (finalUrl == entry.urlText) {
         return;
     }
@@ -262,7 +258,7 @@ void MainLoop::convert(CHost& host, UrlEntry& entry, FetchRecord& record) {
 }
 
 void MainLoop::deleteFetchedFile(const FetchRecord& record) {
-    std::string_view resultFile = FieldText(record.resultFile, sizeof record.resultFile);
+    std::string_view resultFile = FieldText(record.resultFile);
     if (record.callerFlag == 0 && !resultFile.empty()) {
         ::unlink(std::string(resultFile).c_str());
     }

@@ -8,6 +8,7 @@
 
 #include "engine/retrieval_run.h"
 #include "foundation/error.h"
+#include "foundation/field_text.h"
 
 namespace gtrx {
 namespace {
@@ -168,7 +169,7 @@ void ParseRobotsText(std::string_view text, CHost& host) {
 }
 
 void ParseRobots(RetrievalRun& run, FetchRecord& record, CHost& host) {
-    std::string path(record.resultFile, strnlen(record.resultFile, sizeof record.resultFile));
+    std::string path(FieldText(record.resultFile));
     host.robotsState = RobotsNone;
     if (path.empty()) {
         return;

@@ -16,7 +16,6 @@ class RunLog {
     // a new log. Raises FileOpen with the path on failure; the log stays closed.
     void open(const std::string& path);
     bool isOpen() const { return file_.isOpen(); }
-    const std::string& path() const { return file_.path(); }
 
     // Writes text and CR LF when open; raises FileWrite when a write fails
     // (the log stays open).

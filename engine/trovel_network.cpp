@@ -15,6 +15,7 @@
 #include "engine/robots.h"
 #include "engine/run_messages.h"
 #include "engine/url_resolution.h"
+#include "foundation/field_text.h"
 #include "platform/blocking_hook.h"
 #include "platform/window.h"
 
@@ -40,11 +41,6 @@ int NetBlockingHook() {
     }
     platform::DispatchWindowMessage(message);
     return 1;
-}
-
-template <size_t N>
-std::string_view FieldText(const char (&field)[N]) {
-    return std::string_view(field, strnlen(field, N));
 }
 
 template <size_t N>

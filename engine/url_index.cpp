@@ -23,22 +23,13 @@ UrlEntry* UrlIndex::insert(std::unique_ptr<UrlEntry> owned) {
         head->chainPrev = entry;
     }
     head = entry;
-    ++size_;
     return entry;
 }
 
 UrlEntry* UrlIndex::find(const UrlEntry& key) {
-    return find(key.hash, key.urlText);
-}
-
-UrlEntry* UrlIndex::find(std::string_view urlText) {
-    return find(HashUrlText(urlText), urlText);
-}
-
-UrlEntry* UrlIndex::find(uint32_t hash, std::string_view urlText) {
-    UrlEntry*& head = buckets_[hash % buckets_.size()];
+    UrlEntry*& head = buckets_[key.hash % buckets_.size()];
     UrlEntry* entry = head;
-    while (entry && (entry->hash != hash || entry->urlText != urlText)) {
+    while (entry && (entry->hash != key.hash || entry->urlText != key.urlText)) {
         entry = entry->chainNext;
     }
     if (entry && entry != head) {

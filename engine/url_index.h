@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <string_view>
 #include <vector>
 
 #include "engine/url_entry.h"
@@ -29,15 +28,9 @@ class UrlIndex {
     // entry moves to the head of its chain, so that repeated lookups of one
     // URL are quick.
     UrlEntry* find(const UrlEntry& key);
-    UrlEntry* find(std::string_view urlText);
-
-    size_t size() const { return size_; }
 
   private:
-    UrlEntry* find(uint32_t hash, std::string_view urlText);
-
     std::vector<UrlEntry*> buckets_;
-    size_t size_ = 0;
 };
 
 }  // namespace gtrx

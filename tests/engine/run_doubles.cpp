@@ -6,6 +6,7 @@
 #include "engine/list_building.h"
 #include "engine/url_resolution.h"
 #include "foundation/error.h"
+#include "foundation/field_text.h"
 
 namespace gtrx::test {
 namespace {
@@ -101,7 +102,7 @@ bool FakeOutput::begin(const JobSettings&, RetrievalRun& runToConvert) {
 
 bool FakeOutput::convertDocument(uint8_t level, bool* deleteInputOut, uint32_t* outputSizeOut,
                                  uint32_t urlId, const FetchRecord* fetch) {
-    std::string url(fetch->url, strnlen(fetch->url, sizeof fetch->url));
+    std::string url(FieldText(fetch->url));
     events.push_back("convert " + std::to_string(urlId) + " " + url);
     if (deleteInputOut) {
         *deleteInputOut = deletesInput;

@@ -163,11 +163,10 @@ TEST(UrlIndexTest, FindsByExactTextAndPrefersTheLatestInsert) {
     UrlEntry* first = index.insert(Entry("http://h/a"));
     UrlEntry* other = index.insert(Entry("http://h/b"));
     UrlEntry* second = index.insert(Entry("http://h/a"));
-    EXPECT_EQ(index.size(), 3u);
     EXPECT_EQ(index.find(*Entry("http://h/a")), second);
-    EXPECT_EQ(index.find("http://h/b"), other);
-    EXPECT_EQ(index.find("http://H/a"), nullptr);
-    EXPECT_EQ(index.find("http://h/a/"), nullptr);
+    EXPECT_EQ(index.find(*Entry("http://h/b")), other);
+    EXPECT_EQ(index.find(*Entry("http://H/a")), nullptr);
+    EXPECT_EQ(index.find(*Entry("http://h/a/")), nullptr);
     EXPECT_NE(first, second);
 }
 
@@ -176,16 +175,16 @@ TEST(UrlIndexTest, LookupMovesTheFoundEntryToTheHeadOfItsChain) {
     UrlEntry* a = index.insert(Entry("http://h/a"));
     UrlEntry* b = index.insert(Entry("http://h/b"));
     UrlEntry* c = index.insert(Entry("http://h/c"));
-    ASSERT_EQ(index.find("http://h/a"), a);
+    ASSERT_EQ(index.find(*Entry("http://h/a")), a);
     EXPECT_EQ(a->chainPrev, nullptr);
     EXPECT_EQ(a->chainNext, c);
     EXPECT_EQ(c->chainPrev, a);
     EXPECT_EQ(b->chainNext, nullptr);
     EXPECT_EQ(b->chainPrev, c);
-    ASSERT_EQ(index.find("http://h/b"), b);
+    ASSERT_EQ(index.find(*Entry("http://h/b")), b);
     EXPECT_EQ(b->chainNext, a);
     EXPECT_EQ(c->chainNext, nullptr);
-    EXPECT_EQ(index.find("http://h/c"), c);
+    EXPECT_EQ(index.find(*Entry("http://h/c")), c);
 }
 
 TEST(HostTest, SlotKeepsHostsInSignedByteOrderAndFindsThemExactly) {
