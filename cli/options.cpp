@@ -138,8 +138,9 @@ std::vector<Option> MakeOptions(JobSettings& s, BatchOptions& o, CommandLineActi
          Text(s.http_proxy)},
         {"", "email", "ADDRESS", "", "your e-mail address, the password of anonymous FTP", s.email,
          Text(s.email)},
-        {"", "browser", "FILE", "", "browser that links to documents not retrieved start",
-         s.browser, Text(s.browser)},
+        {"", "browser", "FILE", "",
+         "browser that the flat file's links to documents not retrieved start", s.browser,
+         Text(s.browser)},
         {"Running", "attend", "", "",
          "attended run: questions are asked on the terminal instead of answered No", "off",
          [&o](std::string_view, bool) -> std::string {
