@@ -5,23 +5,13 @@
 #include <stdint.h>
 #include <string.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <string>
 #include <string_view>
 
 #include "netlib/http_date.h"
 #include "netlib/http_response.h"
-
-namespace {
-
-template <size_t N>
-void CheckTerminated(const char (&field)[N]) {
-    if (strnlen(field, N) >= N) {
-        std::abort();
-    }
-}
-
-}  // namespace
+#include "tests/netlib/fuzz_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view response(reinterpret_cast<const char*>(data), size);

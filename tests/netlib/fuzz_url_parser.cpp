@@ -4,22 +4,11 @@
 #include <stdint.h>
 #include <string.h>
 
-#include <cstdlib>
 #include <string_view>
 
 #include "netlib/library_state.h"
 #include "netlib/url_parser.h"
-
-namespace {
-
-template <size_t N>
-void CheckTerminated(const char (&field)[N]) {
-    if (strnlen(field, N) >= N) {
-        std::abort();
-    }
-}
-
-}  // namespace
+#include "tests/netlib/fuzz_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     trovel::Library().trace.details = 1;  // the trace lines format parts of the URL too

@@ -122,14 +122,18 @@ def garbage(handler, request):
     return os.urandom(5000)
 
 
-def stall(handler, request):
-    handler.send(html("200 OK", b"x" * 100000)[:5000])
+def wait_for_close(handler):
     handler.request.settimeout(60)
     try:
         handler.request.recv(1)  # until the client closes or 60 s pass
     except OSError:
         pass
     return b""
+
+
+def stall(handler, request):
+    handler.send(html("200 OK", b"x" * 100000)[:5000])
+    return wait_for_close(handler)
 
 
 def close_early(handler, request):
@@ -138,12 +142,7 @@ def close_early(handler, request):
 
 
 def silent(handler, request):
-    handler.request.settimeout(60)
-    try:
-        handler.request.recv(1)  # until the client closes or 60 s pass
-    except OSError:
-        pass
-    return b""
+    return wait_for_close(handler)
 
 
 def endless(handler, request):
