@@ -133,18 +133,10 @@ bool TransferData(FetchRecord& record, bool listing, std::string_view fileName) 
 // Replaces the received listing with its HTML page. False with error 20
 // when the page cannot be written; the listing then stays.
 bool ConvertListing(const FetchRecord& record, bool parentLink) {
-    FILE* listing = fopen(record.resultFile, "rb");
-    PageFile page(record.resultFile);
-    if (!listing || !page.file()) {
-        if (listing) {
-            fclose(listing);
-        }
-        return ReportError(kErrTempFile);
-    }
-    HtmlPage html(page.file());
-    WriteListingPage(listing, html, FieldText(record.host), parentLink, serverKind);
-    fclose(listing);
-    return page.replaceTarget();
+    auto writeListing = [&](FILE* listing, HtmlPage& page) {
+        WriteListingPage(listing, page, FieldText(record.host), parentLink, serverKind);
+    };
+    return ReplaceWithPage(record.resultFile, writeListing).has_value();
 }
 
 int ListDirectory(FetchRecord& record) {

@@ -42,29 +42,16 @@ bool ReceiveAnswer(FetchRecord& record) {
 // Puts the text document at path between PRE lines, its markup characters
 // escaped so that it reads as the text it is.
 bool WrapText(const char* path) {
-    FILE* source = fopen(path, "rb");
-    if (!source) {
-        return ReportError(kErrTempFile);
-    }
-    PageFile page(path);
-    if (!page.file()) {
-        fclose(source);
-        return ReportError(kErrTempFile);
-    }
-    HtmlPage html(page.file());
-    html.text("<PRE>\n");
-    char block[kCopyBlock];
-    size_t count;
-    while ((count = fread(block, 1, sizeof block, source)) > 0) {
-        html.escaped(std::string_view(block, count));
-    }
-    bool readWhole = !ferror(source);
-    fclose(source);
-    html.text("\n</PRE>\n");
-    if (!readWhole) {
-        return ReportError(kErrTempFile);
-    }
-    return page.replaceTarget();
+    auto wrap = [](FILE* text, HtmlPage& page) {
+        page.text("<PRE>\n");
+        char block[kCopyBlock];
+        size_t count;
+        while ((count = fread(block, 1, sizeof block, text)) > 0) {
+            page.escaped(std::string_view(block, count));
+        }
+        page.text("\n</PRE>\n");
+    };
+    return ReplaceWithPage(path, wrap).has_value();
 }
 
 // An answer that is only the closing "." line: the search found nothing.
@@ -76,23 +63,14 @@ bool IsEmptySearch(FILE* answer) {
 }
 
 bool ConvertMenu(const FetchRecord& record, bool search) {
-    FILE* answer = fopen(record.resultFile, "rb");
-    if (!answer) {
-        return false;
-    }
-    PageFile page(record.resultFile);
-    if (!page.file()) {
-        fclose(answer);
-        return false;
-    }
-    HtmlPage html(page.file());
-    if (search && IsEmptySearch(answer)) {
-        WriteNoResultsPage(html);
-    } else {
-        WriteMenuPage(answer, html, FieldText(record.host));
-    }
-    fclose(answer);
-    return page.replaceTarget();
+    auto writeMenu = [&](FILE* answer, HtmlPage& page) {
+        if (search && IsEmptySearch(answer)) {
+            WriteNoResultsPage(page);
+        } else {
+            WriteMenuPage(answer, page, FieldText(record.host));
+        }
+    };
+    return ReplaceWithPage(record.resultFile, writeMenu).has_value();
 }
 
 int FailPage(uint32_t error) {

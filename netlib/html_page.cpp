@@ -94,4 +94,30 @@ bool PageFile::replaceTarget() {
     return true;
 }
 
+std::optional<std::string> ReplaceWithPage(
+    const char* path, const std::function<void(FILE* received, HtmlPage& page)>& write) {
+    FILE* received = fopen(path, "rb");
+    if (!received) {
+        ReportError(kErrTempFile);
+        return std::nullopt;
+    }
+    PageFile page(path);
+    bool readWhole = true;
+    if (page.file()) {
+        HtmlPage html(page.file());
+        write(received, html);
+        readWhole = !ferror(received);
+    }
+    fclose(received);
+    std::string pagePath = page.path();
+    if (!readWhole) {
+        ReportError(kErrTempFile);
+        return std::nullopt;
+    }
+    if (!page.replaceTarget()) {
+        return std::nullopt;
+    }
+    return pagePath;
+}
+
 }  // namespace trovel

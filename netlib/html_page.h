@@ -4,6 +4,8 @@
 
 #include <stdio.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,5 +53,12 @@ class PageFile {
     std::string path_;
     FILE* file_ = nullptr;
 };
+
+// Replaces the received file at path with the page that write composes from
+// it (write reads the open file). Returns the path the page was written under
+// before it took the file's name; none, with error 20, when the file cannot
+// be read whole or the page cannot be written, and the file then stays.
+std::optional<std::string> ReplaceWithPage(
+    const char* path, const std::function<void(FILE* received, HtmlPage& page)>& write);
 
 }  // namespace trovel

@@ -145,29 +145,6 @@ bool IsCommandArgument(std::string_view text) {
     return !text.empty() && !HasBlankOrControl(text);
 }
 
-// Replaces the received file with the page that write composes from it.
-// Returns the path the page had before it took the received file's name, or
-// none when the received file stays (error 20).
-template <typename Write>
-std::optional<std::string> ConvertToPage(const FetchRecord& record, Write write) {
-    FILE* received = fopen(record.resultFile, "rb");
-    if (!received) {
-        ReportError(kErrTempFile);
-        return std::nullopt;
-    }
-    PageFile page(record.resultFile);
-    if (page.file()) {
-        HtmlPage html(page.file());
-        write(received, html);
-    }
-    fclose(received);
-    std::string pagePath = page.path();
-    if (!page.replaceTarget()) {
-        return std::nullopt;
-    }
-    return pagePath;
-}
-
 // Selects the current group: fills count, first and last and, for a new
 // group, shows its newest articles.
 Outcome SelectGroup(const FetchRecord& record, bool reused, bool newGroup) {
@@ -239,7 +216,7 @@ int Overview(FetchRecord& record, bool newGroup) {
     bool laterArticles = state.last > state.high;
     OverviewPageLinks links{earlierArticles, laterArticles};
     std::string group(FieldText(Library().newsGroup));
-    if (!ConvertToPage(record, [&](FILE* overview, HtmlPage& page) {
+    if (!ReplaceWithPage(record.resultFile, [&](FILE* overview, HtmlPage& page) {
             WriteOverviewPage(overview, page, group, links);
         })) {
         return ReportError(kErrNewsGroup);
@@ -268,7 +245,7 @@ int Article(FetchRecord& record) {
     if (outcome != Outcome::kAnswered) {
         return ReportError(kErrNewsArticle);
     }
-    std::optional<std::string> pagePath = ConvertToPage(record, WriteArticlePage);
+    std::optional<std::string> pagePath = ReplaceWithPage(record.resultFile, WriteArticlePage);
     if (!pagePath) {
         return ReportError(kErrNewsArticle);
     }
