@@ -22,4 +22,11 @@ CHost* InsertHost(SchemeSlot& slot, std::unique_ptr<CHost> host) {
     return slot.hosts.insertSorted(std::move(host));
 }
 
+CHost& FindOrInsertHost(SchemeSlot& slot, std::string_view name, SchemeKind scheme) {
+    if (CHost* host = FindHost(slot, name)) {
+        return *host;
+    }
+    return *InsertHost(slot, std::make_unique<CHost>(std::string(name), scheme));
+}
+
 }  // namespace gtrx

@@ -56,4 +56,7 @@ CHost* FindHost(const SchemeSlot& slot, std::string_view name);
 // returns it. Callers look the name up first, so names are unique per slot.
 CHost* InsertHost(SchemeSlot& slot, std::unique_ptr<CHost> host);
 
+// The host named exactly name in slot, created for scheme when missing.
+CHost& FindOrInsertHost(SchemeSlot& slot, std::string_view name, SchemeKind scheme);
+
 }  // namespace gtrx

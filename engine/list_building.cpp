@@ -56,12 +56,7 @@ int HostRefusal(RetrievalRun& run, SchemeSlot& slot, const UrlEntry& entry) {
 }  // namespace
 
 std::string_view UrlExtension(std::string_view urlText) {
-    size_t separator = urlText.find("://");
-    if (separator == urlText.npos) {
-        return {};
-    }
-    size_t pathStart = urlText.find('/', separator + 3);
-    if (pathStart == urlText.npos || urlText.size() - pathStart <= 1) {
+    if (urlText.size() - UrlPathStart(urlText) <= 1) {
         return {};
     }
     std::string_view segment = urlText.substr(urlText.rfind('/'));
@@ -75,13 +70,6 @@ bool IsNotConvertible(std::string_view extension) {
 
 bool IsImage(std::string_view extension) {
     return Contains(kImages, extension);
-}
-
-CHost& FindOrInsertHost(SchemeSlot& slot, const UrlEntry& entry) {
-    if (CHost* host = FindHost(slot, entry.hostName)) {
-        return *host;
-    }
-    return *InsertHost(slot, std::make_unique<CHost>(entry.hostName, entry.schemeKind));
 }
 
 bool AddUrl(RetrievalRun& run, UrlId* numberOut, std::unique_ptr<UrlEntry>& entry) {
@@ -134,7 +122,7 @@ bool BuildStartList(RetrievalRun& run, std::string_view startUrlText) {
                 ReportRunMessage(run, true, IdProtocolNotSupported, {entry->urlText});
                 return false;
             }
-            FindOrInsertHost(*slot, *entry);
+            FindOrInsertHost(*slot, entry->hostName, entry->schemeKind);
             if (!AddUrl(run, nullptr, entry)) {
                 ReportRunMessage(run, true, IdCouldNotRetrieve, {entry->urlText});
             }

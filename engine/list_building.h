@@ -32,9 +32,6 @@ std::string_view UrlExtension(std::string_view urlText);
 bool IsNotConvertible(std::string_view extension);
 bool IsImage(std::string_view extension);
 
-// The host of entry's name in slot, created when missing.
-CHost& FindOrInsertHost(SchemeSlot& slot, const UrlEntry& entry);
-
 // Lists the start URL at level 0. Returns false when the run must end
 // without walking its list (the scheme is not supported; reported in a box).
 // Errors are reported and raised again.

@@ -120,7 +120,7 @@ void MainLoop::walk(bool outputOpen) {
 
 MainLoop::Step MainLoop::process(UrlEntry& entry) {
     // AddUrl lists no entry without a slot and a host.
-    CHost& host = FindOrInsertHost(*SlotOf(run_, entry), entry);
+    CHost& host = FindOrInsertHost(*SlotOf(run_, entry), entry.hostName, entry.schemeKind);
     if (!outputOpen_) {
         fail(host, entry, IdConversionFailed);  // nothing to convert into: fetch nothing
         return Step::Next;

@@ -1,7 +1,5 @@
 #include "engine/project_file.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <numeric>
@@ -73,15 +71,10 @@ std::string SectionBase(RetrievalRun& run, const ProjectLine& line) {
     }
     SchemeSlot& slot = run.slots[scheme];
     if (scheme == SchemeFile) {
-        if (slot.hosts.empty()) {
-            InsertHost(slot, std::make_unique<CHost>("localhost", SchemeFile));
-        }
+        FindOrInsertHost(slot, "localhost", SchemeFile);
         return "file://localhost/";
     }
-    std::string host = name.substr(colon + 3);
-    if (!FindHost(slot, host)) {
-        InsertHost(slot, std::make_unique<CHost>(host, scheme));
-    }
+    FindOrInsertHost(slot, name.substr(colon + 3), scheme);
     return name + "/";
 }
 
@@ -92,18 +85,6 @@ void ListUrl(RetrievalRun& run, const std::string& base, std::string_view path) 
     auto entry = std::make_unique<UrlEntry>();
     ParseUrl(*entry, 0, base + std::string(path));
     AddUrl(run, nullptr, entry);
-}
-
-// The part of a URL from the first "/" after "://" on.
-size_t PathStart(std::string_view urlText) {
-    size_t separator = urlText.find("://");
-    size_t slash = urlText.find('/', separator == urlText.npos ? 0 : separator + 3);
-    return slash == urlText.npos ? urlText.size() : slash;
-}
-
-bool FileExists(const std::string& path) {
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0;
 }
 
 // A URL that would break its line apart, or end the file for the reader, is
@@ -121,10 +102,10 @@ void WriteHostFailures(File& file, const CHost& host) {
             continue;
         }
         if (text.empty()) {
-            text = "\r\n[" + url.substr(0, PathStart(url)) + "]\r\n";
+            text = "\r\n[" + url.substr(0, UrlPathStart(url)) + "]\r\n";
         }
         text +=
-            ";" + FormatUrlId((*failed)->number) + "#\r\n" + url.substr(PathStart(url)) + "\r\n";
+            ";" + FormatUrlId((*failed)->number) + "#\r\n" + url.substr(UrlPathStart(url)) + "\r\n";
     }
     file.write(text);
 }
@@ -256,9 +237,6 @@ bool MakeProjectFileName(RetrievalRun& run) {
         for (int number : numbers) {
             std::string digits = std::to_string(1000 + number).substr(1);
             name = pattern.substr(0, pattern.size() - 3) + digits;
-            if (FileExists(name)) {
-                continue;
-            }
             try {
                 run.projectOutput.open(name, File::Mode::CreateExclusive);
                 return true;

@@ -194,9 +194,8 @@ RobotsState CheckRobots(const CHost& host, const UrlEntry& entry) {
         return host.robotsState;
     }
     std::string_view url = entry.urlText;
-    size_t separator = url.find("://");
-    size_t pathStart = separator == url.npos ? url.npos : url.find('/', separator + 3);
-    std::string_view path = pathStart == url.npos ? std::string_view("/") : url.substr(pathStart);
+    size_t pathStart = UrlPathStart(url);
+    std::string_view path = pathStart == url.size() ? std::string_view("/") : url.substr(pathStart);
     for (const CSListString* rule = host.disallowRules.first(); rule;
          rule = CSDList<CSListString>::next(rule)) {
         if (path.starts_with(rule->text())) {

@@ -1,5 +1,6 @@
 #include "engine/url_entry.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace gtrx {
@@ -26,6 +27,14 @@ std::string FormatUrlId(UrlId number) {
     char text[16];
     std::snprintf(text, sizeof text, "%05lu", static_cast<unsigned long>(number));
     return text;
+}
+
+size_t UrlPathStart(std::string_view urlText) {
+    size_t separator = urlText.find("://");
+    if (separator == urlText.npos) {
+        return urlText.size();
+    }
+    return std::min(urlText.find('/', separator + 3), urlText.size());
 }
 
 uint32_t HashUrlText(std::string_view urlText) {

@@ -31,6 +31,10 @@ using UrlId = uint32_t;
 // number as five zero-padded digits ("%05lu").
 std::string FormatUrlId(UrlId number);
 
+// Where the path of urlText begins: at its first "/" after "://"; at the
+// text's end when there is no path (or no "://").
+size_t UrlPathStart(std::string_view urlText);
+
 // Any 32-bit hash of the URL text; only UrlIndex depends on its values.
 uint32_t HashUrlText(std::string_view urlText);
 

@@ -37,9 +37,8 @@ void SetText(UrlEntry& entry, std::string text) {
 // The text of a relative reference against base: base's directory, then the
 // reference, each leading "../" taking one directory off while there is one.
 std::string RelativeUrl(std::string_view base, std::string_view reference) {
-    size_t separator = base.find("://");
-    size_t root = base.find('/', separator + 3);
-    if (root == base.npos) {
+    size_t root = UrlPathStart(base);
+    if (root == base.size()) {
         return std::string(base) + "/" + std::string(reference);
     }
     std::string_view directory = base.substr(0, base.rfind('/'));
