@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-#include <filesystem>
+#include "ui/job_settings.h"
 
 namespace gtrx {
 namespace {
@@ -26,10 +26,8 @@ TrovelBinding::~TrovelBinding() {
 
 std::vector<std::string> TrovelBinding::DefaultCandidates() {
     std::vector<std::string> candidates;
-    std::error_code error;
-    std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        candidates.push_back((executable.parent_path() / kLibraryName).string());
+    if (std::string directory = ProgramDirectory(); !directory.empty()) {
+        candidates.push_back(directory + kLibraryName);
     }
     candidates.push_back(kLibraryName);
     return candidates;
