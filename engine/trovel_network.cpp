@@ -43,13 +43,6 @@ int NetBlockingHook() {
     return 1;
 }
 
-template <size_t N>
-void CopyField(char (&field)[N], std::string_view text) {
-    size_t length = std::min(text.size(), N - 1);
-    std::memcpy(field, text.data(), length);
-    field[length] = '\0';
-}
-
 bool IsAcceptedStatus(int status) {
     return (status >= 200 && status <= 203) || (status >= 301 && status <= 303);
 }
