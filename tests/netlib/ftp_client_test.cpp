@@ -103,13 +103,7 @@ TEST_F(FtpClientTest, ListsTheLoginDirectoryAsAPageOfRelativeLinks) {
     for (const std::string& line : lines) {
         EXPECT_EQ(line.find("gatherer@example.org"), std::string::npos) << line;
     }
-    Lines sent;
-    for (const std::string& line : lines) {
-        if (line.starts_with("Send: ")) {
-            sent.push_back(line.substr(6, line.find('\r') - 6));
-        }
-    }
-    EXPECT_EQ(WithoutPortArguments(sent),
+    EXPECT_EQ(WithoutPortArguments(SentCommands(lines)),
               (Lines{"USER Anonymous", "PASS ****", "TYPE I", "SYST", "PORT", "LIST"}));
     EXPECT_EQ(progress.texts(TROVEL_STATUS_TEXT_MESSAGE),
               (Lines{"Connecting to: 127.0.0.1", "FTP Login (Anonymous) to 127.0.0.1...",

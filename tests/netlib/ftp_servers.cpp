@@ -96,16 +96,16 @@ std::vector<std::string> CommandTrace::lines() {
     return lines;
 }
 
-std::vector<std::string> CommandTrace::sent() {
+std::vector<std::string> SentCommands(const std::vector<std::string>& traceLines) {
     std::vector<std::string> commands;
-    for (std::string line : lines()) {
+    for (const std::string& line : traceLines) {
         if (line.starts_with("Send: ")) {
             // The traced line feed has become a blank.
-            line = line.substr(6);
-            while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) {
-                line.pop_back();
+            std::string command = line.substr(6);
+            while (!command.empty() && (command.back() == ' ' || command.back() == '\r')) {
+                command.pop_back();
             }
-            commands.push_back(line);
+            commands.push_back(command);
         }
     }
     return commands;

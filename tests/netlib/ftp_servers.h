@@ -25,6 +25,10 @@ std::string StartFtpServer(const std::string& root);
 // "ftp://127.0.0.1:<port>".
 const std::string& FtpScriptServer();
 
+// The command lines among trace lines (as CommandTrace::lines() gives them),
+// without their line end.
+std::vector<std::string> SentCommands(const std::vector<std::string>& traceLines);
+
 // Turns on the library's trace of protocol lines into a window for the life
 // of the object.
 class CommandTrace {
@@ -37,7 +41,7 @@ class CommandTrace {
     // Every trace line since the last call, without the prefix.
     std::vector<std::string> lines();
     // The command lines sent since the last call, without their line end.
-    std::vector<std::string> sent();
+    std::vector<std::string> sent() { return SentCommands(lines()); }
 
   private:
     const TrovelLibrary& trovel_;
