@@ -1,8 +1,6 @@
 // gtrx32 gathering an FTP directory tree from pyftpdlib into a flat file:
 // listings, files and an HTML page become documents joined by jump links.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
@@ -10,41 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/gtrx_process.h"
 #include "tests/netlib/ftp_servers.h"
 #include "tests/support/temp_dir.h"
 
-extern char** environ;
-
 namespace gtrx::test {
 namespace {
-
-// Runs argv to its end with extraEnv added; its exit status, or -1.
-int RunProgram(std::vector<std::string> argv, const std::vector<std::string>& extraEnv) {
-    std::vector<char*> args;
-    for (std::string& arg : argv) {
-        args.push_back(arg.data());
-    }
-    args.push_back(nullptr);
-    std::vector<std::string> envCopy(extraEnv);
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e) {
-        env.push_back(*e);
-    }
-    for (std::string& e : envCopy) {
-        env.push_back(e.data());
-    }
-    env.push_back(nullptr);
-    pid_t child = fork();
-    if (child == 0) {
-        execve(args[0], args.data(), env.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
-}
 
 // The URL ID that the flat file's note gives the document of url.
 std::string IdOf(const std::string& flatFile, const std::string& url) {
@@ -72,13 +41,12 @@ TEST(FtpGather, GathersADirectoryTreeWithJumpLinksBetweenItsPages) {
     std::string server = StartFtpServer(root);
 
     std::filesystem::create_directory(dir.file("config"));
-    int status =
-        RunProgram({GTRX_BIN_DIR "/gtrx32", "--url", server + "/", "--dest", dir.file("out.vff"),
-                    "--deffile", "ftp.def", "--log", dir.file("run.log"), "--seconds", "0",
-                    "--email", "gatherer@example.org"},
-                   {"XDG_CONFIG_HOME=" + dir.file("config")});
+    GtrxResult result =
+        RunGtrx({"--url", server + "/", "--dest", dir.file("out.vff"), "--deffile", "ftp.def",
+                 "--log", dir.file("run.log"), "--seconds", "0", "--email", "gatherer@example.org"},
+                kGtrxProgram, dir.file("config"));
     std::string log = ReadFile(dir.file("run.log"));
-    ASSERT_EQ(status, 0) << log;
+    ASSERT_EQ(result.status, 0) << result.output << log;
     EXPECT_NE(log.find("Total URLs successfully retrieved:  7\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Total URL retrieval failures:  0\r\n"), std::string::npos) << log;
 

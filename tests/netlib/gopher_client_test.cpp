@@ -2,12 +2,12 @@
 // project's scripted server (tests/servers/gopher_script_server.py).
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/window.h"
+#include "tests/e2e/gtrx_process.h"
 #include "tests/netlib/trovel_test.h"
 #include "tests/support/server_process.h"
 #include "tests/support/temp_dir.h"
@@ -295,11 +295,10 @@ TEST_F(GopherClientTest, ANoServerFailsWithError1AndLeavesNoFile) {
 TEST(GopherGatherTest, TheProgramGathersAMenuTreeWithJumpLinks) {
     TempDir work;
     std::string dest = work.file("hole.nfo");
-    std::string command = "XDG_CONFIG_HOME=" + work.path() + " " GTRX_BIN_DIR "/gtrx32 --url " +
-                          Gophernicus().base + "/ --dest " + dest +
-                          " --depth 3 --seconds 0 --log " + work.file("run.log") + " > " +
-                          work.file("out.txt") + " 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(work.file("out.txt"));
+    GtrxResult result = RunGtrx({"--url", Gophernicus().base + "/", "--dest", dest, "--depth", "3",
+                                 "--seconds", "0", "--log", work.file("run.log")},
+                                kGtrxProgram, work.path());
+    ASSERT_EQ(result.status, 0) << result.output;
     std::string log = ReadFile(work.file("run.log"));
     std::string flat = ReadFile(dest);
     const std::string at = Gophernicus().base;
