@@ -1,6 +1,5 @@
 #include "tests/engine/run_doubles.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "engine/list_building.h"
@@ -9,13 +8,6 @@
 #include "foundation/field_text.h"
 
 namespace gtrx::test {
-namespace {
-
-void CopyField(char* field, size_t size, const std::string& text) {
-    std::snprintf(field, size, "%s", text.c_str());
-}
-
-}  // namespace
 
 int RecordingFrontEnd::ShowMessageBox(const MessageBoxRequest& box) {
     int answer = ButtonOk;
@@ -55,15 +47,14 @@ bool FakeNetwork::FetchDocument(RetrievalRun&, FetchRecord& record, UrlEntry& en
     }
     frontEnd_.hostFailureSeen = document.hostFailure;
     frontEnd_.SetCurrentFetchUrl(nullptr);
-    CopyField(record.resultFile, sizeof record.resultFile, document.resultFile);
+    CopyField(record.resultFile, document.resultFile);
     if (entry.schemeKind == SchemeFile) {
         record.callerFlag = 1;
     }
     if (!document.fetched) {
         return false;
     }
-    CopyField(record.url, sizeof record.url,
-              document.finalUrl.empty() ? entry.urlText : document.finalUrl);
+    CopyField(record.url, document.finalUrl.empty() ? entry.urlText : document.finalUrl);
     return true;
 }
 

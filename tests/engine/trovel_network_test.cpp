@@ -15,11 +15,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-template <size_t N>
-void CopyField(char (&field)[N], const std::string& text) {
-    std::snprintf(field, N, "%s", text.c_str());
-}
-
 // A run whose network is the real TrovelNetwork over a scripted library.
 class TrovelNetworkTest : public testing::Test {
   protected:
@@ -38,8 +33,8 @@ class TrovelNetworkTest : public testing::Test {
     // The library delivers a file and the URL it finally fetched.
     void deliver(const std::string& file, const std::string& finalUrl = "") {
         library.attempt = [=](FetchRecord& record) {
-            CopyField(record.resultFile, file);
-            CopyField(record.url, finalUrl);
+            test::CopyField(record.resultFile, file);
+            test::CopyField(record.url, finalUrl);
             return 1;
         };
     }
