@@ -2,7 +2,6 @@
 // run asks of them.
 #pragma once
 
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -134,12 +133,6 @@ struct RunFixture {
     FakeOutput output;
     std::unique_ptr<RetrievalRun> run;
 };
-
-// Copies text into a fixed-size record field, cut to fit with its NUL.
-template <size_t N>
-void CopyField(char (&field)[N], const std::string& text) {
-    std::snprintf(field, N, "%s", text.c_str());
-}
 
 // Settings for tests: no pause, no log, the given destination.
 JobSettings TestSettings(const std::string& destination = "/nonexistent/out.vff");

@@ -33,8 +33,8 @@ class TrovelNetworkTest : public testing::Test {
     // The library delivers a file and the URL it finally fetched.
     void deliver(const std::string& file, const std::string& finalUrl = "") {
         library.attempt = [=](FetchRecord& record) {
-            test::CopyField(record.resultFile, file);
-            test::CopyField(record.url, finalUrl);
+            CopyField(record.resultFile, file);
+            CopyField(record.url, finalUrl);
             return 1;
         };
     }
