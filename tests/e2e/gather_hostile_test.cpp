@@ -26,6 +26,18 @@ Strings Joined(Strings first, const Strings& second) {
     return first;
 }
 
+const std::string kGenerated = "Generated project file is \"";
+
+// The project file of failed URLs that a run's output names; empty when none.
+std::string GeneratedProject(const std::string& output) {
+    size_t at = output.find(kGenerated);
+    if (at == std::string::npos) {
+        return "";
+    }
+    at += kGenerated.size();
+    return output.substr(at, output.find('"', at) - at);
+}
+
 std::unique_ptr<ServerProcess> StartScriptServer(int port, const TempDir& dir) {
     auto server = std::make_unique<ServerProcess>(
         std::vector<std::string>{"/usr/bin/python3",
@@ -177,13 +189,10 @@ TEST_F(HostileServerTest, ControlBytesOfALocationNeverReachTheProjectFile) {
     GtrxResult first = gather(url("/cr-redirect" + home.path()), {"--failed-project"});
     EXPECT_EQ(first.output.find("TOP-SECRET"), std::string::npos) << first.output;
 
-    const std::string generated = "Generated project file is \"";
-    size_t at = first.output.find(generated);
-    if (at == std::string::npos) {
+    std::string project = GeneratedProject(first.output);
+    if (project.empty()) {
         return;  // nothing failed, so there is no project file to read back
     }
-    at += generated.size();
-    std::string project = first.output.substr(at, first.output.find('"', at) - at);
     EXPECT_EQ(ReadFile(project).find("[file:"), std::string::npos) << ReadFile(project);
     GtrxResult second = RunGtrx(Joined({"--project", project}, common()));
     EXPECT_EQ(ReadFile(out_.file("out.vff")).find("TOP-SECRET"), std::string::npos)
@@ -241,14 +250,11 @@ TEST_F(HostileServerTest, HostThatDoesNotAnswerIsRetriedAndListedInAProjectFile)
     ASSERT_NE(retry, std::string::npos) << runLog;
     EXPECT_GT(failure, retry);
 
-    const std::string generated = "Generated project file is \"";
-    size_t at = first.output.find(generated);
-    ASSERT_NE(at, std::string::npos) << first.output;
-    at += generated.size();
-    std::string project = first.output.substr(at, first.output.find('"', at) - at);
+    std::string project = GeneratedProject(first.output);
+    ASSERT_FALSE(project.empty()) << first.output;
     EXPECT_EQ(ReadFile(project),
               "\r\n[http://127.0.0.1:" + std::to_string(port) + "]\r\n;00001#\r\n/redirect/0\r\n");
-    EXPECT_TRUE(logHas(generated + project + "\""));
+    EXPECT_TRUE(logHas(kGenerated + project + "\""));
 
     // Once the host answers, the project file retrieves what failed.
     TempDir serverDir;
