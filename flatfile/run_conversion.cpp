@@ -67,7 +67,7 @@ bool RunConversion::retrieveInlineImage(uint8_t level, std::string_view referenc
         if (error.kind() != ErrorKind::InvalidUrl) {
             throw;
         }
-        ReportRunMessage(run_, false, IdImageUrlError, {reference});
+        reportImageError(reference);
         return false;
     }
     return mayReach(base, entry, true) && RetrieveInlineImage(run_, foundBefore, localPath, entry);

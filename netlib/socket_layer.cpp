@@ -82,11 +82,18 @@ in_port_t ResolvePort(const FetchRecord& record) {
     return static_cast<in_port_t>(service->s_port);
 }
 
-bool SendPiece(TransactionContext& context, const char* text, size_t length) {
+// Sends length bytes of text; the trace line shows shownText in their place
+// when one is given.
+bool SendPiece(TransactionContext& context, const char* text, size_t length,
+               const char* shownText = nullptr) {
     if (platform::SendOnSocket(context.socket, text, length) != static_cast<ssize_t>(length)) {
         return ReportError(kErrSocket);
     }
-    Trace(TraceKind::kTransactions, "Send: %.*s", static_cast<int>(length), text);
+    if (shownText) {
+        Trace(TraceKind::kTransactions, "Send: %s", shownText);
+    } else {
+        Trace(TraceKind::kTransactions, "Send: %.*s", static_cast<int>(length), text);
+    }
     return true;
 }
 
@@ -133,13 +140,10 @@ int T_Send(TransactionContext& context, const char* text) {
 }
 
 int T_SendMasked(TransactionContext& context, const char* text, const char* shownText) {
-    size_t length = strlen(text);
-    if (context.socket == -1 ||
-        platform::SendOnSocket(context.socket, text, length) != static_cast<ssize_t>(length)) {
+    if (context.socket == -1) {
         return ReportError(kErrSocket);
     }
-    Trace(TraceKind::kTransactions, "Send: %s", shownText);
-    return 1;
+    return SendPiece(context, text, strlen(text), shownText);
 }
 
 int T_SendInPieces(TransactionContext& context, const char* text) {
