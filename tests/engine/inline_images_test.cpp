@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 
 #include "engine/url_resolution.h"
@@ -26,11 +25,6 @@ class InlineImageTest : public testing::Test {
         UrlEntry image;
         ResolveUrl(image, 1, reference, base);
         return RetrieveInlineImage(*fixture.run, &foundBefore, localName, image);
-    }
-    int fetches() const {
-        return static_cast<int>(
-            std::count_if(fixture.network.events.begin(), fixture.network.events.end(),
-                          [](const std::string& event) { return event.starts_with("fetch "); }));
     }
 
     test::TempDir dir;
@@ -71,7 +65,7 @@ TEST_F(InlineImageTest, LocalImageIsCopiedOnceAndTheUsersFileKept) {
     EXPECT_TRUE(foundBefore);
     EXPECT_EQ(second, first);
     EXPECT_FALSE(std::filesystem::exists(dir.file("copy2.gif")));
-    EXPECT_EQ(fetches(), 1);
+    EXPECT_EQ(fixture.network.fetchedUrls().size(), 1u);
     EXPECT_EQ(fixture.run->inlineImageCount, 1u);
 }
 

@@ -25,15 +25,7 @@ class MainLoopTest : public testing::Test {
         }
         return texts;
     }
-    Strings fetches() const {
-        Strings fetched;
-        for (const auto& event : fixture.network.events) {
-            if (event.starts_with("fetch ")) {
-                fetched.push_back(event.substr(6));
-            }
-        }
-        return fetched;
-    }
+    Strings fetches() const { return fixture.network.fetchedUrls(); }
     bool logHas(const std::string& text) { return log().find(text) != std::string::npos; }
 
     test::TempDir dir;

@@ -58,6 +58,16 @@ bool FakeNetwork::FetchDocument(RetrievalRun&, FetchRecord& record, UrlEntry& en
     return true;
 }
 
+std::vector<std::string> FakeNetwork::fetchedUrls() const {
+    std::vector<std::string> urls;
+    for (const std::string& event : events) {
+        if (event.starts_with("fetch ")) {
+            urls.push_back(event.substr(6));
+        }
+    }
+    return urls;
+}
+
 void FakeNetwork::HostNotResponding(RetrievalRun&, CHost& host) {
     events.push_back("not responding " + host.name);
 }

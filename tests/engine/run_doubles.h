@@ -91,6 +91,8 @@ class FakeNetwork : public RunNetwork {
 
     // "fetch URL", "robots URL", "not responding HOST", "wait", hooks.
     std::vector<std::string> events;
+    // The URLs of the document fetches among events, in order.
+    std::vector<std::string> fetchedUrls() const;
 
   private:
     RecordingFrontEnd& frontEnd_;
