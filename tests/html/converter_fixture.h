@@ -16,6 +16,11 @@
 
 namespace gtrx::test {
 
+// The note and jump destination that open document 12 at ConverterTest's
+// url, as HundredTwipsMetrics measures them.
+inline const std::string kDocumentHeader =
+    "<NT:1.18056,0.69444>http://h/d/a.html<CR>URL ID: 00012#</NT><JD:\"00012#\">";
+
 // Measures every byte as 100 twips wide, a line as `height` twips high.
 class HundredTwipsMetrics : public platform::TextMetrics {
   public:

@@ -9,9 +9,7 @@ namespace gtrx {
 namespace {
 
 using test::ConverterTest;
-
-const std::string kHeader =
-    "<NT:1.18056,0.69444>http://h/d/a.html<CR>URL ID: 00012#</NT><JD:\"00012#\">";
+using test::kDocumentHeader;
 
 TEST(ContentKindTest, NamedTypesIgnoreCaseAndParameters) {
     EXPECT_EQ(ContentKindOfType("TEXT/HTML"), ContentKind::Html);
@@ -51,7 +49,7 @@ TEST(SniffContentKindTest, LooksAtTheFirstBytes) {
 
 TEST_F(ConverterTest, UnknownTypesAreSniffed) {
     EXPECT_EQ(Convert("<title>x</title>", "application/x-unknown"),
-              "<RD:Title>" + kHeader + "x\r\n<RD>");
+              "<RD:Title>" + kDocumentHeader + "x\r\n<RD>");
     EXPECT_EQ(lastKind, ContentKind::Html);
     EXPECT_EQ(Convert("\x01\x02", "application/octet-stream"), "");
     EXPECT_EQ(lastKind, ContentKind::NonText);
@@ -71,7 +69,7 @@ TEST_F(ConverterTest, DocumentWithoutTextWritesNoHeader) {
 }
 
 TEST_F(ConverterTest, HeaderNamesTheUrlAndTheDocumentsNumber) {
-    EXPECT_EQ(Convert("x"), kHeader + "x\r\n");
+    EXPECT_EQ(Convert("x"), kDocumentHeader + "x\r\n");
 }
 
 TEST_F(ConverterTest, HeaderWithBrowserLinksTheUrl) {
@@ -128,7 +126,7 @@ TEST_F(ConverterTest, DocumentTextBecomesCodes) {
 }
 
 TEST_F(ConverterTest, PlainTextParagraphs) {
-    const std::string start = "<RD:Title>" + kHeader + "a.txt<RD>";
+    const std::string start = "<RD:Title>" + kDocumentHeader + "a.txt<RD>";
     struct Case {
         std::string text;
         std::string body;
@@ -165,7 +163,7 @@ TEST_F(ConverterTest, CancelEndsTheDocumentAfterTheCurrentToken) {
     test::StringSink flat;
     HtmlConverter converter(settings, cancelling, level, 12, &definitions, &flat, fetch);
     EXPECT_TRUE(converter.convert());
-    EXPECT_EQ(flat.bytes(), kHeader + "one\r\n<BD+>");
+    EXPECT_EQ(flat.bytes(), kDocumentHeader + "one\r\n<BD+>");
 }
 
 TEST_F(ConverterTest, MissingInputRaisesFileOpen) {
@@ -185,7 +183,7 @@ TEST_F(ConverterTest, ImageStandsAsItsAlternativeText) {
     EXPECT_EQ(ConvertBody("x<IMG SRC=\"a.gif\">"), "x\r\n\r\n");
     EXPECT_EQ(ConvertBody("x<IMG ALT=\"caf\xE9 \x01\">"), "x\r\ncaf<CH:233> <CH:1>\r\n");
     // An image before the first text comes before the document's note.
-    EXPECT_EQ(Convert("<IMG ALT=\"Logo\">x"), "Logo\r\n" + kHeader + "x\r\n");
+    EXPECT_EQ(Convert("<IMG ALT=\"Logo\">x"), "Logo\r\n" + kDocumentHeader + "x\r\n");
 }
 
 TEST(JumpNameTest, FiveDigitsAndTheFragment) {

@@ -14,9 +14,8 @@ namespace gtrx {
 namespace {
 
 namespace fs = std::filesystem;
+using test::kDocumentHeader;
 
-const std::string kHeader =
-    "<NT:1.18056,0.69444>http://h/d/a.html<CR>URL ID: 00012#</NT><JD:\"00012#\">";
 const std::string kNoBorder = "BR:0.00000,0.00000,0.00000,0.00000,0,0,0,0,0,0,0,0,0,0,DC";
 
 // A run that "retrieves" the images it has bytes for, each URL once, as the
@@ -94,7 +93,7 @@ TEST_F(ImageObjectTest, RetrievedImageIsDefinedAndPlacedWithItsBorder) {
     std::string photo = logo == files[0] ? files[1] : files[0];
 
     // Placed where the tag stood; an image before the first text precedes the note.
-    EXPECT_EQ(flat, "<OB:\"00012#logo.gif\",Bitmap," + kNoBorder + ">" + kHeader +
+    EXPECT_EQ(flat, "<OB:\"00012#logo.gif\",Bitmap," + kNoBorder + ">" + kDocumentHeader +
                         "x\r\n<JL:Jump,\"00012#top\">"
                         "<OB:\"00012#logo.gif#p\",Bitmap,BR:0.02917,0.02917,0.02917,0.02917,0,0,"
                         "255,0,0,0,0,0,0,0,DC><EL>"
@@ -117,13 +116,13 @@ TEST_F(ImageObjectTest, RetrievedImageIsDefinedAndPlacedWithItsBorder) {
 
 TEST_F(ImageObjectTest, ImageNotRetrievedFallsBackToItsAlternativeText) {
     EXPECT_EQ(ConvertWithImages("x<IMG SRC=\"gone.gif\" ALT=\"Gone\"><IMG ALT=\"No source\">"),
-              kHeader + "x\r\nGone\r\nNo source\r\n");
+              kDocumentHeader + "x\r\nGone\r\nNo source\r\n");
     EXPECT_EQ(definitions.bytes(), "");
     EXPECT_EQ(images.requests.size(), 1u);  // nothing to ask for without a source
 
     settings.get_inline_images = 0;
     images.images["a.gif"] = "GIF89a";
-    EXPECT_EQ(ConvertWithImages("x<IMG SRC=a.gif ALT=A>"), kHeader + "x\r\nA\r\n");
+    EXPECT_EQ(ConvertWithImages("x<IMG SRC=a.gif ALT=A>"), kDocumentHeader + "x\r\nA\r\n");
     EXPECT_EQ(images.requests.size(), 1u);
 }
 
@@ -137,7 +136,7 @@ TEST_F(ImageObjectTest, ImageDocumentMovesBesideTheFlatFile) {
         fs::remove_all(dir.file("out"));
         definitions = {};
         std::string flat = ConvertWithImages("picture bytes", type);
-        EXPECT_EQ(flat, kHeader + object) << type;
+        EXPECT_EQ(flat, kDocumentHeader + object) << type;
         std::vector<std::string> files = ImageFiles();
         ASSERT_EQ(files.size(), 1u);
         EXPECT_EQ(test::ReadFile(files[0]), "picture bytes");
@@ -159,7 +158,7 @@ TEST_F(ImageObjectTest, ImageDocumentOfAFileUrlStaysWhereItIs) {
 
 TEST_F(ImageObjectTest, ImageDocumentThatCannotBeMovedWritesOnlyItsHeader) {
     settings.destination = dir.file("missing/site.vff");
-    EXPECT_EQ(ConvertWithImages("picture bytes", "image/gif"), kHeader);
+    EXPECT_EQ(ConvertWithImages("picture bytes", "image/gif"), kDocumentHeader);
     EXPECT_EQ(images.errors, std::vector<std::string>{"http://h/d/a.html"});
     EXPECT_TRUE(fs::exists(fetch.resultFile));
     EXPECT_EQ(definitions.bytes(), "");
