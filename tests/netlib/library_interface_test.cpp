@@ -1,5 +1,6 @@
 // The library's interface: entry checks, settings, Abort from inside the
 // blocking hook, and the messages its windows receive.
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -90,11 +91,8 @@ TEST_F(LibraryInterfaceTest, TraceLinesCarryThePrefixAndFollowTheirSwitches) {
     ASSERT_EQ(trovel.TraceToWindow(1, traceWindow.handle()), 1);
     trovel.TraceSocket(1);
     ASSERT_EQ(Get(Nginx().baseUrl() + "/m.html"), 1);
-    std::vector<std::string> lines;
-    platform::WindowMessage message;
-    while (platform::PeekWindowMessage(traceWindow.handle(), &message)) {
-        lines.push_back(reinterpret_cast<const char*>(message.lParam));
-    }
+    platform::PumpWindowMessages(traceWindow.handle());
+    std::vector<std::string> lines = traceWindow.texts(TROVEL_TRACE_LINE_MESSAGE);
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0], "Trovel.dll --> " + std::string(60, '-') + "  ");
     EXPECT_EQ(lines[1], "Trovel.dll --> Getting this URL: " + Nginx().baseUrl() + "/m.html");
@@ -114,10 +112,9 @@ TEST_F(LibraryInterfaceTest, HostNamesAreResolvedOnceThenCached) {
         record = {};
         ASSERT_EQ(Get("http://" + std::string(host) + port + "/m.html"), 1);
     }
+    platform::PumpWindowMessages(traceWindow.handle());
     std::vector<std::string> cacheLines;
-    platform::WindowMessage message;
-    while (platform::PeekWindowMessage(traceWindow.handle(), &message)) {
-        std::string line = reinterpret_cast<const char*>(message.lParam);
+    for (const std::string& line : traceWindow.texts(TROVEL_TRACE_LINE_MESSAGE)) {
         if (line.find("hostname cache") != std::string::npos) {
             cacheLines.push_back(line.substr(15));
         }
@@ -135,13 +132,10 @@ TEST_F(LibraryInterfaceTest, APortOfOneCharacterNamesTheSchemesService) {
     ASSERT_EQ(trovel.TraceToWindow(1, traceWindow.handle()), 1);
     trovel.TraceSocket(1);
     Get("http://127.0.0.1:7/m.html");  // port 80, where nothing is expected to listen
-    bool lookedUp = false;
-    platform::WindowMessage message;
-    while (platform::PeekWindowMessage(traceWindow.handle(), &message)) {
-        lookedUp |= std::string(reinterpret_cast<const char*>(message.lParam)) ==
-                    "Trovel.dll --> Resolving service name: http";
-    }
-    EXPECT_TRUE(lookedUp);
+    platform::PumpWindowMessages(traceWindow.handle());
+    std::vector<std::string> lines = traceWindow.texts(TROVEL_TRACE_LINE_MESSAGE);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Trovel.dll --> Resolving service name: http"),
+              lines.end());
 }
 
 // State shared with the blocking hook, which is a plain function.
