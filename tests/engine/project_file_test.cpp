@@ -63,6 +63,15 @@ TEST(ProjectLineReaderTest, LinesWithTheirTrueNumbers) {
     }
 }
 
+// The URLs on the run's retrieval list, in order.
+Strings ListedUrls(const RetrievalRun& run) {
+    Strings urls;
+    for (uint32_t i = 0; i < run.urlCount; ++i) {
+        urls.push_back(run.retrievalList[i]->urlText);
+    }
+    return urls;
+}
+
 class ProjectFileTest : public testing::Test {
   protected:
     ProjectFileTest() {
@@ -78,11 +87,7 @@ class ProjectFileTest : public testing::Test {
         run.buildingList = 1;
         run.inputFile.open(dir.file("project.txt"), File::Mode::Read);
         ReadProjectFile(run);
-        Strings urls;
-        for (uint32_t i = 0; i < run.urlCount; ++i) {
-            urls.push_back(run.retrievalList[i]->urlText);
-        }
-        return urls;
+        return ListedUrls(run);
     }
     std::string log() { return test::ReadFile(dir.file("run.log")); }
 
@@ -248,11 +253,7 @@ TEST_F(FailedProjectFileTest, WrittenAfterFailuresAndReadBackIntoTheSameUrls) {
 
     test::RunFixture again(test::TestSettings(dir.file("again.vff")));
     again.start(written, "");
-    Strings urls;
-    for (uint32_t i = 0; i < again.run->urlCount; ++i) {
-        urls.push_back(again.run->retrievalList[i]->urlText);
-    }
-    EXPECT_EQ(urls,
+    EXPECT_EQ(ListedUrls(*again.run),
               (Strings{"http://h/docs/b.html", "http://h/b.html", "ftp://f:2121/pub/readme.txt"}));
 }
 
