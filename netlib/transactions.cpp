@@ -101,9 +101,8 @@ int CheckTransactionEntry() {
 
 void CloseKeptConnections(int32_t newType) {
     LibraryState& library = Library();
-    if (library.previousType == kTypeFtp && newType != kTypeFtp &&
-        library.contexts->control.socket != -1) {
-        CloseContexts(ActionFor(kTypeFtp));
+    if (library.previousType == kTypeFtp && newType != kTypeFtp && FtpControlConnectionOpen()) {
+        CloseFtpConnections();
     }
     if (IsNewsType(library.previousType) && !IsNewsType(newType) &&
         library.contexts->nntp.socket != -1) {
