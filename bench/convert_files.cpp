@@ -10,13 +10,13 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "flatfile/file_sink.h"
 #include "foundation/error.h"
+#include "foundation/field_text.h"
 #include "html/html_converter.h"
 #include "html/local_conversion_run.h"
 #include "ui/job_settings.h"
@@ -49,11 +49,6 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     return !options.output.empty() && !options.files.empty();
 }
 
-template <size_t N>
-void CopyField(char (&field)[N], const std::string& text) {
-    std::snprintf(field, N, "%s", text.c_str());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,11 +71,11 @@ int main(int argc, char** argv) {
         gtrx::FileSink flat(options.output);
         for (size_t i = 0; i < options.files.size(); ++i) {
             FetchRecord fetch{};
-            CopyField(fetch.contentType, options.contentType);
-            CopyField(fetch.resultFile, options.files[i]);
-            CopyField(fetch.url, "file://localhost" + options.files[i]);
-            CopyField(fetch.nativeFileName,
-                      std::filesystem::path(options.files[i]).filename().string());
+            gtrx::CopyField(fetch.contentType, options.contentType);
+            gtrx::CopyField(fetch.resultFile, options.files[i]);
+            gtrx::CopyField(fetch.url, "file://localhost" + options.files[i]);
+            gtrx::CopyField(fetch.nativeFileName,
+                            std::filesystem::path(options.files[i]).filename().string());
             gtrx::HtmlConverter converter(settings, run, 0, static_cast<uint32_t>(i + 1), nullptr,
                                           &flat, fetch);
             converter.convert();
