@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/job_settings.h"
 #include "flatfile/file_sink.h"
 #include "foundation/error.h"
 #include "foundation/field_text.h"
 #include "html/html_converter.h"
-#include "html/local_conversion_run.h"
-#include "ui/job_settings.h"
+#include "tests/support/local_conversion_run.h"
 
 namespace {
 

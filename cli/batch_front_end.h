@@ -8,8 +8,8 @@
 
 #include "cli/console.h"
 #include "engine/front_end.h"
+#include "engine/net_library.h"
 #include "platform/window.h"
-#include "ui/trovel_binding.h"
 
 namespace gtrx {
 

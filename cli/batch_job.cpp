@@ -12,7 +12,7 @@
 #include "engine/run_messages.h"
 #include "engine/trovel_network.h"
 #include "engine/url_resolution.h"
-#include "flatfile/flat_file_output.h"
+#include "output/flat_file_output.h"
 #include "ui/trovel_binding.h"
 
 namespace gtrx {

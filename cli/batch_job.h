@@ -3,7 +3,7 @@
 
 #include "cli/console.h"
 #include "cli/options.h"
-#include "ui/job_settings.h"
+#include "engine/job_settings.h"
 
 namespace gtrx {
 

@@ -6,8 +6,8 @@
 #include "cli/batch_job.h"
 #include "cli/console.h"
 #include "cli/options.h"
+#include "engine/job_settings.h"
 #include "platform/settings_store.h"
-#include "ui/job_settings.h"
 
 int main(int argc, char** argv) {
     gtrx::JobSettings stored;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/job_settings.h"
+#include "engine/job_settings.h"
 
 namespace gtrx {
 

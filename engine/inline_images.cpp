@@ -6,8 +6,8 @@
 
 #include "engine/retrieval_run.h"
 #include "engine/run_messages.h"
-#include "flatfile/image_objects.h"
 #include "foundation/field_text.h"
+#include "foundation/file.h"
 
 namespace gtrx {
 
@@ -42,7 +42,7 @@ bool RetrieveInlineImage(RetrievalRun& run, bool* foundBefore, std::string& loca
 }
 
 bool CopyImageFile(bool deleteSource, const std::string& destination, const std::string& source) {
-    bool copied = CopyImageBytes(source, destination);
+    bool copied = CopyFileBytes(source, destination);
     if (deleteSource) {
         unlink(source.c_str());
     }

@@ -10,13 +10,13 @@
 
 #include "engine/front_end.h"
 #include "engine/host.h"
+#include "engine/job_settings.h"
 #include "engine/run_log.h"
 #include "engine/run_network.h"
 #include "engine/run_output.h"
 #include "engine/url_entry.h"
 #include "engine/url_index.h"
 #include "foundation/file.h"
-#include "ui/job_settings.h"
 
 namespace gtrx {
 

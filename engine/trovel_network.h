@@ -2,8 +2,8 @@
 #pragma once
 
 #include "engine/front_end.h"
+#include "engine/net_library.h"
 #include "engine/run_network.h"
-#include "ui/trovel_binding.h"
 
 namespace gtrx {
 

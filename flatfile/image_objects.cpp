@@ -14,7 +14,6 @@
 namespace gtrx {
 namespace {
 
-constexpr size_t kCopyBlock = 4096;
 constexpr int kReservationAttempts = 1000;
 constexpr int16_t kLinkBorderTwips = 42;
 constexpr int32_t kTwipsPerBorderUnit = 21;
@@ -50,23 +49,6 @@ std::string ReserveImageFileName(const std::string& directory) {
         }
     }
     return {};
-}
-
-bool CopyImageBytes(const std::string& source, const std::string& destination) {
-    try {
-        File in;
-        in.open(source, File::Mode::Read);
-        File out;
-        out.open(destination, File::Mode::CreateTruncate);
-        char block[kCopyBlock];
-        while (size_t count = in.read(block, sizeof block)) {
-            out.write(std::string_view(block, count));
-        }
-        out.close();
-        return true;
-    } catch (const Error&) {
-        return false;
-    }
 }
 
 std::string_view ImageFilterFor(std::string_view text) {

@@ -22,11 +22,6 @@ std::string DestinationDirectory(const std::string& destination);
 // name could be reserved (say, the directory cannot be written).
 std::string ReserveImageFileName(const std::string& directory);
 
-// Copies the file at source into destination, created or emptied, in blocks
-// of 4096 bytes. False when either cannot be opened or a read or write
-// fails; a partial destination may then remain. source is left as it is.
-bool CopyImageBytes(const std::string& source, const std::string& destination);
-
 // kJpegFilter when text contains ".JP" in any case (".jpg", ".jpeg"), else
 // empty.
 std::string_view ImageFilterFor(std::string_view text);

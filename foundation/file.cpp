@@ -10,6 +10,11 @@
 #include "foundation/error.h"
 
 namespace gtrx {
+namespace {
+
+constexpr size_t kCopyBlock = 4096;
+
+}  // namespace
 
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
@@ -94,6 +99,23 @@ void File::close() {
     }
     if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR) {
         throw Error(ErrorKind::FileOperation, errno, path_);
+    }
+}
+
+bool CopyFileBytes(const std::string& source, const std::string& destination) {
+    try {
+        File in;
+        in.open(source, File::Mode::Read);
+        File out;
+        out.open(destination, File::Mode::CreateTruncate);
+        char block[kCopyBlock];
+        while (size_t count = in.read(block, sizeof block)) {
+            out.write(std::string_view(block, count));
+        }
+        out.close();
+        return true;
+    } catch (const Error&) {
+        return false;
     }
 }
 

@@ -46,4 +46,9 @@ class File {
     std::string path_;
 };
 
+// Copies the file at source into destination, created or emptied, in blocks
+// of 4096 bytes. False when either cannot be opened or a read or write
+// fails; a partial destination may then remain. source is left as it is.
+bool CopyFileBytes(const std::string& source, const std::string& destination);
+
 }  // namespace gtrx

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/job_settings.h"
 #include "flatfile/byte_sink.h"
 #include "flatfile/flat_file_writer.h"
 #include "foundation/file.h"
@@ -15,7 +16,6 @@
 #include "html/html_token.h"
 #include "html/html_tokenizer.h"
 #include "netlib/trovel32.h"
-#include "ui/job_settings.h"
 
 namespace gtrx {
 

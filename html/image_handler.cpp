@@ -7,6 +7,7 @@
 
 #include "flatfile/image_objects.h"
 #include "foundation/field_text.h"
+#include "foundation/file.h"
 #include "html/html_converter.h"
 #include "html/tag_attributes.h"
 
@@ -104,7 +105,7 @@ void HtmlConverter::convertImageDocument(std::string_view extension, uint32_t ty
     input_.close();
     std::string retrieved(FieldText(fetch_.resultFile));
     std::string path = ReserveImageFileName(destinationDirectory_);
-    if (path.empty() || !CopyImageBytes(retrieved, path)) {
+    if (path.empty() || !CopyFileBytes(retrieved, path)) {
         if (!path.empty()) {
             unlink(path.c_str());
         }

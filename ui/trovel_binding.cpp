@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-#include "ui/job_settings.h"
+#include "engine/job_settings.h"
 
 namespace gtrx {
 namespace {

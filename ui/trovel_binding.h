@@ -5,19 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "netlib/trovel32.h"
+#include "engine/net_library.h"
 
 namespace gtrx {
-
-struct NetLibraryEntryPoints {
-    SetProgressMeterHwndFunction SetProgressMeterHwnd = nullptr;
-    GoGetThisURLFunction GoGetThisURL = nullptr;
-    GoGetThisURLbyProxyFunction GoGetThisURLbyProxy = nullptr;
-    AbortFunction Abort = nullptr;
-    StartupTrovelFunction StartupTrovel = nullptr;
-    ShutdownTrovelFunction ShutdownTrovel = nullptr;
-    SetUserAgentFunction SetUserAgent = nullptr;
-};
 
 // Holds the opened library until destroyed (or unbound), which closes it.
 class TrovelBinding {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/trovel_binding.h"
+#include "engine/net_library.h"
 
 namespace gtrx::test {
 

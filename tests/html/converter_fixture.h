@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include "engine/job_settings.h"
 #include "html/html_converter.h"
-#include "html/local_conversion_run.h"
 #include "platform/text_metrics.h"
 #include "tests/flatfile/string_sink.h"
 #include "tests/html/flat_file_syntax.h"
+#include "tests/support/local_conversion_run.h"
 #include "tests/support/temp_dir.h"
-#include "ui/job_settings.h"
 
 namespace gtrx::test {
 

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
+#include "engine/job_settings.h"
 #include "html/html_converter.h"
-#include "html/local_conversion_run.h"
 #include "tests/flatfile/string_sink.h"
 #include "tests/html/flat_file_syntax.h"
-#include "ui/job_settings.h"
+#include "tests/support/local_conversion_run.h"
 
 namespace {
 

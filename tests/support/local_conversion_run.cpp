@@ -1,4 +1,4 @@
-#include "html/local_conversion_run.h"
+#include "tests/support/local_conversion_run.h"
 
 #include "engine/url_entry.h"
 #include "engine/url_resolution.h"

@@ -1,4 +1,4 @@
-#include "flatfile/run_conversion.h"
+#include "output/run_conversion.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "ui/job_settings.h"
+#include "engine/job_settings.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

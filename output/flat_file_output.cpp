@@ -1,4 +1,4 @@
-#include "flatfile/flat_file_output.h"
+#include "output/flat_file_output.h"
 
 #include <algorithm>
 

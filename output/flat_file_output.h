@@ -7,7 +7,7 @@
 
 #include "engine/run_output.h"
 #include "flatfile/file_sink.h"
-#include "flatfile/run_conversion.h"
+#include "output/run_conversion.h"
 
 namespace gtrx {
 
