@@ -43,9 +43,9 @@ int T_RecvToFile(TransactionContext& context, char* firstLine);
 // ends with its last line by syntax (reply_scanner.h), or with a pause of one
 // second once it has begun (the only end of a reply that does not follow the
 // syntax); the peer closing or a receive error (a cancel too) ends it early.
-// Whatever follows the reply stays on the socket for the next read. The reply's first 82 bytes go to line (at least
-// 83 bytes, terminated, cut at a NUL); line stays untouched when nothing
-// came. Always 1.
+// Whatever follows the reply stays on the socket for the next read. The
+// reply's first 82 bytes go to line (at least 83 bytes, terminated, cut at a
+// NUL); line stays untouched when nothing came. Always 1.
 int T_RecvReply(TransactionContext& context, char* line, ReplySyntax syntax);
 
 // How T_RecvSelToFile ended.
