@@ -6,25 +6,22 @@
 // figure is the best of REPEAT runs, except httrack's (see CrawlHttrack).
 //
 //   gtrx_crawl_bench [PAGES]      (default 1200; REPEAT in the environment, default 3)
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/tool_run.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using gtrx::bench::Measure;
+using gtrx::bench::RunTool;
 
 constexpr int kDefaultPages = 1200;
 constexpr int kDefaultRepeat = 3;
@@ -56,40 +53,6 @@ void WriteSite(const gtrx::test::TempDir& root, int pages) {
     for (int i = 0; i < pages; ++i) {
         gtrx::test::WriteFile(root.file("p" + std::to_string(i) + ".html"), Page(i, pages));
     }
-}
-
-struct Measure {
-    double seconds = 0;
-    long peakKilobytes = 0;
-    int status = 0;
-};
-
-// Runs argv with the given environment additions, discarding its output.
-Measure Run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
-    Clock::time_point start = Clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        for (const std::string& setting : env) {
-            putenv(const_cast<char*>(setting.c_str()));
-        }
-        freopen("/dev/null", "w", stdout);
-        freopen("/dev/null", "w", stderr);
-        std::vector<char*> args;
-        for (const std::string& arg : argv) {
-            args.push_back(const_cast<char*>(arg.c_str()));
-        }
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    Measure measure;
-    measure.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    measure.peakKilobytes = usage.ru_maxrss;
-    measure.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return measure;
 }
 
 // The site's pages ("p<N>.html") saved below directory.
@@ -125,17 +88,18 @@ struct Tool {
 
 Measure CrawlGatherix(const std::string& start, const gtrx::test::TempDir& out, int pages,
                       size_t* fetched) {
-    Measure measure = Run({GTRX_BIN_DIR "/gtrx32", "--url", start, "--dest", out.file("site.vff"),
-                           "--log", out.file("run.log"), "--seconds", "0", "--max-docs",
-                           std::to_string(pages + 10), "--max-output-size", "2000000"},
-                          {"XDG_CONFIG_HOME=" + out.file("config")});
+    Measure measure =
+        RunTool({GTRX_BIN_DIR "/gtrx32", "--url", start, "--dest", out.file("site.vff"), "--log",
+                 out.file("run.log"), "--seconds", "0", "--max-docs", std::to_string(pages + 10),
+                 "--max-output-size", "2000000"},
+                {"XDG_CONFIG_HOME=" + out.file("config")});
     *fetched = CountOccurrences(gtrx::test::ReadFile(out.file("site.vff")), "<JD:\"");
     return measure;
 }
 
 Measure CrawlWget(const std::string& start, const gtrx::test::TempDir& out, int, size_t* fetched) {
-    Measure measure = Run({"wget", "--recursive", "--level=inf", "--no-parent", "--quiet",
-                           "--directory-prefix", out.path(), start});
+    Measure measure = RunTool({"wget", "--recursive", "--level=inf", "--no-parent", "--quiet",
+                               "--directory-prefix", out.path(), start});
     *fetched = CountPages(out.path());
     return measure;
 }
@@ -145,8 +109,8 @@ Measure CrawlWget(const std::string& start, const gtrx::test::TempDir& out, int,
 // its rate is taken over the pages it got by then.
 Measure CrawlHttrack(const std::string& start, const gtrx::test::TempDir& out, int,
                      size_t* fetched) {
-    Measure measure = Run({"httrack", start, "-O", out.path(), "--quiet", "--robots=0",
-                           "--max-time=" + std::to_string(kHttrackSeconds)});
+    Measure measure = RunTool({"httrack", start, "-O", out.path(), "--quiet", "--robots=0",
+                               "--max-time=" + std::to_string(kHttrackSeconds)});
     *fetched = CountPages(out.path());
     return measure;
 }
@@ -155,8 +119,7 @@ Measure CrawlHttrack(const std::string& start, const gtrx::test::TempDir& out, i
 
 int main(int argc, char** argv) {
     int pages = argc > 1 ? std::atoi(argv[1]) : kDefaultPages;
-    const char* repeatText = std::getenv("REPEAT");
-    int repeat = repeatText ? std::max(1, std::atoi(repeatText)) : kDefaultRepeat;
+    int repeat = gtrx::bench::RepeatCount(kDefaultRepeat);
     if (pages < 2) {
         std::fprintf(stderr, "usage: gtrx_crawl_bench [PAGES >= 2]\n");
         return 2;

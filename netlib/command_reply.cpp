@@ -19,7 +19,7 @@ bool ReplyAccepted(std::string_view reply, std::string_view expectedCode) {
 
 bool ReceiveReply(TransactionContext& context, char* reply, std::string_view expectedCode) {
     memset(reply, 0, kReplySize);
-    T_RecvReply(context, reply);
+    T_RecvReply(context, reply, ReplySyntax::kNumbered);
     return ReplyAccepted(ReplyLine(reply), expectedCode);
 }
 

@@ -1,6 +1,6 @@
 // Command exchanges on the control connections of FTP and SMTP: one command
-// line out, the first piece of the reply back, judged by its first digit.
-// News replies are read and judged the same way.
+// line out, the first 82 bytes of the reply back, judged by its first digit.
+// News replies are judged the same way.
 #pragma once
 
 #include <stddef.h>
@@ -11,8 +11,8 @@
 
 namespace trovel {
 
-// Size of a reply buffer: the first piece of a reply that T_RecvReply keeps,
-// and its terminator.
+// Size of a reply buffer: the first bytes of a reply that T_RecvReply keeps,
+// and their terminator.
 constexpr size_t kReplySize = 83;
 
 // The reply line up to its first CR or LF.

@@ -105,19 +105,21 @@ bool OpenDataConnection(bool listing, std::string_view fileName) {
 }
 
 // Receives the data connection into record.resultFile. The data is whole
-// only when the server closes the connection: a reset (with its "426") or
-// an Abort cuts it short.
+// only when the server closes the connection and then confirms the transfer
+// with its completion reply: a reset (with its "426"), an Abort, or a server
+// that gives up and closes both connections cuts it short. Reading that
+// reply also keeps it from being taken for the reply to the next command.
 bool ReceiveData(FetchRecord& record) {
-    if (!ReceiveIntoResultFile(Data(), record,
-                               [] { return T_RecvSelToFile(Data()) == SelectionEnd::kComplete; })) {
+    if (!ReceiveIntoResultFile(Data(), record, [] {
+            return T_RecvSelToFile(Data()) == SelectionEnd::kComplete &&
+                   ReceiveReply(Control(), reply, "226");
+        })) {
         return false;
     }
     record.contentLength = Data().byteCount;
     return true;
 }
 
-// The completion reply is not read here: it arrives with the reply to LIST or
-// RETR, or is read before the connection is used again (ServerStillWaiting).
 bool TransferData(FetchRecord& record, bool listing, std::string_view fileName) {
     ResetContext(Listen(), "LISTEN");
     ResetContext(Data(), "DTP");
@@ -210,9 +212,9 @@ bool IsKeptFor(const FetchRecord& record) {
 }
 
 // A kept connection may have heard from its server since the last transfer:
-// a completion reply that came too late to be read with the reply to RETR or
-// LIST, which is read now so that it is not taken for the reply to the next
-// command; or a notice that the server closes the connection.
+// a reply nobody asked for, which is read now so that it is not taken for the
+// reply to the next command, or a notice that the server closes the
+// connection.
 bool ServerStillWaiting() {
     switch (platform::WaitReadable(Control().socket, 0)) {
         case platform::WaitResult::kTimedOut:

@@ -43,15 +43,15 @@ bool IsConnected() {
     return Context().socket != -1 && Context().socket != 0;
 }
 
-// Sends command (a whole line, or nothing when null) and receives the first
-// piece of the reply. An empty reply means that the server sent nothing: it
-// has closed the connection.
+// Sends command (a whole line, or nothing when null) and receives the reply
+// line. An empty reply means that the server sent nothing: it has closed the
+// connection.
 std::string Exchange(const char* command) {
     if (command && !T_Send(Context(), command)) {
         return {};
     }
     char received[kReplyBufferSize] = {};
-    T_RecvReply(Context(), received);
+    T_RecvReply(Context(), received, ReplySyntax::kOneLine);
     return received;
 }
 
@@ -167,7 +167,7 @@ Outcome SelectGroup(const FetchRecord& record, bool reused, bool newGroup) {
     state.count = group->count;
     state.first = group->first;
     state.last = group->last;
-    // A reply longer than its first piece would give a cut name.
+    // A reply line longer than the bytes kept of it would give a cut name.
     if (line.size() < reply.size()) {
         CopyText(library.newsGroup, group->group);
     }

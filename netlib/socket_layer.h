@@ -5,6 +5,7 @@
 
 #include <stddef.h>
 
+#include "netlib/reply_scanner.h"
 #include "netlib/transaction_context.h"
 #include "netlib/trovel32.h"
 
@@ -38,10 +39,14 @@ int T_SendFile(TransactionContext& context, const char* path);
 // closed; 0 with error 20 or 27. A context without socket returns 1 at once.
 int T_RecvToFile(TransactionContext& context, char* firstLine);
 
-// Receives one command reply: its first piece (at most 82 bytes) goes to
-// line (at least 83 bytes, terminated), the rest that follows without a pause
-// of one second is discarded. Always 1.
-int T_RecvReply(TransactionContext& context, char* line);
+// Receives one command reply, waiting without limit for its first byte. It
+// ends with its last line by syntax (reply_scanner.h), or with a pause of one
+// second once it has begun (the only end of a reply that does not follow the
+// syntax); the peer closing or a receive error (a cancel too) ends it early.
+// Whatever follows the reply stays on the socket for the next read. The
+// reply's first 82 bytes go to line (at least 83 bytes, terminated, cut at a
+// NUL); line stays untouched when nothing came. Always 1.
+int T_RecvReply(TransactionContext& context, char* line, ReplySyntax syntax);
 
 // How T_RecvSelToFile ended.
 enum class SelectionEnd {

@@ -1,5 +1,6 @@
 // The receiving half of the socket layer (socket_layer.h).
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -110,6 +111,18 @@ bool IsRefusal(std::string_view firstBlock) {
     return false;
 }
 
+// Receives into the receive buffer the bytes of the reply that have arrived,
+// leaving on the socket what follows the reply's last line: the next reply.
+// The count taken, 0 when the peer has closed, -1 on an error.
+ssize_t TakeReplyBytes(int socket, ReplyScanner& scanner) {
+    ssize_t arrived = recv(socket, receiveBuffer, sizeof receiveBuffer, MSG_PEEK | MSG_DONTWAIT);
+    if (arrived <= 0) {
+        return arrived;
+    }
+    size_t taken = scanner.Take(std::string_view(receiveBuffer, arrived));
+    return recv(socket, receiveBuffer, taken, MSG_DONTWAIT);
+}
+
 }  // namespace
 
 int T_RecvToFile(TransactionContext& context, char* firstLine) {
@@ -153,9 +166,19 @@ int T_RecvToFile(TransactionContext& context, char* firstLine) {
     }
 }
 
-int T_RecvReply(TransactionContext& context, char* line) {
-    for (bool first = true; context.socket != -1; first = false) {
-        ssize_t count = platform::RecvOnSocket(context.socket, receiveBuffer, kReplyPiece);
+int T_RecvReply(TransactionContext& context, char* line, ReplySyntax syntax) {
+    ReplyScanner scanner(syntax);
+    std::string head;
+    // The first wait has no time limit; a reply that has begun ends at its
+    // last line, or else after a pause of a second.
+    for (int waitMs = -1; context.socket != -1 && !scanner.complete(); waitMs = kReplyPauseMs) {
+        platform::WaitResult wait = platform::WaitReadable(context.socket, waitMs);
+        if (wait == platform::WaitResult::kTimedOut) {
+            break;
+        }
+        ssize_t count = wait == platform::WaitResult::kReady && context.socket != -1
+                            ? TakeReplyBytes(context.socket, scanner)
+                            : -1;
         if (count < 0) {
             Trace(TraceKind::kSocket, "Error while blocking during recv()\n");
             break;
@@ -163,16 +186,12 @@ int T_RecvReply(TransactionContext& context, char* line) {
         if (count == 0) {
             break;
         }
-        if (first) {
-            std::string_view piece(receiveBuffer, count);
-            CopyText(line, kReplyPiece + 1, piece.substr(0, piece.find('\0')));
-            Trace(TraceKind::kTransactions, "Receive: %s", line);
-        }
+        head.append(receiveBuffer, std::min(static_cast<size_t>(count), kReplyPiece - head.size()));
         context.byteCount += static_cast<uint32_t>(count);
-        if (context.socket == -1 || platform::WaitReadable(context.socket, kReplyPauseMs) ==
-                                        platform::WaitResult::kTimedOut) {
-            break;
-        }
+    }
+    if (!head.empty()) {
+        CopyText(line, kReplyPiece + 1, std::string_view(head).substr(0, head.find('\0')));
+        Trace(TraceKind::kTransactions, "Receive: %s", line);
     }
     return 1;
 }

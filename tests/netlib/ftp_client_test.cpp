@@ -1,7 +1,5 @@
 // FTP through the library's exports against pyftpdlib and the project's
-// scripted FTP server (tests/servers/ftp_script_server.py). Every command
-// exchange lasts at least a second (the library waits for the rest of each
-// reply), so the cases share connections where they can.
+// scripted FTP server (tests/servers/ftp_script_server.py).
 #include <arpa/inet.h>
 #include <stdio.h>
 #include <string.h>
@@ -304,14 +302,29 @@ TEST_F(FtpClientTest, ReadsUnixListingsWithoutTheirTotalAndDotLines) {
                                         File("small.txt", "999 bytes")}));
 }
 
-TEST_F(FtpClientTest, ACompletionReplyThatCameLateIsNotTakenForTheNext) {
+TEST_F(FtpClientTest, ACompletionReplyThatComesLateIsNotTakenForTheNext) {
     ASSERT_EQ(Fetch(FtpScriptServer() + "/pub/a.txt", "late"), 1);
-    // The gatherer's politeness wait: the 226 arrives meanwhile.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
     CommandTrace trace(trovel);
     ASSERT_EQ(Fetch(FtpScriptServer() + "/pub/b.txt", "late"), 1);
     EXPECT_EQ(Result(), "second file\r\n");
     EXPECT_EQ(WithoutPortArguments(trace.sent()), (Lines{"CWD b.txt", "PORT", "RETR b.txt"}));
+}
+
+// Every reply must be taken whole and nothing more, or the next command
+// would be judged by the wrong reply.
+TEST_F(FtpClientTest, RepliesOfSeveralLinesInPiecesOrTogetherKeepTheirCommands) {
+    DropKeptConnection();
+    CommandTrace trace(trovel);
+    ASSERT_EQ(Fetch(FtpScriptServer() + "/pub/a.txt", "lines"), 1);
+    EXPECT_EQ(Result(), "first file\r\n");
+    ASSERT_EQ(Fetch(FtpScriptServer() + "/pub/", "lines"), 1);
+    EXPECT_EQ(Entries(Result()).back(), File("b.txt", "13 bytes"));
+    ASSERT_EQ(Fetch(FtpScriptServer() + "/pub/b.txt", "lines"), 1);
+    EXPECT_EQ(Result(), "second file\r\n");
+    EXPECT_EQ(WithoutPortArguments(trace.sent()),
+              (Lines{"USER lines", "PASS ****", "TYPE I", "SYST", "CWD pub", "CWD a.txt", "PORT",
+                     "RETR a.txt", "CWD /", "CWD pub", "PORT", "LIST", "CWD b.txt", "PORT",
+                     "RETR b.txt"}));
 }
 
 TEST_F(FtpClientTest, AKeptConnectionTheServerClosedIsReplacedByANewLogin) {

@@ -4,8 +4,9 @@
 Usage: ftp_script_server.py PORT
 
 Listens on 127.0.0.1:PORT, one thread per connection. The greeting says
-"Windows NT". Every password is accepted; the login name picks the
-behaviour of the session:
+"Windows NT"; it has three lines and comes in two writes, the first ending
+inside its second line. Every password is accepted; the login name picks
+the behaviour of the session:
 
   unix     SYST answers "215 UNIX Type: L8"; the root lists Unix-style lines
            with a "total" line, "." and "..", a symbolic link and sizes of
@@ -17,6 +18,10 @@ behaviour of the session:
   slowdata the data connection is opened a second after the 150 reply
   cut      RETR and LIST send half of the data, reset the data connection
            and reply "426"
+  lines    the replies to USER and PASS have several lines, some ended by
+           LF alone, and come in pieces; the SYST reply is over 120 characters
+           long; RETR and LIST send the data first and then "150" and "226"
+           in one write
 
 Every session has the directory /pub holding a.txt and b.txt; any other
 name is refused with 550.
@@ -55,11 +60,21 @@ class Session(socketserver.StreamRequestHandler):
         self.port = None
 
     def reply(self, text):
-        self.wfile.write((text + "\r\n").encode("latin-1"))
+        self.write(text + "\r\n")
+
+    def write(self, text):
+        self.wfile.write(text.encode("latin-1"))
         self.wfile.flush()
 
+    # Writes the pieces of a reply a moment apart.
+    def write_in_pieces(self, *pieces):
+        for piece in pieces:
+            self.write(piece)
+            time.sleep(0.05)
+
     def handle(self):
-        self.reply("220 Script FTP server (Windows NT compatible) ready.")
+        self.write_in_pieces("220-Script FTP server (Windows NT compatible).\r\n220-Every pass",
+                             "word is accepted.\r\n220 Ready.\r\n")
         for raw in self.rfile:
             line = raw.decode("latin-1").rstrip("\r\n")
             verb, _, argument = line.partition(" ")
@@ -71,10 +86,17 @@ class Session(socketserver.StreamRequestHandler):
 
     def do_USER(self, argument):
         self.user = argument
-        self.reply("331 Password required.")
+        if self.user == "lines":
+            self.write_in_pieces("331-Password", " required.\r\n331-Any will do.\n33",
+                                 "1 Go on.\r\n")
+        else:
+            self.reply("331 Password required.")
 
     def do_PASS(self, argument):
-        self.reply("230 Logged in.")
+        if self.user == "lines":
+            self.write("230-Welcome.\n230-\n230 Logged in.\n")
+        else:
+            self.reply("230 Logged in.")
 
     def do_TYPE(self, argument):
         self.reply("200 Type set.")
@@ -82,6 +104,8 @@ class Session(socketserver.StreamRequestHandler):
     def do_SYST(self, argument):
         if self.user == "nt":
             self.reply("500 'SYST': command not understood.")
+        elif self.user == "lines":
+            self.reply("215 UNIX Type: L8, " + "a system described at length" * 4)
         else:
             self.reply("215 UNIX Type: L8")
 
@@ -108,6 +132,11 @@ class Session(socketserver.StreamRequestHandler):
         self.reply("200 PORT command successful.")
 
     def send_data(self, data, pause_after=0):
+        if self.user == "lines":
+            with socket.create_connection(self.port) as connection:
+                connection.sendall(data)
+            self.write("150 Opening BINARY mode data connection.\r\n226 Transfer complete.\r\n")
+            return
         self.reply("150 Opening BINARY mode data connection.")
         if self.user == "slowdata":
             time.sleep(1)

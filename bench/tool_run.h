@@ -1,0 +1,23 @@
+// Running another program for a benchmark and measuring it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace gtrx::bench {
+
+struct Measure {
+    double seconds = 0;      // wall time from start to exit
+    long peakKilobytes = 0;  // peak resident memory
+    int status = 0;          // exit status, or 128 + the signal that ended it
+};
+
+// Runs argv (argv[0] looked up on PATH) with env ("NAME=value") added to its
+// environment and its output discarded, and waits for it.
+Measure RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+
+// How many runs a figure is the best of: REPEAT in the environment (at least
+// 1), else fallback.
+int RepeatCount(int fallback);
+
+}  // namespace gtrx::bench
