@@ -26,11 +26,11 @@ TEST(ParseCommandLineTest, OptionsSetTheSettingsOverTheStoredOnes) {
     stored.seconds = 30;
     stored.logfile = "/stored.log";
     stored.attend = 1;
-    Parsed p = Parse({"--url", "http://h/", "--dest=out.vff", "--depth", "3", "--max-docs=7",
-                      "--max-output-size", "64", "--no-inline-images", "--any-host", "--log", "",
-                      "--proxy", "p:3128", "--timeout", "5", "--failed-project", "--ca-file",
-                      "/etc/ca.pem"},
-                     stored);
+    Parsed p = Parse(
+        {"--url", "http://h/", "--dest=out.vff", "--depth", "3", "--max-docs=7",
+         "--max-output-size", "64", "--no-inline-images", "--any-host", "--log", "", "--proxy",
+         "p:3128", "--timeout", "5", "--failed-project", "--ca-file", "/etc/ca.pem"},
+        stored);
     ASSERT_EQ(p.commandLine.action, CommandLineAction::Run) << p.commandLine.error;
     EXPECT_EQ(p.options.startUrl, "http://h/");
     EXPECT_EQ(p.settings.destination, "out.vff");

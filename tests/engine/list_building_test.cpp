@@ -108,9 +108,8 @@ TEST_F(AddUrlTest, HttpAndHttpsOfOneHostAreOneServer) {
         const char* url;
         bool accepted;
     } cases[] = {
-        {"https://h/a.html", true},   {"http://h/b.html", true},
-        {"http://s:8443/c.html", true}, {"https://s/d.html", false},
-        {"https://k/e.html", false},  {"ftp://h/f.txt", false},
+        {"https://h/a.html", true},  {"http://h/b.html", true},   {"http://s:8443/c.html", true},
+        {"https://s/d.html", false}, {"https://k/e.html", false}, {"ftp://h/f.txt", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(add(c.url), c.accepted) << c.url;

@@ -117,10 +117,9 @@ TEST_F(MainLoopTest, HttpsOfTheSameHostIsOneServerWithItsOwnRobotsFile) {
     fixture.output.links["http://h/a.html"] = {"https://h/b.html"};
     fixture.network.documents["https://h/b.html"].finalUrl = "http://h/c.html";
     fixture.start("", "http://h/a.html");
-    EXPECT_EQ(fixture.network.events,
-              (Strings{"install hook", "robots http://h/a.html", "fetch http://h/a.html",
-                       "robots https://h/b.html", "wait", "fetch https://h/b.html",
-                       "remove hook"}));
+    EXPECT_EQ(fixture.network.events, (Strings{"install hook", "robots http://h/a.html",
+                                               "fetch http://h/a.html", "robots https://h/b.html",
+                                               "wait", "fetch https://h/b.html", "remove hook"}));
     EXPECT_TRUE(
         logHas("Warning:  \"https://h/b.html\" was redirected from https to http:  "
                "\"http://h/c.html\"\r\nInfo:  Converted URL:  \"https://h/b.html\"\r\n"));

@@ -255,9 +255,8 @@ TEST_F(FailedProjectFileTest, WrittenAfterFailuresAndReadBackIntoTheSameUrls) {
 
     test::RunFixture again(test::TestSettings(dir.file("again.vff")));
     again.start(written, "");
-    EXPECT_EQ(ListedUrls(*again.run),
-              (Strings{"http://h/docs/b.html", "http://h/b.html", "ftp://f:2121/pub/readme.txt",
-                       "https://h/s.html"}));
+    EXPECT_EQ(ListedUrls(*again.run), (Strings{"http://h/docs/b.html", "http://h/b.html",
+                                               "ftp://f:2121/pub/readme.txt", "https://h/s.html"}));
 }
 
 // Such URLs no longer parse; this guards the file should one get through.

@@ -27,15 +27,16 @@ const NginxServer& TlsNginx(const ServerCertificate& certificate) {
     static std::map<std::string, std::unique_ptr<NginxServer>> servers;
     std::unique_ptr<NginxServer>& server = servers[certificate.certificate];
     if (!server) {
-        std::string config = "location = /to-plain.html { return 302 " + ScriptServer() +
-                             "/redirect/0; }";
+        std::string config =
+            "location = /to-plain.html { return 302 " + ScriptServer() + "/redirect/0; }";
         server = std::make_unique<NginxServer>(NginxRoot(), config, &certificate);
     }
     return *server;
 }
 
 // "https://<host>:<port>" of the nginx presenting certificate.
-std::string SecureBase(const ServerCertificate& certificate, const std::string& host = "localhost") {
+std::string SecureBase(const ServerCertificate& certificate,
+                       const std::string& host = "localhost") {
     return "https://" + host + ":" + std::to_string(TlsNginx(certificate).port());
 }
 
@@ -54,9 +55,10 @@ std::string HostileServer(const std::string& mode) {
     static std::map<std::string, std::string> servers;
     std::string& server = servers[mode];
     if (server.empty()) {
-        server = StartServer({"/usr/bin/python3", GTRX_SOURCE_DIR "/tests/servers/tls_hostile_server.py",
-                              mode, Certificates().valid.certificate, Certificates().valid.key},
-                             mode + ".log");
+        server =
+            StartServer({"/usr/bin/python3", GTRX_SOURCE_DIR "/tests/servers/tls_hostile_server.py",
+                         mode, Certificates().valid.certificate, Certificates().valid.key},
+                        mode + ".log");
     }
     return server;
 }
@@ -214,8 +216,8 @@ TEST_F(HttpsClientTest, TunnelsThroughAProxyToTheServerItVerifies) {
 
 struct HostilePeer {
     const char* mode;
-    bool stalls;         // only Abort ends it
-    uintptr_t error;     // the first error reported
+    bool stalls;      // only Abort ends it
+    uintptr_t error;  // the first error reported
 };
 
 TEST_F(HttpsClientTest, HostilePeersEndTheFetchWithAnError) {

@@ -12,7 +12,8 @@ NginxServer::NginxServer(const std::string& documentRoot, const std::string& ext
     std::filesystem::create_directories(prefix_.file("logs"));
     // Workers of a root-started nginx drop to nobody, who cannot read test dirs.
     std::string user = geteuid() == 0 ? "user root;\n" : "";
-    std::string listen = "    listen 127.0.0.1:" + std::to_string(port_) + (secure_ ? " ssl;\n" : ";\n");
+    std::string listen =
+        "    listen 127.0.0.1:" + std::to_string(port_) + (secure_ ? " ssl;\n" : ";\n");
     if (certificate) {
         listen += "    ssl_certificate " + certificate->certificate + ";\n" +
                   "    ssl_certificate_key " + certificate->key + ";\n";

@@ -44,8 +44,9 @@ class CertificateMaker {
     // A self-signed certificate name.pem with its key name.key.
     ServerCertificate selfSigned(const std::string& name, const std::string& subject,
                                  const std::string& extension) {
-        run("openssl req -config openssl.cnf -x509 " + std::string(kKeyOptions) + " -days 30 -subj '/CN=" + subject +
-            "'" + extension + " -keyout " + name + ".key -out " + name + ".pem");
+        run("openssl req -config openssl.cnf -x509 " + std::string(kKeyOptions) +
+            " -days 30 -subj '/CN=" + subject + "'" + extension + " -keyout " + name +
+            ".key -out " + name + ".pem");
         return {file(name + ".pem"), file(name + ".key")};
     }
 
@@ -53,8 +54,8 @@ class CertificateMaker {
     // (openssl ca options).
     ServerCertificate signedBy(const std::string& ca, const std::string& name,
                                const std::string& names, const std::string& dates = "-days 30") {
-        run("openssl req -config openssl.cnf -new " + std::string(kKeyOptions) + " -subj '/CN=" + name +
-            "' -addext '" + names + "' -keyout " + name + ".key -out " + name + ".csr");
+        run("openssl req -config openssl.cnf -new " + std::string(kKeyOptions) + " -subj '/CN=" +
+            name + "' -addext '" + names + "' -keyout " + name + ".key -out " + name + ".csr");
         run("openssl ca -batch -notext -config openssl.cnf -cert " + ca + ".pem -keyfile " + ca +
             ".key " + dates + " -in " + name + ".csr -out " + name + ".pem");
         return {file(name + ".pem"), file(name + ".key")};
@@ -82,8 +83,8 @@ TestCertificates MakeCertificates(CertificateMaker& maker) {
     made.otherName = maker.signedBy("ca", "other-name", "subjectAltName=DNS:other.example");
     made.expired = maker.signedBy("ca", "expired", kBothNames,
                                   "-startdate 20200101000000Z -enddate 20200201000000Z");
-    made.selfSigned = maker.selfSigned("self-signed", "localhost", " -addext '" +
-                                                                       std::string(kBothNames) + "'");
+    made.selfSigned =
+        maker.selfSigned("self-signed", "localhost", " -addext '" + std::string(kBothNames) + "'");
     made.unknownCa = maker.signedBy("unknown-ca", "unknown-ca-signed", kBothNames);
     return made;
 }
