@@ -25,6 +25,7 @@ constexpr size_t kPieceLength = 79;
 constexpr size_t kMaxNameLength = 252;
 constexpr size_t kMaxValueLength = 252;
 constexpr size_t kCopyBlock = 2048;
+constexpr size_t kKernelCopyBlock = 1 << 30;
 
 bool IsRedirection(int32_t status) {
     return status == 301 || status == 302;
@@ -177,8 +178,19 @@ size_t BodyStart(std::string_view window) {
     return crlf < lf ? crlf + 4 : lf + 2;
 }
 
-// Copies the rest of source, from its current position, into target.
+// Copies the rest of source, from its current position, into target: in the
+// kernel, which saves a large body two trips through the buffer, and through
+// buffer where the file system cannot do that.
 bool CopyRest(int source, int target, char* buffer) {
+    for (;;) {
+        ssize_t count = copy_file_range(source, nullptr, target, nullptr, kKernelCopyBlock, 0);
+        if (count == 0) {
+            return true;
+        }
+        if (count < 0) {
+            break;  // both positions stand after what was copied
+        }
+    }
     for (;;) {
         ssize_t count = read(source, buffer, kCopyBlock);
         if (count == 0) {

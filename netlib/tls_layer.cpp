@@ -149,6 +149,8 @@ SSL_CTX* MakeClientContext(const std::string& caFile) {
     // Many servers close without the closing alert; a body cut short is
     // caught by its announced length, as over plain http.
     SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
+    SSL_CTX_set_read_ahead(context, 1);
+    SSL_CTX_set_default_read_buffer_len(context, 64 * 1024);
     SSL_CTX_set_default_verify_paths(context);
     bool loaded =
         caFile.empty() || SSL_CTX_load_verify_locations(context, caFile.c_str(), nullptr) == 1;
