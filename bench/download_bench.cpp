@@ -1,7 +1,8 @@
 // Download speed of libtrovel32.so against curl, from a local nginx: one
 // 100 MB file and 1,000 small files, each through the library (bound as the
 // program binds it) and through curl (HTTP/1.0, one process for all small
-// files). Prints MB/s, files/s and the library-to-curl ratios.
+// files), then the 100 MB file over https (a certificate of a CA made for the
+// run). Prints MB/s, files/s and the library-to-curl ratios.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -12,6 +13,7 @@
 
 #include "tests/support/nginx_server.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_certificates.h"
 #include "ui/trovel_binding.h"
 
 namespace {
@@ -99,6 +101,32 @@ Figures MeasureCurl(const std::string& base, const gtrx::test::TempDir& out) {
     return figures;
 }
 
+struct SecureFigures {
+    double librarySeconds;
+    double curlSeconds;
+};
+
+// Downloads the big file from an https url through the library and curl.
+SecureFigures MeasureSecureBigFile(const gtrx::NetLibraryEntryPoints& trovel,
+                                   const std::string& url) {
+    gtrx::test::TempDir out;
+    SecureFigures figures{};
+    auto start = Clock::now();
+    if (!LibraryFetch(trovel, url, out.file("big.bin")) ||
+        std::filesystem::file_size(out.file("big.bin")) != kBigFileBytes) {
+        fprintf(stderr, "library: big file over https failed\n");
+        exit(1);
+    }
+    figures.librarySeconds = SecondsSince(start);
+    start = Clock::now();
+    if (!Curl("--cacert " + gtrx::test::Certificates().caFile + " -o " + out.file("curl.bin") +
+              " " + url)) {
+        exit(1);
+    }
+    figures.curlSeconds = SecondsSince(start);
+    return figures;
+}
+
 void Print(const char* who, const Figures& figures) {
     printf("%-8s %10.1f MB/s %10.0f files/s\n", who, kBigFileBytes / 1e6 / figures.bigSeconds,
            kSmallFiles / figures.smallSeconds);
@@ -136,6 +164,15 @@ int main() {
     Print("curl", curl);
     printf("%-8s %10.2f x    %10.2f x\n", "ratio", curl.bigSeconds / library.bigSeconds,
            curl.smallSeconds / library.smallSeconds);
+
+    gtrx::test::NginxServer secure(root.path(), "", &gtrx::test::Certificates().valid);
+    trovel.SetCAFile(gtrx::test::Certificates().caFile.c_str());
+    SecureFigures https = MeasureSecureBigFile(
+        trovel, "https://localhost:" + std::to_string(secure.port()) + "/big.bin");
+    printf("\nhttps download of one 100 MB file from local nginx\n");
+    printf("%-8s %10.1f MB/s\n", "library", kBigFileBytes / 1e6 / https.librarySeconds);
+    printf("%-8s %10.1f MB/s\n", "curl", kBigFileBytes / 1e6 / https.curlSeconds);
+    printf("%-8s %10.2f x\n", "ratio", https.curlSeconds / https.librarySeconds);
     trovel.ShutdownTrovel();
     return 0;
 }

@@ -19,6 +19,9 @@ constexpr uint32_t kLibraryErrorResolve = 2;
 constexpr uint32_t kLibraryErrorRetrieve = 4;
 constexpr uint32_t kLibraryErrorFtpLogin = 7;
 constexpr uint32_t kLibraryErrorNewsConnect = 21;
+// A secure connection that failed: the person may have to act (--ca-file).
+constexpr uint32_t kLibraryErrorFirstTls = 37;
+constexpr uint32_t kLibraryErrorLastTls = 45;
 
 bool MeansHostDidNotAnswer(uint32_t id) {
     return id == kLibraryErrorConnect || id == kLibraryErrorResolve ||
@@ -184,6 +187,14 @@ void BatchFrontEnd::onLibraryError(uint32_t id, const char* text) {
     }
     if (id != kLibraryErrorRetrieve) {
         appendToLog(text);
+    }
+    if (id >= kLibraryErrorFirstTls && id <= kLibraryErrorLastTls && currentFetchUrl_) {
+        // The robots file of the document's server fails the same way first.
+        std::string line = "Error:  " + std::string(text) + "  \"" + *currentFetchUrl_ + "\"";
+        if (line != lastSecurityError_) {
+            console_.printLine(line);
+            lastSecurityError_ = line;
+        }
     }
 }
 

@@ -26,7 +26,8 @@ struct BatchFrontEndSettings {
 // window as the network library's progress window and handles what the
 // library sends there: status texts and byte counts for the progress display,
 // error ids that mean the host did not answer (HostFailureSeen), and error
-// texts, which go to the run's log. Its timer, dispatched by the blocking
+// texts, which go to the run's log (and, for secure connections that failed,
+// to the console). Its timer, dispatched by the blocking
 // hook while the library waits, notices Ctrl-C (a confirmed Cancel, which
 // aborts the transfer and closes the window) and transfers that receive
 // nothing for too long; those, and transfers that pass the size limit, are
@@ -111,6 +112,7 @@ class BatchFrontEnd : public FrontEnd {
     uint32_t transferBytes_ = 0;
     std::string statusText_;
     std::string url_;
+    std::string lastSecurityError_;  // printed last, not printed again at once
 };
 
 }  // namespace gtrx

@@ -133,6 +133,11 @@ int RunBatchJob(const JobSettings& settings, const BatchOptions& options, Consol
     const NetLibraryEntryPoints& library = binding.entryPoints();
     library.StartupTrovel();
     library.SetUserAgent(kAgentName);
+    if (!settings.ca_file.empty() && !library.SetCAFile(settings.ca_file.c_str())) {
+        PrintMessage(console, MessageIcon::Stop, IdCaFileUnreadable, {settings.ca_file});
+        library.ShutdownTrovel();
+        return ExitNothingConverted;
+    }
 
     BatchFrontEndSettings frontEndSettings;
     frontEndSettings.attended = options.attended;

@@ -82,7 +82,7 @@ std::vector<Option> MakeOptions(JobSettings& s, BatchOptions& o, CommandLineActi
         };
     };
     return {
-        {"Origin and output", "url", "URL", "", "start URL (http, ftp, gopher or file)", "",
+        {"Origin and output", "url", "URL", "", "start URL (http, https, ftp, gopher or file)", "",
          Text(o.startUrl)},
         {"", "project", "FILE", "", "project file listing URLs grouped by server", "",
          Text(o.projectFile)},
@@ -134,8 +134,13 @@ std::vector<Option> MakeOptions(JobSettings& s, BatchOptions& o, CommandLineActi
              o.timeoutSeconds = static_cast<uint32_t>(*number);
              return {};
          }},
-        {"", "proxy", "HOST:PORT", "", "HTTP proxy for http URLs; empty for none", s.http_proxy,
+        {"", "proxy", "HOST:PORT", "",
+         "HTTP proxy for http and https URLs (https through CONNECT); empty for none", s.http_proxy,
          Text(s.http_proxy)},
+        {"", "ca-file", "FILE", "",
+         "CA certificates (PEM) trusted for https besides the system's, for sites with a private "
+         "CA; empty for none",
+         s.ca_file, Text(s.ca_file)},
         {"", "email", "ADDRESS", "", "your e-mail address, the password of anonymous FTP", s.email,
          Text(s.email)},
         {"", "browser", "FILE", "",

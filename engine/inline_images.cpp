@@ -20,8 +20,8 @@ bool RetrieveInlineImage(RetrievalRun& run, bool* foundBefore, std::string& loca
     }
     *foundBefore = false;
     SchemeSlot* slot = SlotOf(run, entry);
-    if (!slot || (entry.schemeKind != SchemeFile && run.originHostOnly &&
-                  !FindHost(*slot, entry.hostName))) {
+    if (!slot ||
+        (entry.schemeKind != SchemeFile && run.originHostOnly && !IsKnownServer(run, entry))) {
         ReportRunMessage(run, false, IdOutOfBounds, {entry.urlText});
         return false;
     }

@@ -131,6 +131,7 @@ bool LoadJobSettings(JobSettings& settings, platform::SettingsStore& store,
     LoadText(store, "browser", settings.browser);
     LoadText(store, "email", settings.email);
     LoadText(store, "http_proxy", settings.http_proxy);
+    LoadText(store, "ca_file", settings.ca_file);
     store.close();
     return true;
 }
@@ -162,7 +163,7 @@ bool SaveJobSettings(JobSettings& settings, platform::SettingsStore& store,
     const std::pair<const char*, const std::string*> texts[] = {
         {"logfile", &settings.logfile},       {"deffile", &settings.deffile},
         {"browser", &settings.browser},       {"email", &settings.email},
-        {"http_proxy", &settings.http_proxy},
+        {"http_proxy", &settings.http_proxy}, {"ca_file", &settings.ca_file},
     };
     for (const auto& [name, text] : texts) {
         if (text->empty()) {

@@ -40,6 +40,7 @@ struct JobSettings {
     std::string deffile;
     std::string http_proxy;  // "host:port"; empty: no proxy
     std::string email;
+    std::string ca_file;  // CA certificates (PEM) trusted for https besides the system's
 };
 
 // The defaults: the fields' initial values, with logfile DefaultLogFile(),

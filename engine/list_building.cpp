@@ -36,7 +36,7 @@ bool Refuse(RetrievalRun& run, int id, const UrlEntry& entry) {
 int HostRefusal(RetrievalRun& run, SchemeSlot& slot, const UrlEntry& entry) {
     CHost* host = FindHost(slot, entry.hostName);
     if (!host) {
-        if (run.originHostOnly) {
+        if (run.originHostOnly && !IsKnownServer(run, entry)) {
             return IdOutOfBounds;
         }
         InsertHost(slot, std::make_unique<CHost>(entry.hostName, entry.schemeKind));

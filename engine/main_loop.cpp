@@ -237,6 +237,9 @@ void MainLoop::noteRedirection(const UrlEntry& entry, const FetchRecord& record)
         ReportRunMessage(run_, true, IdInvalidUrlWarning, {finalUrl});
         return;
     }
+    if (entry.schemeKind == SchemeHttps && alias->schemeKind == SchemeHttp) {
+        ReportRunMessage(run_, false, IdInsecureRedirection, {entry.urlText, finalUrl});
+    }
     // Later links to the new location then become jump links to this document.
     alias->number = entry.number;
     run_.urlIndex->insert(std::move(alias));

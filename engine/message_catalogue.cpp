@@ -111,6 +111,8 @@ constexpr CatalogueEntry kCatalogue[] = {
      "section."},
     {107, "Error:  Nothing received for %lu seconds from \"%s\".  Transfer given up."},
     {108, "Error:  \"%s\" is larger than the maximum output size (%luK.)  Transfer given up."},
+    {120, "Warning:  \"%s\" was redirected from https to http:  \"%s\""},
+    {121, "The CA certificate file \"%s\" holds no certificate that can be read."},
 };
 
 }  // namespace

@@ -94,6 +94,8 @@ enum MessageId : uint16_t {
     IdProjectSectionTooLong = 106,
     IdTransferTimedOut = 107,
     IdTransferTooLarge = 108,
+    IdInsecureRedirection = 120,
+    IdCaFileUnreadable = 121,
 };
 
 // The text of id, or null when the catalogue has none.

@@ -1,4 +1,4 @@
-// The seven entry points of the network library that the program calls.
+// The entry points of the network library that the program calls.
 #pragma once
 
 #include "netlib/trovel32.h"
@@ -13,6 +13,7 @@ struct NetLibraryEntryPoints {
     StartupTrovelFunction StartupTrovel = nullptr;
     ShutdownTrovelFunction ShutdownTrovel = nullptr;
     SetUserAgentFunction SetUserAgent = nullptr;
+    SetCAFileFunction SetCAFile = nullptr;
 };
 
 }  // namespace gtrx

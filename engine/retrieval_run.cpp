@@ -66,6 +66,7 @@ void InitRun(RetrievalRun& run, const JobSettings& settings) {
     }
     if (!settings.http_proxy.empty()) {
         run.slots[SchemeHttp].proxy = &settings.http_proxy;
+        run.slots[SchemeHttps].proxy = &settings.http_proxy;  // through a tunnel
     }
     if (!settings.logfile.empty()) {
         try {
@@ -103,6 +104,21 @@ void RecordFailure(CHost& host, UrlEntry& entry) {
 
 SchemeSlot* SlotOf(RetrievalRun& run, const UrlEntry& entry) {
     return entry.schemeKind < kSchemeSlotCount ? &run.slots[entry.schemeKind] : nullptr;
+}
+
+bool IsKnownServer(RetrievalRun& run, const UrlEntry& entry) {
+    SchemeSlot* slot = SlotOf(run, entry);
+    if (!slot) {
+        return false;
+    }
+    if (FindHost(*slot, entry.hostName)) {
+        return true;
+    }
+    if (!IsWebScheme(entry.schemeKind)) {
+        return false;
+    }
+    SchemeKind other = entry.schemeKind == SchemeHttp ? SchemeHttps : SchemeHttp;
+    return FindHost(run.slots[other], entry.hostName) != nullptr;
 }
 
 UrlId FindUrlNumber(RetrievalRun& run, const UrlEntry& entry) {

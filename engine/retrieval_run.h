@@ -42,7 +42,7 @@ struct RetrievalRun {
     RunLog log;
     File inputFile;                      // the project file being read; later each robots file
     File projectOutput;                  // the project file of failed URLs
-    SchemeSlot slots[kSchemeSlotCount];  // http, file, gopher, ftp, wais
+    SchemeSlot slots[kSchemeSlotCount];  // http, file, gopher, ftp, wais, https
     uint32_t maxDocs = 0;                // capacity of the retrieval list
     uint32_t maxOutputKB = 0;
     // Inline images retrieved so far: URL text to the path of the local copy.
@@ -60,7 +60,7 @@ struct RetrievalRun {
 std::unique_ptr<RetrievalRun> CreateRun(FrontEnd& frontEnd, RunNetwork& network, RunOutput& output);
 
 // Takes the settings (which must outlive the run), makes the list and its
-// indexes, gives the http slot its proxy and creates the log. A log that
+// indexes, gives the http and https slots their proxy and creates the log. A log that
 // cannot be created is reported and the run goes on without one. When the
 // tables cannot be made, reports that memory ran out and raises
 // Error(OutOfMemory): the run must not go on.
@@ -84,6 +84,11 @@ void RecordFailure(CHost& host, UrlEntry& entry);
 
 // The run's slot for entry's scheme, or null for SchemeUnknown.
 SchemeSlot* SlotOf(RetrievalRun& run, const UrlEntry& entry);
+
+// Whether entry's server is one of the run's: its slot has a host of that
+// name, or, for http and https, the other one's slot has (one server answers
+// both).
+bool IsKnownServer(RetrievalRun& run, const UrlEntry& entry);
 
 // The UrlId of the listed entry (or redirection alias) with entry's urlText,
 // or 0.

@@ -50,7 +50,8 @@ bool IsAcceptedStatus(int status) {
 // The status line of an HTTP reply that the library kept whole because its
 // status is an error (404, 500...), or empty.
 std::string HttpErrorStatusLine(const FetchRecord& record) {
-    if (FieldText(record.scheme) != "http" || record.contentType[0] != '\0') {
+    std::string_view scheme = FieldText(record.scheme);
+    if ((scheme != "http" && scheme != "https") || record.contentType[0] != '\0') {
         return {};
     }
     std::ifstream reply{std::string(FieldText(record.resultFile)), std::ios::binary};

@@ -6,7 +6,8 @@
 namespace gtrx {
 namespace {
 
-constexpr const char* kSchemeNames[] = {"http", "file", "gopher", "ftp", "wais", "unknown"};
+constexpr const char* kSchemeNames[] = {"http", "file",  "gopher", "ftp",
+                                        "wais", "https", "unknown"};
 
 }  // namespace
 
@@ -21,6 +22,10 @@ SchemeKind SchemeOfName(std::string_view name) {
         }
     }
     return SchemeUnknown;
+}
+
+bool IsWebScheme(SchemeKind kind) {
+    return kind == SchemeHttp || kind == SchemeHttps;
 }
 
 std::string FormatUrlId(UrlId number) {

@@ -7,19 +7,26 @@
 
 namespace gtrx {
 
-// The scheme of an entry; also the index of its scheme slot in a run.
+// The scheme of an entry; also the index of its scheme slot in a run. The
+// codes live only in memory (project files name schemes), so https could
+// take the place after wais, before the one code without a slot.
 enum SchemeKind : uint32_t {
     SchemeHttp = 0,
     SchemeFile = 1,
     SchemeGopher = 2,
     SchemeFtp = 3,
     SchemeWais = 4,
-    SchemeUnknown = 5,  // never retrieved
+    SchemeHttps = 5,
+    SchemeUnknown = 6,  // never retrieved
 };
-inline constexpr uint32_t kSchemeSlotCount = 5;
+inline constexpr uint32_t kSchemeSlotCount = 6;
 
-// "http", "file", "gopher", "ftp", "wais" or "unknown".
+// "http", "file", "gopher", "ftp", "wais", "https" or "unknown".
 const char* SchemeName(SchemeKind kind);
+
+// http and https: two schemes of one web server (the same host name with
+// either is the same server).
+bool IsWebScheme(SchemeKind kind);
 
 // The scheme named exactly, case included ("HTTP" is unknown).
 SchemeKind SchemeOfName(std::string_view name);

@@ -46,6 +46,16 @@ constexpr ErrorEntry kErrorTexts[] = {
     {34, "Error allocating memory"},
     {35, "A StartupTrovel() call has not yet been successfully performed."},
     {36, "The TrovelStartup() call failed.  "},
+    {37, "Unable to make a secure (TLS) connection to host."},
+    {38, "Server certificate not trusted: issued by an unknown certificate authority."},
+    {39, "Server certificate is for another host name."},
+    {40, "Server certificate has expired or is not yet valid."},
+    {41, "Server certificate is self-signed."},
+    {42, "Server certificate could not be verified."},
+    {43,
+     "No trusted certificate authorities: the system CA store is missing and no CA file is set."},
+    {44, "Unable to read a certificate from the CA file."},
+    {45, "The proxy refused to open a tunnel (CONNECT) to host."},
 };
 
 }  // namespace

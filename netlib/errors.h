@@ -9,6 +9,7 @@ enum ErrorId : uint32_t {
     kErrConnect = 1,
     kErrResolveHost = 2,
     kErrRetrieveUrl = 4,
+    kErrHeader = 5,
     kErrFtpLogin = 7,
     kErrListing = 8,
     kErrFile = 9,
@@ -38,6 +39,15 @@ enum ErrorId : uint32_t {
     kErrAllocation = 34,
     kErrNotStarted = 35,
     kErrStartupFailed = 36,
+    kErrTlsHandshake = 37,
+    kErrCertUnknownCa = 38,
+    kErrCertWrongName = 39,
+    kErrCertExpired = 40,
+    kErrCertSelfSigned = 41,
+    kErrCertNotVerified = 42,
+    kErrNoCaStore = 43,
+    kErrCaFile = 44,
+    kErrProxyTunnel = 45,
 };
 
 }  // namespace trovel

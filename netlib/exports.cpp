@@ -11,6 +11,7 @@
 #include "netlib/library_state.h"
 #include "netlib/reporting.h"
 #include "netlib/smtp_client.h"
+#include "netlib/tls_layer.h"
 #include "netlib/transactions.h"
 #include "netlib/trovel32.h"
 #include "netlib/url_parser.h"
@@ -102,6 +103,7 @@ int StartupTrovel(void) {
         ResetContext(contexts.listen, "LISTEN");
         ResetContext(contexts.data, "DTP");
     }
+    StartTls();
     library.started = true;
     return 1;
 }
@@ -112,6 +114,7 @@ void ShutdownTrovel(void) {
         return;
     }
     library.started = false;
+    StopTls();
     if (EntryScope::active()) {
         AbortTransaction();
     } else {
@@ -144,7 +147,7 @@ int GoGetThisURLbyProxy(const char* proxy, const char* url, FetchRecord* record)
     if (!ParseUrl(Text(url), *record) || !ApplyProxy(Text(proxy), *record)) {
         return 0;
     }
-    return RunAs(kTypeHttp, [&] { return HttpGet(*record); });
+    return RunAs(kTypeHttp, [&] { return HttpGetThroughProxy(*record); });
 }
 
 int GetInfo(const char* url, FetchRecord* record) {
@@ -156,7 +159,7 @@ int GetInfo(const char* url, FetchRecord* record) {
     if (!ParseUrl(Text(url), *record)) {
         return 0;
     }
-    if (record->internalType != kTypeHttp) {
+    if (!IsHttpType(record->internalType)) {
         Trace(TraceKind::kAlways, "Unable to Get Info on this type: %d", record->internalType);
         return 0;
     }
@@ -172,7 +175,7 @@ int PostThisURL(const char* url, FetchRecord* record, const char* data, uint32_t
     if (!ParseUrl(Text(url), *record)) {
         return 0;
     }
-    if (record->internalType != kTypeHttp || !data) {
+    if (!IsHttpType(record->internalType) || !data) {
         return ReportError(kErrPost);
     }
     return RunAs(kTypeHttp, [&] { return HttpPost(*record, data, mode); });
@@ -214,6 +217,10 @@ int SetUserAgent(const char* agent) {
     snprintf(Library().userAgentHeader, sizeof Library().userAgentHeader,
              "User-Agent: %s\r\nAccept: */*", agent);
     return 1;
+}
+
+int SetCAFile(const char* path) {
+    return SetTrustedCaFile(Text(path));
 }
 
 void TraceNetTransactions(int flag) {

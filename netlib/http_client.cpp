@@ -15,9 +15,14 @@
 #include "netlib/result_file.h"
 #include "netlib/socket_layer.h"
 #include "netlib/text_helpers.h"
+#include "netlib/tls_layer.h"
 
 namespace trovel {
 namespace {
+
+// A proxy's reply to CONNECT that does not end within this many bytes is no
+// reply.
+constexpr size_t kMaxTunnelReply = 16 * 1024;
 
 TransactionContext& Context() {
     return Library().contexts->http;
@@ -38,6 +43,63 @@ std::string HostHeaderValue(const FetchRecord& record) {
     std::string_view url = FieldText(record.url);
     size_t start = std::min(url.find(':') + 3, url.size());
     return Lowered(url.substr(start, url.find('/', start) - start));
+}
+
+bool IsSecure(const FetchRecord& record) {
+    return FieldText(record.scheme) == "https";
+}
+
+// The server that the URL names, also when a proxy carries the connection:
+// the one its TLS session must be with.
+std::string ServerName(const FetchRecord& record) {
+    std::string authority = HostHeaderValue(record);
+    return authority.substr(0, authority.find(':'));
+}
+
+// Asks the proxy, connected on the context, for a tunnel to the URL's server.
+bool OpenTunnel(const FetchRecord& record) {
+    std::string authority = HostHeaderValue(record);
+    if (authority.find(':') == std::string::npos) {
+        authority += ":443";
+    }
+    std::string request = "CONNECT " + authority + " HTTP/1.0\r\nHost: " + authority + "\r\n";
+    if (Library().userAgentHeader[0] != '\0') {
+        request += std::string(Library().userAgentHeader) + "\r\n";
+    }
+    if (!T_Send(Context(), (request + "\r\n").c_str())) {
+        return false;
+    }
+    // The proxy sends nothing after its reply until the client speaks.
+    std::string reply;
+    char block[512];
+    while (reply.find("\r\n\r\n") == std::string::npos && reply.size() < kMaxTunnelReply) {
+        ssize_t count = RecvOnConnection(Context(), block, sizeof block);
+        if (count <= 0) {
+            return ReportError(kErrProxyTunnel);
+        }
+        reply.append(block, static_cast<size_t>(count));
+    }
+    char firstLine[kFirstLineSize] = {};
+    CopyText(firstLine, std::string_view(reply).substr(0, std::min(reply.find('\0'), size_t{64})));
+    Trace(TraceKind::kTransactions, "Receive: %s", firstLine);
+    int32_t status = 0;
+    CheckStatusLine(firstLine, &status);
+    if (status < 200 || status > 299 || reply.find("\r\n\r\n") == std::string::npos) {
+        return ReportError(kErrProxyTunnel);
+    }
+    return true;
+}
+
+// Makes the connection of an https request a TLS session with the URL's
+// server, through a tunnel when it goes to a proxy.
+bool MakeSecure(const FetchRecord& record, bool throughProxy) {
+    if (!IsSecure(record)) {
+        return true;
+    }
+    if (throughProxy && !OpenTunnel(record)) {
+        return false;
+    }
+    return T_StartTls(Context(), ServerName(record).c_str()) != 0;
 }
 
 // Formats "<method> <target> HTTP/1.0", the Host and User-Agent headers and
@@ -82,12 +144,15 @@ int Redirect(FetchRecord& record, bool locationFound, bool ownFile) {
         SetStatus(" ");
         return 0;
     }
+    if (IsSecure(record) && FieldText(record.url).starts_with("http:")) {
+        Trace(TraceKind::kAlways, "Redirection from https to http: %s", record.url);
+    }
     library.currentType = 0;
     ++library.redirectDepth;
     int result = GoGetThisURL(record.url, &record);
     --library.redirectDepth;
-    // A scheme no client handles (https, most often) fails without an id of
-    // its own; the caller still learns that the URL could not be retrieved.
+    // A scheme no client handles fails without an id of its own; the caller
+    // still learns that the URL could not be retrieved.
     if (!result && record.internalType == kTypeUnknown) {
         ReportError(kErrRetrieveUrl);
     }
@@ -100,9 +165,19 @@ bool BodyShorterThanAnnounced(const FetchRecord& record) {
            static_cast<uint64_t>(info.st_size) < record.contentLength;
 }
 
+// Fails the request with error id; the library's own result file goes.
+int FailResponse(FetchRecord& record, bool ownFile, ErrorId id) {
+    if (ownFile) {
+        unlink(record.resultFile);
+        record.resultFile[0] = '\0';
+    }
+    return ReportError(id);
+}
+
 // Reads the header of an accepted response and cuts it off, or follows a
-// redirection instead. Returns the request's result: a body that ended
-// before its announced length (withBody) fails the request.
+// redirection instead. Returns the request's result: a response that ended
+// inside its header, or whose header is too long to find its end, fails, and
+// so does a body that ended before its announced length (withBody).
 int ReadResponse(FetchRecord& record, bool ownFile, bool withBody) {
     if (!CheckStatusLine(Area().firstLine, &Area().statusCode)) {
         return 1;
@@ -111,15 +186,21 @@ int ReadResponse(FetchRecord& record, bool ownFile, bool withBody) {
     if (Area().statusCode == 301 || Area().statusCode == 302) {
         return Redirect(record, scan.location, ownFile);
     }
-    if (scan.found && RemoveHeader(record) && withBody && scan.contentLength &&
-        BodyShorterThanAnnounced(record)) {
+    if (scan.bodyStart == std::string_view::npos) {
+        Trace(TraceKind::kDetails, "HTTP end of header sequence not found");
+        ReportError(kErrHeader);
+        return FailResponse(record, ownFile, kErrRetrieveUrl);
+    }
+    if (!scan.found) {
+        return 1;  // nothing says what the document is: it is kept whole
+    }
+    if (!RemoveHeader(record, scan.bodyStart)) {
+        return FailResponse(record, ownFile, kErrRetrieveUrl);
+    }
+    if (withBody && scan.contentLength && BodyShorterThanAnnounced(record)) {
         Trace(TraceKind::kDetails, "Connection closed before the end of the body: %s",
               record.resultFile);
-        if (ownFile) {
-            unlink(record.resultFile);
-            record.resultFile[0] = '\0';
-        }
-        return ReportError(kErrRetrieveUrl);
+        return FailResponse(record, ownFile, kErrRetrieveUrl);
     }
     return 1;
 }
@@ -142,14 +223,15 @@ int FailPost() {
     return ReportError(kErrPost);
 }
 
-}  // namespace
-
-int HttpGet(FetchRecord& record) {
+int Get(FetchRecord& record, bool throughProxy) {
     SetStatus("Connecting to: %s", record.host);
     ResetContext(Context(), "HTTP");
     Area().statusCode = 0;
     if (!T_Connect(Context(), record)) {
         ReportError(kErrConnect);
+        return FailGet();
+    }
+    if (!MakeSecure(record, throughProxy)) {
         return FailGet();
     }
     SetStatus("Retrieving: %s", record.selector);
@@ -167,12 +249,23 @@ int HttpGet(FetchRecord& record) {
     return result;
 }
 
+}  // namespace
+
+int HttpGet(FetchRecord& record) {
+    return Get(record, false);
+}
+
+int HttpGetThroughProxy(FetchRecord& record) {
+    return Get(record, true);
+}
+
 int HttpHead(FetchRecord& record) {
     ResetContext(Context(), "HTTP");
     Area().statusCode = 0;
     bool ownFile = record.resultFile[0] == '\0';
-    if (!T_Connect(Context(), record) || !FormatRequest("HEAD", record, "") ||
-        !T_Send(Context(), Area().request) || !ReceiveResponse(record)) {
+    if (!T_Connect(Context(), record) || !MakeSecure(record, false) ||
+        !FormatRequest("HEAD", record, "") || !T_Send(Context(), Area().request) ||
+        !ReceiveResponse(record)) {
         T_Close(Context());
         return ReportError(kErrRetrieveUrl);
     }
@@ -185,7 +278,7 @@ int HttpHead(FetchRecord& record) {
 int HttpPost(FetchRecord& record, const char* data, uint32_t mode) {
     ResetContext(Context(), "HTTP");
     Area().statusCode = 0;
-    if (!T_Connect(Context(), record)) {
+    if (!T_Connect(Context(), record) || !MakeSecure(record, false)) {
         return FailPost();
     }
     off_t size = 0;

@@ -12,7 +12,12 @@ namespace trovel {
 // arrived (whatever its status; an unaccepted one is kept whole with its
 // header), 0 with error 4 when the transfer failed. Follows 301 and 302
 // through GoGetThisURL, at most kMaxRedirections deep.
+// An https URL is fetched over TLS, its server's certificate verified.
 int HttpGet(FetchRecord& record);
+
+// HttpGet through the proxy in record.host and port: an https URL through a
+// tunnel (CONNECT) to its server, any other one by asking the proxy for it.
+int HttpGetThroughProxy(FetchRecord& record);
 
 // The same with a HEAD request, for the header fields only: the response
 // file is deleted and resultFile emptied.

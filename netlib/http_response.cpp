@@ -21,14 +21,11 @@ namespace trovel {
 namespace {
 
 constexpr size_t kStatusLineBytes = 64;
-constexpr int kMaxHeaderPieces = 20;
 constexpr size_t kPieceLength = 79;
 constexpr size_t kMaxNameLength = 252;
 constexpr size_t kMaxValueLength = 252;
-// Enough raw bytes for every piece the scan may read.
-constexpr size_t kScanBytes = 2 * kMaxHeaderPieces * (kPieceLength + 1);
-constexpr size_t kHeaderWindow = 1024;
 constexpr size_t kCopyBlock = 2048;
+constexpr size_t kKernelCopyBlock = 1 << 30;
 
 bool IsRedirection(int32_t status) {
     return status == 301 || status == 302;
@@ -134,36 +131,41 @@ void StoreField(std::string_view name, std::string_view value, HeaderScan& scan,
 
 // A location longer than one piece goes on in the pieces after it: they are
 // taken whole, so that the redirection goes to the URL the server named.
-std::string WholeValue(std::string_view firstPart, PieceReader& pieces, int& piecesRead) {
+std::string WholeValue(std::string_view firstPart, PieceReader& pieces) {
     std::string value(firstPart);
     std::string_view piece;
-    while (!value.ends_with('\n') && value.size() <= kMaxValueLength &&
-           piecesRead < kMaxHeaderPieces && pieces.next(&piece)) {
-        ++piecesRead;
+    while (!value.ends_with('\n') && value.size() <= kMaxValueLength && pieces.next(&piece)) {
         value += piece.substr(0, piece.find('\0'));
     }
     return value;
 }
 
-bool ReadTextStart(const char* path, std::string* text) {
+// The file's first bytes, as many as the header window holds.
+bool ReadResponseStart(const char* path, std::string_view* raw) {
     int file = open(path, O_RDONLY | O_CLOEXEC);
     if (file < 0) {
         return false;
     }
-    std::string raw(kScanBytes, '\0');
-    ssize_t count = read(file, raw.data(), raw.size());
+    char* window = Library().http->headerWindow;
+    ssize_t count = read(file, window, kHttpHeaderWindow);
     close(file);
     if (count < 0) {
         return false;
     }
-    raw.resize(count);
-    text->clear();
+    *raw = std::string_view(window, static_cast<size_t>(count));
+    return true;
+}
+
+// raw as a file read in text mode reads: each CR LF as one LF.
+std::string AsText(std::string_view raw) {
+    std::string text;
+    text.reserve(raw.size());
     for (size_t i = 0; i < raw.size(); ++i) {
         if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')) {
-            *text += raw[i];
+            text += raw[i];
         }
     }
-    return true;
+    return text;
 }
 
 // The offset of the body in the file's first bytes, or npos.
@@ -176,8 +178,19 @@ size_t BodyStart(std::string_view window) {
     return crlf < lf ? crlf + 4 : lf + 2;
 }
 
-// Copies the rest of source, from its current position, into target.
+// Copies the rest of source, from its current position, into target: in the
+// kernel, which saves a large body two trips through the buffer, and through
+// buffer where the file system cannot do that.
 bool CopyRest(int source, int target, char* buffer) {
+    for (;;) {
+        ssize_t count = copy_file_range(source, nullptr, target, nullptr, kKernelCopyBlock, 0);
+        if (count == 0) {
+            return true;
+        }
+        if (count < 0) {
+            break;  // both positions stand after what was copied
+        }
+    }
     for (;;) {
         ssize_t count = read(source, buffer, kCopyBlock);
         if (count == 0) {
@@ -226,8 +239,7 @@ HeaderScan ScanHeaderText(std::string_view text, int32_t status, FetchRecord& re
     HeaderScan scan;
     PieceReader pieces(text);
     std::string_view piece;
-    for (int piecesRead = 0; piecesRead < kMaxHeaderPieces && pieces.next(&piece);) {
-        ++piecesRead;
+    while (pieces.next(&piece)) {
         piece = piece.substr(0, piece.find('\0'));
         size_t colon = piece.find(':');
         if (colon == std::string_view::npos) {
@@ -239,8 +251,7 @@ HeaderScan ScanHeaderText(std::string_view text, int32_t status, FetchRecord& re
         std::string name = Lowered(piece.substr(0, std::min(colon, kMaxNameLength)));
         std::string_view rest = piece.substr(colon + 1);
         rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
-        std::string value =
-            name == "location" ? WholeValue(rest, pieces, piecesRead) : std::string(rest);
+        std::string value = name == "location" ? WholeValue(rest, pieces) : std::string(rest);
         value = value.substr(0, std::min(value.find('\n'), kMaxValueLength));
         StoreField(name, value, scan, status, record);
     }
@@ -248,29 +259,27 @@ HeaderScan ScanHeaderText(std::string_view text, int32_t status, FetchRecord& re
 }
 
 HeaderScan ScanHeader(int32_t status, FetchRecord& record) {
-    std::string text;
     char path[sizeof record.resultFile];
     CopyText(path, FieldText(record.resultFile));
-    if (!ReadTextStart(path, &text)) {
+    std::string_view raw;
+    if (!ReadResponseStart(path, &raw)) {
         ReportError(kErrTempFile);
         return {};
     }
-    return ScanHeaderText(text, status, record);
+    size_t bodyStart = BodyStart(raw);
+    if (bodyStart != std::string_view::npos) {
+        raw = raw.substr(0, bodyStart);
+    }
+    HeaderScan scan = ScanHeaderText(AsText(raw), status, record);
+    scan.bodyStart = bodyStart;
+    return scan;
 }
 
-int RemoveHeader(FetchRecord& record) {
+int RemoveHeader(FetchRecord& record, size_t bodyStart) {
     const std::string resultPath(FieldText(record.resultFile));
     int source = open(resultPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (source < 0) {
         return ReportError(kErrTempFile);
-    }
-    char* window = Library().http->headerWindow;
-    ssize_t count = read(source, window, kHeaderWindow);
-    size_t bodyStart = BodyStart(std::string_view(window, std::max<ssize_t>(count, 0)));
-    if (bodyStart == std::string_view::npos) {
-        close(source);
-        Trace(TraceKind::kDetails, "HTTP end of header sequence not found");
-        return 0;
     }
     // Renamed over the result file, so that it is never left half-written.
     std::string bodyPath = platform::CreateTempFileBeside(resultPath, "trb");

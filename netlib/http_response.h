@@ -20,18 +20,24 @@ struct HeaderScan {
     bool found = false;          // at least one known header field was read
     bool location = false;       // a redirection (status 301 or 302) named a location
     bool contentLength = false;  // the response announced its body's length
+    // Where the body starts in the response: after the header's empty line.
+    // npos when the response ended inside its header, or the header does not
+    // end within its first kHttpHeaderWindow bytes.
+    size_t bodyStart = std::string_view::npos;
 };
 
 // Fills contentLength, contentType, date, expires, lastModified and, for
 // status 301 or 302, url (the location, resolved against the old url) from
-// the header lines in text, which is the response read as text (CR LF as LF).
+// the header lines in text, which is the response read as text (CR LF as LF),
+// up to its empty line.
 HeaderScan ScanHeaderText(std::string_view text, int32_t status, FetchRecord& record);
 
-// ScanHeaderText on the start of record.resultFile.
+// ScanHeaderText on the header of the response in record.resultFile, and
+// where its body starts. Error 20 when the file cannot be read.
 HeaderScan ScanHeader(int32_t status, FetchRecord& record);
 
-// Leaves only the body in record.resultFile. 0 when the end of the header is
-// not in the first 1024 bytes or a file operation fails (error 20).
-int RemoveHeader(FetchRecord& record);
+// Leaves only the body, from offset bodyStart on, in record.resultFile. 0
+// after error 20 when a file operation fails.
+int RemoveHeader(FetchRecord& record, size_t bodyStart);
 
 }  // namespace trovel

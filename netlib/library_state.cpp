@@ -15,6 +15,7 @@ void ResetContext(TransactionContext& context, const char* name) {
     context.file = -1;
     context.fileName[0] = '\0';
     context.byteCount = 0;
+    context.tls = nullptr;
 }
 
 }  // namespace trovel

@@ -1,6 +1,7 @@
 // The library's process-wide state: one instance per loaded library.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "netlib/transaction_context.h"
@@ -12,6 +13,7 @@ namespace trovel {
 enum InternalType : int32_t {
     kTypeUnknown = 1,
     kTypeHttp = 2,
+    kTypeHttps = 3,
     kTypeGopherText = 10,
     kTypeGopherMenu = 11,
     kTypeGopherSearch = 12,
@@ -29,6 +31,10 @@ enum InternalType : int32_t {
     kTypeLocalFile = 50,
 };
 
+inline bool IsHttpType(int32_t type) {
+    return type == kTypeHttp || type == kTypeHttps;
+}
+
 inline bool IsNewsType(int32_t type) {
     return type >= kTypeNewsGroup && type <= kTypeNewsNextRange;
 }
@@ -43,11 +49,14 @@ struct TransactionContexts {
     TransactionContext data;     // FTP data connection, accepted
 };
 
+// The end of an HTTP response's header must lie within its first bytes.
+constexpr size_t kHttpHeaderWindow = 64 * 1024;
+
 // Scratch space of the HTTP client, allocated by StartupTrovel.
 struct HttpWorkArea {
     char request[2048];
     char firstLine[256];  // the first 64 bytes of the response
-    char headerWindow[1024];
+    char headerWindow[kHttpHeaderWindow];
     char copyBuffer[2048];
     int32_t statusCode;
 };

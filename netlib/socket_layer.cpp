@@ -16,6 +16,7 @@
 #include "netlib/errors.h"
 #include "netlib/reporting.h"
 #include "netlib/text_helpers.h"
+#include "netlib/tls_layer.h"
 #include "platform/blocking_hook.h"
 #include "platform/socket.h"
 
@@ -86,7 +87,7 @@ in_port_t ResolvePort(const FetchRecord& record) {
 // when one is given.
 bool SendPiece(TransactionContext& context, const char* text, size_t length,
                const char* shownText = nullptr) {
-    if (platform::SendOnSocket(context.socket, text, length) != static_cast<ssize_t>(length)) {
+    if (SendOnConnection(context, text, length) != static_cast<ssize_t>(length)) {
         return ReportError(kErrSocket);
     }
     if (shownText) {
@@ -188,8 +189,7 @@ int T_SendFile(TransactionContext& context, const char* path) {
                   static_cast<unsigned long>(context.byteCount));
             return 1;
         }
-        if (context.socket == -1 ||
-            platform::SendOnSocket(context.socket, fileSendBuffer, count) != count) {
+        if (context.socket == -1 || SendOnConnection(context, fileSendBuffer, count) != count) {
             close(context.file);
             context.file = -1;
             return ReportError(kErrSendOnSocket);
@@ -261,12 +261,23 @@ int T_Accept(TransactionContext& listen, TransactionContext& data) {
 void T_Close(TransactionContext& context) {
     Trace(TraceKind::kSocket, "Closing active Transaction Context: %s", context.name);
     platform::CancelBlockingCall();
+    EndTls(context);
     if (context.socket != -1) {
         Trace(TraceKind::kSocket, "Shutdown on socket: %d", context.socket);
         Trace(TraceKind::kSocket, "Close socket: %d", context.socket);
         platform::CloseSocket(context.socket);
     }
     context.socket = -1;
+}
+
+ssize_t SendOnConnection(TransactionContext& context, const void* data, size_t size) {
+    return context.tls ? TlsSend(context, data, size)
+                       : platform::SendOnSocket(context.socket, data, size);
+}
+
+ssize_t RecvOnConnection(TransactionContext& context, void* buffer, size_t size) {
+    return context.tls ? TlsRecv(context, buffer, size)
+                       : platform::RecvOnSocket(context.socket, buffer, size);
 }
 
 int T_GetLocalAddress(TransactionContext& context, char* address) {

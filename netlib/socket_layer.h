@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stddef.h>
+#include <sys/types.h>
 
 #include "netlib/reply_scanner.h"
 #include "netlib/transaction_context.h"
@@ -68,9 +69,15 @@ int T_Listen(TransactionContext& control, TransactionContext& listen, char* port
 // Accepts one connection of listen into data, then closes listen. Error 33.
 int T_Accept(TransactionContext& listen, TransactionContext& data);
 
-// Cancels a blocking call in progress and closes the context's socket, so
-// that it also stops a transfer from inside the caller's blocking hook.
+// Cancels a blocking call in progress and closes the context's socket (and
+// its TLS session), so that it also stops a transfer from inside the
+// caller's blocking hook.
 void T_Close(TransactionContext& context);
+
+// Send and receive on context's connection, through its TLS session when it
+// has one; results as platform::SendOnSocket and platform::RecvOnSocket.
+ssize_t SendOnConnection(TransactionContext& context, const void* data, size_t size);
+ssize_t RecvOnConnection(TransactionContext& context, void* buffer, size_t size);
 
 // Writes the dotted local address of context's socket into address (at
 // least 16 bytes). Error 25.

@@ -137,9 +137,9 @@ int T_RecvToFile(TransactionContext& context, char* firstLine) {
     }
     for (bool first = true;; first = false) {
         Trace(TraceKind::kSocket, "Blocking recv() on socket %d", context.socket);
-        ssize_t count = context.socket == -1 ? -1
-                                             : platform::RecvOnSocket(context.socket, receiveBuffer,
-                                                                      sizeof receiveBuffer);
+        ssize_t count = context.socket == -1
+                            ? -1
+                            : RecvOnConnection(context, receiveBuffer, sizeof receiveBuffer);
         if (count == 0) {
             if (!CloseTargetFile(context)) {
                 return ReportError(kErrTempFile);

@@ -5,6 +5,8 @@
 #include <netinet/in.h>
 #include <stdint.h>
 
+typedef struct ssl_st SSL;
+
 namespace trovel {
 
 struct TransactionContext {
@@ -16,6 +18,7 @@ struct TransactionContext {
     char fileName[256];
     uint32_t byteCount;  // bytes received or sent by the current operation
     sockaddr_in address;
+    SSL* tls;  // the TLS session over socket (tls_layer.h), or null
 };
 
 // Prepares context for a new transaction of protocol name.

@@ -11,6 +11,7 @@
 #include "netlib/nntp_client.h"
 #include "netlib/reporting.h"
 #include "netlib/socket_layer.h"
+#include "netlib/tls_layer.h"
 #include "platform/socket.h"
 
 namespace trovel {
@@ -36,7 +37,7 @@ struct TransactionKind {
 };
 
 constexpr TransactionKind kTransactionKinds[] = {
-    {kTypeHttp, kTypeHttp, HttpGet},
+    {kTypeHttp, kTypeHttps, HttpGet},
     {kTypeGopherText, kTypeGopherOther, GopherRetrieve},
     {kTypeNewsGroup, kTypeNewsGroup, NewsGroupOverview},
     {kTypeNewsArticle, kTypeNewsArticle, NewsArticle},
@@ -57,7 +58,7 @@ struct AbortAction {
 };
 
 constexpr AbortAction kAbortActions[] = {
-    {kTypeHttp, kTypeHttp, "HTTP", {&TransactionContexts::http}},
+    {kTypeHttp, kTypeHttps, "HTTP", {&TransactionContexts::http}},
     {kTypeGopherText, kTypeGopherOther, "Gopher", {&TransactionContexts::gopher}},
     {kTypeCso, kTypeCso, "Gopher", {&TransactionContexts::gopher}},
     {kTypeFtp,
@@ -138,6 +139,7 @@ void CloseAllContexts() {
     TransactionContexts& contexts = *Library().contexts;
     for (TransactionContext* context : {&contexts.http, &contexts.gopher, &contexts.nntp,
                                         &contexts.control, &contexts.listen, &contexts.data}) {
+        EndTls(*context);
         if (context->socket != -1) {
             platform::CloseSocket(context->socket);
             context->socket = -1;

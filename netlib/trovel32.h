@@ -110,6 +110,12 @@ TROVEL_API void SetProgressMeterHwnd(TrovelWindow window);
 // when agent is longer than 216 characters; the old agent then stays.
 TROVEL_API int SetUserAgent(const char* agent);
 
+// Trusts the CA certificates (PEM) in the file at path for https, besides
+// the system's CA store; an empty path trusts the system's store alone. 0
+// with error 44 when the file holds no certificate that can be read (the file
+// trusted before stays). Works before StartupTrovel too.
+TROVEL_API int SetCAFile(const char* path);
+
 // Trace switches: protocol lines, socket events, parsing and file details,
 // and where trace lines go (stderr; the window that gets
 // TROVEL_TRACE_LINE_MESSAGE). TraceToWindow returns 1 when flag is 1 and the
@@ -139,6 +145,7 @@ typedef int (*AbortFunction)(void);
 typedef int (*SetNewsServerFunction)(const char*);
 typedef void (*SetProgressMeterHwndFunction)(TrovelWindow);
 typedef int (*SetUserAgentFunction)(const char*);
+typedef int (*SetCAFileFunction)(const char*);
 typedef void (*TraceSwitchFunction)(int);
 typedef int (*TraceToWindowFunction)(int, TrovelWindow);
 typedef uint32_t (*UtlGetLastErrorFunction)(void);

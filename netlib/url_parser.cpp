@@ -101,6 +101,9 @@ void DetermineType(FetchRecord& record) {
     if (scheme == "http") {
         record.internalType = kTypeHttp;
         DefaultPort(record, "80");
+    } else if (scheme == "https") {
+        record.internalType = kTypeHttps;
+        DefaultPort(record, "443");
     } else if (scheme == "gopher") {
         DetermineGopherType(record);
         DefaultPort(record, "70");
@@ -190,7 +193,7 @@ int ParseUrl(std::string_view url, FetchRecord& record) {
 
     DetermineType(record);
     std::string selector;
-    if (record.internalType == kTypeHttp) {
+    if (IsHttpType(record.internalType)) {
         selector = '/';
         selector += path;
     } else {
@@ -240,7 +243,11 @@ int ApplyProxy(std::string_view proxy, FetchRecord& record) {
         CopyText(record.port, port);
         Trace(TraceKind::kDetails, "Proxy Host's Port: %s", record.port);
     }
-    CopyText(record.selector, FieldText(record.url));
+    // An https request goes through a tunnel (CONNECT) to the server itself,
+    // which is asked for the path alone.
+    if (record.internalType != kTypeHttps) {
+        CopyText(record.selector, FieldText(record.url));
+    }
     return 1;
 }
 

@@ -23,8 +23,9 @@ constexpr size_t kMaxNewsServerLength = 63;
 int ParseUrl(std::string_view url, FetchRecord& record);
 
 // Rewrites a parsed record to go through proxy ("host" or "host:port"): the
-// proxy becomes host (and port), the whole URL the selector. 1, or 0 without
-// an error id.
+// proxy becomes host (and port), the whole URL the selector (for https, which
+// tunnels through the proxy, the selector stays). 1, or 0 without an error
+// id.
 int ApplyProxy(std::string_view proxy, FetchRecord& record);
 
 // Stores the news server used as host of every news URL: 1, or 0 when host is

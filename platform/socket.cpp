@@ -124,6 +124,10 @@ WaitResult WaitReadable(int socket, int timeoutMs) {
     return WaitFor(socket, POLLIN, timeoutMs);
 }
 
+WaitResult WaitWritable(int socket, int timeoutMs) {
+    return WaitFor(socket, POLLOUT, timeoutMs);
+}
+
 void CloseSocket(int socket) {
     shutdown(socket, SHUT_RDWR);
     close(socket);

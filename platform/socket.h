@@ -35,6 +35,9 @@ enum class WaitResult { kReady, kTimedOut, kFailed };
 // Waits until socket is readable (data, or the peer closed). timeoutMs < 0
 // waits without limit.
 WaitResult WaitReadable(int socket, int timeoutMs);
+// Waits until socket can take more data to send. timeoutMs < 0 waits without
+// limit.
+WaitResult WaitWritable(int socket, int timeoutMs);
 
 // Shuts the socket down in both directions and closes it.
 void CloseSocket(int socket);

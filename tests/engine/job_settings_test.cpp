@@ -106,12 +106,15 @@ TEST_F(JobSettingsTest, StoredNumbersAndFlagsAreClampedAsTheyLoad) {
 }
 
 TEST_F(JobSettingsTest, PresentTextsReplaceTheirFieldsEvenWhenEmpty) {
-    storeHolds("logfile=\nbrowser=/usr/bin/lynx\nemail=me@example.org\nhttp_proxy=p:3128\n");
+    storeHolds(
+        "logfile=\nbrowser=/usr/bin/lynx\nemail=me@example.org\nhttp_proxy=p:3128\n"
+        "ca_file=/etc/private-ca.pem\n");
     JobSettings settings = load();
     EXPECT_EQ(settings.logfile, "");
     EXPECT_EQ(settings.browser, "/usr/bin/lynx");
     EXPECT_EQ(settings.email, "me@example.org");
     EXPECT_EQ(settings.http_proxy, "p:3128");
+    EXPECT_EQ(settings.ca_file, "/etc/private-ca.pem");
     EXPECT_EQ(settings.deffile, ProgramDirectory() + "default.def");
 }
 
@@ -124,11 +127,13 @@ TEST_F(JobSettingsTest, SaveWritesTheStoredFormsAndRaisesShortPauses) {
     settings.deffile = "/d/x.def";
     settings.browser = "";
     settings.email = "me@example.org";
+    settings.ca_file = "/etc/private-ca.pem";
     settings.destination = "/never/stored.vff";
     ASSERT_TRUE(SaveJobSettings(settings, store));
     EXPECT_EQ(settings.seconds, 15u);
     EXPECT_EQ(test::ReadFile(storePath()),
-              "attend=1\nconnect_any=1\ndeffile=/d/x.def\ndepth=0\nemail=me@example.org\n"
+              "attend=1\nca_file=/etc/private-ca.pem\nconnect_any=1\ndeffile=/d/x.def\ndepth=0\n"
+              "email=me@example.org\n"
               "expansion=1\nget_inline_images=1\nimage_links=1\nmax_docs=100\n"
               "max_output_size=1024\nseconds=15\n");
 
@@ -140,6 +145,7 @@ TEST_F(JobSettingsTest, SaveWritesTheStoredFormsAndRaisesShortPauses) {
     EXPECT_EQ(loaded.logfile, DefaultLogFile());
     EXPECT_EQ(loaded.deffile, "/d/x.def");
     EXPECT_EQ(loaded.email, "me@example.org");
+    EXPECT_EQ(loaded.ca_file, "/etc/private-ca.pem");
     EXPECT_EQ(loaded.destination, "");
 }
 

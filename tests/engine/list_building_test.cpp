@@ -97,6 +97,28 @@ TEST_F(AddUrlTest, EachRefusalIsLoggedWithItsOwnMessage) {
     }
 }
 
+// One web server answers http and https: the origin host rule lets a link
+// move between them, but not to another host or port.
+TEST_F(AddUrlTest, HttpAndHttpsOfOneHostAreOneServer) {
+    init();
+    run.originHostOnly = 1;
+    InsertHost(run.slots[SchemeHttp], std::make_unique<CHost>("h", SchemeHttp));
+    InsertHost(run.slots[SchemeHttps], std::make_unique<CHost>("s:8443", SchemeHttps));
+    const struct {
+        const char* url;
+        bool accepted;
+    } cases[] = {
+        {"https://h/a.html", true},  {"http://h/b.html", true},   {"http://s:8443/c.html", true},
+        {"https://s/d.html", false}, {"https://k/e.html", false}, {"ftp://h/f.txt", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(add(c.url), c.accepted) << c.url;
+    }
+    // Robots files and failures stay per scheme: each has its own host.
+    EXPECT_NE(FindHost(run.slots[SchemeHttps], "h"), nullptr);
+    EXPECT_NE(FindHost(run.slots[SchemeHttp], "s:8443"), nullptr);
+}
+
 TEST_F(AddUrlTest, NumbersFollowListOrderAndDuplicatesGiveTheListedOne) {
     init();
     run.originHostOnly = 0;

@@ -110,6 +110,21 @@ TEST_F(MainLoopTest, PolitenessCountdownBeforeASecondRequestToOneHost) {
     EXPECT_EQ(std::count(fixture.network.events.begin(), fixture.network.events.end(), "wait"), 6);
 }
 
+// http and https of one host are one server to wait for, with a robots file
+// for each scheme; a fall back from https to http is logged.
+TEST_F(MainLoopTest, HttpsOfTheSameHostIsOneServerWithItsOwnRobotsFile) {
+    fixture.settings.seconds = 1;
+    fixture.output.links["http://h/a.html"] = {"https://h/b.html"};
+    fixture.network.documents["https://h/b.html"].finalUrl = "http://h/c.html";
+    fixture.start("", "http://h/a.html");
+    EXPECT_EQ(fixture.network.events, (Strings{"install hook", "robots http://h/a.html",
+                                               "fetch http://h/a.html", "robots https://h/b.html",
+                                               "wait", "fetch https://h/b.html", "remove hook"}));
+    EXPECT_TRUE(
+        logHas("Warning:  \"https://h/b.html\" was redirected from https to http:  "
+               "\"http://h/c.html\"\r\nInfo:  Converted URL:  \"https://h/b.html\"\r\n"));
+}
+
 TEST_F(MainLoopTest, CancelDuringTheCountdownStopsBeforeTheFetch) {
     fixture.settings.seconds = 3;
     fixture.output.links["http://h/a.html"] = {"b.html"};

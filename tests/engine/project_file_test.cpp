@@ -233,19 +233,21 @@ TEST_F(FailedProjectFileTest, WrittenAfterFailuresAndReadBackIntoTheSameUrls) {
     fixture.settings.origin_host_only = 0;
     fixture.frontEnd.answers["Generate project file for all URLs that failed?"] = ButtonYes;
     fixture.output.links["http://h/a.html"] = {"b.html", "ftp://f:2121/pub/readme.txt",
-                                               "docs/b.html", "http://deny/x"};
+                                               "docs/b.html", "http://deny/x", "https://h/s.html"};
     fixture.network.robots["deny"] = RobotsDenyAll;
     fixture.network.documents["http://h/a.html"].fetched = true;
     fixture.network.documents["http://h/b.html"].fetched = false;
     fixture.network.documents["ftp://f:2121/pub/readme.txt"].fetched = false;
     fixture.output.converts["http://h/docs/b.html"] = false;
+    fixture.network.documents["https://h/s.html"].fetched = false;
     fixture.start("", "http://h/a.html");
 
     std::string written = projectFiles();
     ASSERT_FALSE(written.empty());
     EXPECT_EQ(test::ReadFile(written),
               "\r\n[http://h]\r\n;00004#\r\n/docs/b.html\r\n;00002#\r\n/b.html\r\n"
-              "\r\n[ftp://f:2121]\r\n;00003#\r\n/pub/readme.txt\r\n");
+              "\r\n[ftp://f:2121]\r\n;00003#\r\n/pub/readme.txt\r\n"
+              "\r\n[https://h]\r\n;00006#\r\n/s.html\r\n");
     const auto& boxes = fixture.frontEnd.boxes;
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().request.text, "Generated project file is \"" + written + "\"");
@@ -253,8 +255,8 @@ TEST_F(FailedProjectFileTest, WrittenAfterFailuresAndReadBackIntoTheSameUrls) {
 
     test::RunFixture again(test::TestSettings(dir.file("again.vff")));
     again.start(written, "");
-    EXPECT_EQ(ListedUrls(*again.run),
-              (Strings{"http://h/docs/b.html", "http://h/b.html", "ftp://f:2121/pub/readme.txt"}));
+    EXPECT_EQ(ListedUrls(*again.run), (Strings{"http://h/docs/b.html", "http://h/b.html",
+                                               "ftp://f:2121/pub/readme.txt", "https://h/s.html"}));
 }
 
 // Such URLs no longer parse; this guards the file should one get through.

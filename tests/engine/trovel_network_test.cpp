@@ -73,6 +73,26 @@ TEST_F(TrovelNetworkTest, FtpLogsInAnonymouslyAndLosesTheSecondSlashOfItsUrl) {
     }
 }
 
+// https goes through the HTTP proxy as http does (the library tunnels), and
+// asks for the robots file over https.
+TEST_F(TrovelNetworkTest, HttpsTakesTheProxyAndItsOwnRobotsFile) {
+    JobSettings withProxy = settings;
+    withProxy.http_proxy = "proxy:3128";
+    std::unique_ptr<RetrievalRun> proxied = CreateRun(frontEnd, network, output);
+    InitRun(*proxied, withProxy);
+    test::WriteFile(dir.file("fetched"), "x");
+    deliver(dir.file("fetched"));
+    UrlEntry page = entry("https://h/a.html");
+    FetchRecord record;
+    EXPECT_TRUE(network.FetchRobots(*proxied, record, page));
+    for (const char* url : {"https://h/a.html", "gopher://g/1"}) {
+        UrlEntry target = entry(url);
+        EXPECT_TRUE(network.FetchDocument(*proxied, record, target)) << url;
+    }
+    EXPECT_EQ(library.requests, (Strings{"proxy:3128 https://h/robots.txt",
+                                         "proxy:3128 https://h/a.html", "gopher://g/1"}));
+}
+
 // The library does not look at the local file; the fetch does.
 TEST_F(TrovelNetworkTest, FileUrlMustNameARegularFileWhichIsNeverTheCallersToDelete) {
     test::WriteFile(dir.file("page.html"), "<p>12");

@@ -31,6 +31,8 @@ TEST(ParseUrlTest, AbsoluteUrls) {
         {"gopher://g:70/1x", SchemeGopher, "g:70", "gopher://g:70/1x"},
         {"ftp://f/pub/", SchemeFtp, "f", "ftp://f/pub/"},
         {"wais://w/db", SchemeWais, "w", "wais://w/db"},
+        {"https://h", SchemeHttps, "h", "https://h/"},
+        {"HTTPS://h/", SchemeUnknown, "h", "HTTPS://h/"},
         {"http://", SchemeHttp, "", "http:///"},
         {"http://h/a b?q=1#f", SchemeHttp, "h", "http://h/a b?q=1#f"},
         {"http://h/caf\xc3\xa9~", SchemeHttp, "h", "http://h/caf\xc3\xa9~"},
@@ -114,6 +116,10 @@ TEST(ResolveUrlTest, ReferencesAgainstABase) {
         {"/y.gif", "gopher://g:70/1x", "gopher://g:70/y.gif", SchemeGopher},
         {"b.htm", "file:///D|/dir/a.htm", "file:///D|/dir/b.htm", SchemeFile},
         {"/etc/x", "file://localhost/home/a.htm", "file://localhost/etc/x", SchemeFile},
+        {"/robots.txt", "https://h:8443/a/b.html", "https://h:8443/robots.txt", SchemeHttps},
+        {"../c.html", "https://h/a/b.html", "https://h/c.html", SchemeHttps},
+        {"https:c.html", base, "https://h/c.html", SchemeHttps},
+        {"http://h/c.html", "https://h/a/b.html", "http://h/c.html", SchemeHttp},
         {"mailto:someone", base, nullptr, SchemeUnknown},
         {"c.cgi?t=12:30", base, nullptr, SchemeUnknown},
         {"news:comp.lang", base, nullptr, SchemeUnknown},
@@ -215,6 +221,8 @@ TEST(UrlIdTest, FiveDigitsZeroPadded) {
     EXPECT_EQ(SchemeOfName("gopher"), SchemeGopher);
     EXPECT_EQ(SchemeOfName("Gopher"), SchemeUnknown);
     EXPECT_STREQ(SchemeName(SchemeUnknown), "unknown");
+    EXPECT_EQ(SchemeOfName("https"), SchemeHttps);
+    EXPECT_STREQ(SchemeName(SchemeHttps), "https");
 }
 
 }  // namespace

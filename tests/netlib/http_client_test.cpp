@@ -86,9 +86,8 @@ TEST_F(HttpClientTest, FollowsRedirectionChainsUpToTenDeep) {
 }
 
 TEST_F(HttpClientTest, RedirectionsThatCannotBeFollowedFailWithError4) {
-    for (const char* path :
-         {"/redirect/11", "/loop", "/no-location", "/to-https", "/control-location/0d",
-          "/control-location/09", "/control-location/7f"}) {
+    for (const char* path : {"/redirect/11", "/loop", "/no-location", "/control-location/0d",
+                             "/control-location/09", "/control-location/7f"}) {
         SCOPED_TRACE(path);
         record = {};
         EXPECT_EQ(Get(ScriptServer() + path), 0);
@@ -119,17 +118,31 @@ TEST_F(HttpClientTest, ResolvesRelativeAndLongLocations) {
     EXPECT_EQ(std::string(record.url), ScriptServer() + "/redirect/0?" + std::string(100, 'x'));
 }
 
-TEST_F(HttpClientTest, KeepsTheHeaderWhenItCannotBeRead) {
-    // No known header field: nothing says where the document starts.
+TEST_F(HttpClientTest, KeepsTheHeaderWhenItNamesNoKnownField) {
+    // Nothing says what the document is, so it is kept whole.
     ASSERT_EQ(Get(ScriptServer() + "/no-known-headers"), 1);
     EXPECT_EQ(Result(), "HTTP/1.0 200 OK\r\nX-Thing: one\r\nServer: script\r\n\r\nplain body");
+}
 
-    // The end of the header lies beyond the first 1024 bytes.
-    record = {};
-    ASSERT_EQ(Get(ScriptServer() + "/long-header"), 1);
+TEST_F(HttpClientTest, ReadsHeadersOfToday) {
+    // Cookies first: the Content-Type lies far beyond the first lines.
+    ASSERT_EQ(Get(ScriptServer() + "/long-header/3000"), 1);
     EXPECT_STREQ(record.contentType, "text/html");
-    EXPECT_TRUE(Result().starts_with("HTTP/1.0 200 OK\r\n"));
-    EXPECT_TRUE(Result().ends_with("\r\n\r\n<p>after a long header</p>"));
+    EXPECT_EQ(Result(), "<p>after a long header</p>");
+}
+
+TEST_F(HttpClientTest, AHeaderThatDoesNotEndInItsFirst64KiBFailsTheFetch) {
+    for (const char* path : {"/long-header/70000", "/cut-header"}) {
+        SCOPED_TRACE(path);
+        record = {};
+        RecordingWindow window;
+        trovel.SetProgressMeterHwnd(window.handle());
+        EXPECT_EQ(Get(ScriptServer() + path), 0);
+        EXPECT_EQ(window.errorIds(), (std::vector<uintptr_t>{5, 4}));
+        EXPECT_STREQ(record.resultFile, "");
+        EXPECT_TRUE(TrbFiles().empty());
+        trovel.SetProgressMeterHwnd(0);
+    }
 }
 
 TEST_F(HttpClientTest, ResponsesThatAreNotHttpAreReturnedWhole) {

@@ -33,6 +33,7 @@ TrovelLibrary Load() {
     Bind(library, "SetNewsServer", &trovel.SetNewsServer);
     Bind(library, "SetProgressMeterHwnd", &trovel.SetProgressMeterHwnd);
     Bind(library, "SetUserAgent", &trovel.SetUserAgent);
+    Bind(library, "SetCAFile", &trovel.SetCAFile);
     Bind(library, "TraceNetTransactions", &trovel.TraceNetTransactions);
     Bind(library, "TraceSocket", &trovel.TraceSocket);
     Bind(library, "TraceDetails", &trovel.TraceDetails);

@@ -22,6 +22,7 @@ struct TrovelLibrary {
     SetNewsServerFunction SetNewsServer;
     SetProgressMeterHwndFunction SetProgressMeterHwnd;
     SetUserAgentFunction SetUserAgent;
+    SetCAFileFunction SetCAFile;
     TraceSwitchFunction TraceNetTransactions;
     TraceSwitchFunction TraceSocket;
     TraceSwitchFunction TraceDetails;

@@ -56,7 +56,8 @@ TEST_F(UrlParserTest, FillsTheRecordFieldsOfEachScheme) {
         {"news:zz__nextrange", "news", "news.local", "119", "zz__nextrange", 33, ""},
         {"news:zz__prevrange", "news", "news.local", "119", "zz__prevrange", 32, ""},
         {"news:1234@host.example", "news", "news.local", "119", "1234@host.example", 31, ""},
-        {"https://secure.host/x", "https", "secure.host", "", "x", 1, "x"},
+        {"HTTPS://127.0.0.1/x#f", "https", "127.0.0.1", "443", "/x", 3, "x"},
+        {"https://localhost:" + port + "/", "https", "localhost", port, "/", 3, ""},
         {"ABCDEFGHIJK://h/p", "abcdefghijk", "h", "", "p", 1, "p"},
     };
     for (const ParsedUrl& expected : cases) {

@@ -13,10 +13,12 @@ Listens on 127.0.0.1:PORT, one thread per connection, and answers by path:
   /control-location/XX  302 to "/redirect/0", the byte XX (hex) and "x"
   /loop                 302 to itself
   /no-location          302 without a location header
-  /to-https             302 to an https URL
+  /to/URL               302 to URL (absolute, any scheme)
   /long-location        302 to a location longer than one header piece
   /no-known-headers     200 with only unknown header fields
-  /long-header          200 whose header is longer than 1024 bytes
+  /long-header/N        200 whose header is N bytes long: cookies, then the
+                        Content-Type
+  /cut-header           a status line and part of a header, then the close
   /old-dates            200 with dates in the "Sunday, 06-Nov-94" form
   /binary-status        a status line of bytes above 127
   /garbage              random bytes, no HTTP at all
@@ -90,8 +92,8 @@ def no_location(handler, request):
     return response("302 Found", [("Content-Type", "text/html")], b"moved somewhere")
 
 
-def to_https(handler, request):
-    return response("302 Found", [("Location", "https://127.0.0.1/secure")], b"")
+def to_url(handler, request, rest):
+    return response("302 Found", [("Location", rest)], b"")
 
 
 def long_location(handler, request):
@@ -103,9 +105,20 @@ def no_known_headers(handler, request):
     return response("200 OK", [("X-Thing", "one"), ("Server", "script")], b"plain body")
 
 
-def long_header(handler, request):
-    return response("200 OK", [("Content-Type", "text/html"), ("X-Padding", "p" * 1100)],
-                    b"<p>after a long header</p>")
+def long_header(handler, request, rest):
+    size = int(rest)
+    tail = [("Content-Type", "text/html"), ("Content-Length", "26")]
+    cookies = []
+    head_size = len(response("200 OK", tail, b""))
+    while head_size < size:
+        value = "c%d=" % len(cookies) + "v" * min(4000, max(0, size - head_size - 30))
+        cookies.append(("Set-Cookie", value))
+        head_size += len("Set-Cookie: \r\n") + len(value)
+    return response("200 OK", cookies + tail, b"<p>after a long header</p>")
+
+
+def cut_header(handler, request):
+    return b"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nX-Cut: "
 
 
 def old_dates(handler, request):
@@ -178,10 +191,9 @@ ROUTES = {
     "/query-redirect": query_redirect,
     "/loop": loop,
     "/no-location": no_location,
-    "/to-https": to_https,
     "/long-location": long_location,
     "/no-known-headers": no_known_headers,
-    "/long-header": long_header,
+    "/cut-header": cut_header,
     "/old-dates": old_dates,
     "/binary-status": binary_status,
     "/garbage": garbage,
@@ -196,6 +208,8 @@ PREFIX_ROUTES = {
     "/redirect/": redirect_chain,
     "/status/": status,
     "/to-file/": to_file,
+    "/to/": to_url,
+    "/long-header/": long_header,
     "/control-location/": control_location,
     "/cr-redirect/": cr_redirect,
     "/cr-page": cr_page,

@@ -6,11 +6,18 @@
 
 namespace gtrx::test {
 
-NginxServer::NginxServer(const std::string& documentRoot, const std::string& extraServerConfig)
-    : port_(FreeLoopbackPort()) {
+NginxServer::NginxServer(const std::string& documentRoot, const std::string& extraServerConfig,
+                         const ServerCertificate* certificate)
+    : port_(FreeLoopbackPort()), secure_(certificate != nullptr) {
     std::filesystem::create_directories(prefix_.file("logs"));
     // Workers of a root-started nginx drop to nobody, who cannot read test dirs.
     std::string user = geteuid() == 0 ? "user root;\n" : "";
+    std::string listen =
+        "    listen 127.0.0.1:" + std::to_string(port_) + (secure_ ? " ssl;\n" : ";\n");
+    if (certificate) {
+        listen += "    ssl_certificate " + certificate->certificate + ";\n" +
+                  "    ssl_certificate_key " + certificate->key + ";\n";
+    }
     WriteFile(prefix_.file("nginx.conf"),
               user +
                   "worker_processes 1;\n"
@@ -27,8 +34,8 @@ NginxServer::NginxServer(const std::string& documentRoot, const std::string& ext
                   "  fastcgi_temp_path " + prefix_.file("fastcgi") + ";\n"
                   "  uwsgi_temp_path " + prefix_.file("uwsgi") + ";\n"
                   "  scgi_temp_path " + prefix_.file("scgi") + ";\n"
-                  "  server {\n"
-                  "    listen 127.0.0.1:" + std::to_string(port_) + ";\n"
+                  "  server {\n" +
+                  listen +
                   "    server_name localhost;\n"
                   "    root " + documentRoot + ";\n" +
                   extraServerConfig +
@@ -41,7 +48,9 @@ NginxServer::NginxServer(const std::string& documentRoot, const std::string& ext
     process_->startAndWait(port_);
 }
 
-std::string NginxServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string NginxServer::baseUrl() const {
+    return std::string(secure_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
+}
 
 std::string NginxServer::accessLogPath() const { return prefix_.file("logs/access.log"); }
 

@@ -5,6 +5,7 @@
 
 #include "tests/support/server_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_certificates.h"
 
 namespace gtrx::test {
 
@@ -12,19 +13,22 @@ namespace gtrx::test {
 // object. Its access log (accessLogPath()) has one line per request:
 // "<msec> <method> <uri> <status> <bytes>", msec being the request's end time
 // in seconds with milliseconds. extraServerConfig is pasted into the server
-// block (locations, redirects, types).
+// block (locations, redirects, types). With a certificate it speaks https
+// only, presenting that certificate.
 class NginxServer {
 public:
-    explicit NginxServer(const std::string& documentRoot, const std::string& extraServerConfig = "");
+    explicit NginxServer(const std::string& documentRoot, const std::string& extraServerConfig = "",
+                         const ServerCertificate* certificate = nullptr);
 
     int port() const { return port_; }
-    // "http://127.0.0.1:<port>"
+    // "http://127.0.0.1:<port>", or "https://127.0.0.1:<port>"
     std::string baseUrl() const;
     std::string accessLogPath() const;
 
 private:
     TempDir prefix_;
     int port_;
+    bool secure_;
     std::unique_ptr<ServerProcess> process_;
 };
 

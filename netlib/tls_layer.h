@@ -1,0 +1,52 @@
+// TLS for https, on OpenSSL. The library's one client context lives from
+// StartTls (StartupTrovel) to StopTls (ShutdownTrovel); a connection's
+// session lives from T_StartTls to T_Close, which frees it with EndTls.
+//
+// Sockets stay non-blocking under OpenSSL: every wait for the peer is a wait
+// of the platform layer, which runs the blocking hook, so that T_Close from
+// inside the hook (Abort) ends a handshake or a transfer at once.
+#pragma once
+
+#include <stddef.h>
+#include <sys/types.h>
+
+#include <string_view>
+
+#include "netlib/transaction_context.h"
+
+namespace trovel {
+
+// Initialises OpenSSL and makes the client context: TLS 1.2 or later, peers
+// verified against the system's CA store and the CA file (SetTrustedCaFile).
+// The library starts also when this fails or no CA store is found: https
+// requests then fail with their own error.
+void StartTls();
+
+// Frees the client context; a session still open keeps it until it ends.
+void StopTls();
+
+// Trusts the PEM certificates in the file at path besides the system's CA
+// store, from now on (empty path: no file). Works in any state of the
+// library. 0 with error 44 when the file holds no certificate that can be
+// read; the file trusted before then stays.
+int SetTrustedCaFile(std::string_view path);
+
+// Makes context's connected socket a TLS session to serverName (a host name,
+// sent as SNI, or a dotted IPv4 address), whose certificate must verify and
+// name it. 0 with error 37 (handshake failed or cancelled), 38 to 42 (the
+// certificate did not verify) or 43 (nothing to verify it against); the
+// session, if one was made, stays for T_Close to free.
+int T_StartTls(TransactionContext& context, const char* serverName);
+
+// Sends all size bytes over context's session; the bytes sent, or -1.
+ssize_t TlsSend(TransactionContext& context, const void* data, size_t size);
+
+// Receives up to size bytes from context's session once data is there; 0
+// when the peer ended the session or closed the connection, -1 on an error
+// or a cancel.
+ssize_t TlsRecv(TransactionContext& context, void* buffer, size_t size);
+
+// Frees context's session, if it has one, without waiting for the peer.
+void EndTls(TransactionContext& context);
+
+}  // namespace trovel
