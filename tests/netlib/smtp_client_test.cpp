@@ -137,11 +137,13 @@ TEST_F(SmtpClientTest, AServerThatDoesNotAnswerReportsOnlyTheConnection) {
 
 TEST_F(SmtpClientTest, AbortEndsTheDialogue) {
     size_t stored = StoredMessages();
+    // The slow recipient keeps the client waiting for a reply, so that the
+    // hook runs mid-dialogue however fast the other replies come.
     AbortFromHook abort(trovel, [&] {
         Lines texts = progress.texts(TROVEL_STATUS_TEXT_MESSAGE);
-        return !texts.empty() && texts.back() == "DATA";
+        return !texts.empty() && texts.back() == "RCPT TO: <slow@example.org>";
     });
-    EXPECT_EQ(Mail("gatherer@example.org", "admin@example.org"), 0);
+    EXPECT_EQ(Mail("gatherer@example.org", "slow@example.org"), 0);
     EXPECT_EQ(abort.result(), 1);
     EXPECT_EQ(trovel.UtlGetLastError(), 31u);
     EXPECT_EQ(StoredMessages(), stored);

@@ -7,9 +7,11 @@ Run from this directory's parent with this directory on PYTHONPATH:
 Message N (from 1) is stored as DIR/N.eml, the data after the removal of
 dot-stuffing and without the closing "." line, and DIR/N.envelope, the
 sender and then each recipient on a line of its own. The recipient
-"refused@example.org" is refused with 550.
+"refused@example.org" is refused with 550; "slow@example.org" is accepted
+after half a second, so that a client is seen waiting for the reply.
 """
 
+import asyncio
 import os
 
 
@@ -27,6 +29,8 @@ class Store:
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if address == "refused@example.org":
             return "550 No such user here"
+        if address == "slow@example.org":
+            await asyncio.sleep(0.5)
         envelope.rcpt_tos.append(address)
         return "250 OK"
 
