@@ -168,8 +168,7 @@ std::optional<ParsedCode> FontCode(std::string_view argument) {
 }
 
 // Lengths in inches after ":", separated by ",": IN (three), NT (two).
-std::optional<ParsedCode> LengthsCode(FlatElementKind kind, int count,
-                                      std::string_view argument) {
+std::optional<ParsedCode> LengthsCode(FlatElementKind kind, int count, std::string_view argument) {
     ArgumentScanner scan(argument);
     ParsedCode code = ElementCode(kind);
     for (int i = 0; i < count; ++i) {

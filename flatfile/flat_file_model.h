@@ -65,8 +65,8 @@ struct ObjectBorder {
 // A record: what a record break starts. The first record holds what comes
 // before the file's first record break (its header).
 struct FlatRecord {
-    uint32_t level = 0;         // the number of "<RD,3>", 0 for none
-    uint32_t nameStart = 0;     // level name, quotes removed ("Heading 1")
+    uint32_t level = 0;      // the number of "<RD,3>", 0 for none
+    uint32_t nameStart = 0;  // level name, quotes removed ("Heading 1")
     uint32_t nameLength = 0;
     uint32_t firstElement = 0;  // its elements run to the next record's first
     uint32_t line = 0;          // line of the file it starts on, from 1

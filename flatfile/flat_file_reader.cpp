@@ -223,9 +223,8 @@ void FlatFileParser::apply(const ParsedCode& code) {
             linkOpen_ = false;
             break;
         case FlatElementKind::JumpDestination:
-            model_.addDestination(code.text,
-                                  {static_cast<uint32_t>(model_.records().size() - 1),
-                                   static_cast<uint32_t>(model_.elements().size())});
+            model_.addDestination(code.text, {static_cast<uint32_t>(model_.records().size() - 1),
+                                              static_cast<uint32_t>(model_.elements().size())});
             break;
         default:
             break;
