@@ -30,8 +30,13 @@ const ElementPosition* FlatFileModel::destination(std::string_view name) const {
     return found == destinations_.end() ? nullptr : &found->second;
 }
 
-std::string FlatFileModel::heading(uint32_t record) const {
-    std::string heading;
+std::string FlatFileModel::plainText(uint32_t record, bool firstLine) const {
+    std::string out;
+    auto addSpace = [&out] {
+        if (!out.empty() && out.back() != ' ') {
+            out += ' ';
+        }
+    };
     bool inNote = false;
     for (uint32_t i = records_[record].firstElement; i < recordEnd(record); ++i) {
         const FlatElement& element = elements_[i];
@@ -43,23 +48,25 @@ std::string FlatFileModel::heading(uint32_t record) const {
             continue;
         } else if (element.kind == FlatElementKind::Text) {
             for (char c : text(element)) {
-                bool space = c == ' ' || c == '\t';
-                if (!space) {
-                    heading += c;
-                } else if (!heading.empty() && heading.back() != ' ') {
-                    heading += ' ';
+                if (c == ' ' || c == '\t') {
+                    addSpace();
+                } else {
+                    out += c;
                 }
             }
-        } else if ((element.kind == FlatElementKind::LineBreak ||
-                    element.kind == FlatElementKind::ParagraphBreak) &&
-                   !heading.empty()) {
-            break;
+        } else if (element.kind == FlatElementKind::LineBreak ||
+                   element.kind == FlatElementKind::ParagraphBreak ||
+                   element.kind == FlatElementKind::Tab) {
+            if (firstLine && element.kind != FlatElementKind::Tab && !out.empty()) {
+                break;
+            }
+            addSpace();
         }
     }
-    if (!heading.empty() && heading.back() == ' ') {
-        heading.pop_back();
+    if (!out.empty() && out.back() == ' ') {
+        out.pop_back();
     }
-    return heading;
+    return out;
 }
 
 uint32_t FlatFileModel::storeText(std::string_view text) {

@@ -121,7 +121,10 @@ class FlatFileModel {
 
     // A record's heading: its text up to the first line or paragraph break,
     // outside notes, with runs of spaces made one and the ends trimmed.
-    std::string heading(uint32_t record) const;
+    std::string heading(uint32_t record) const { return plainText(record, true); }
+    // All of a record's text outside notes, spaces and breaks made single
+    // spaces, the ends trimmed.
+    std::string recordText(uint32_t record) const { return plainText(record, false); }
 
     // Building (the reader's side).
     uint32_t storeText(std::string_view text);
@@ -136,6 +139,8 @@ class FlatFileModel {
     void report(std::string_view key, std::string message, uint32_t line);
 
   private:
+    std::string plainText(uint32_t record, bool firstLine) const;
+
     std::string text_;
     std::deque<FlatRecord> records_;
     std::deque<FlatElement> elements_;
