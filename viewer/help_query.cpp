@@ -29,18 +29,21 @@ std::string Normalized(std::string_view text, bool matchCase) {
 }
 
 // "Sub-Heading N" names "Heading N+1"; other names stand for themselves.
-std::string RecordLevelName(std::string_view name) {
-    constexpr std::string_view kSubHeading = "Sub-Heading ";
-    if (name.size() == kSubHeading.size() + 1 && name.starts_with(kSubHeading) &&
-        name.back() >= '1' && name.back() <= '5') {
-        return "Heading " + std::string(1, static_cast<char>(name.back() + 1));
+// The result is normalized like the record levels it is compared with.
+std::string RecordLevelName(std::string_view name, bool matchCase) {
+    std::string level = Normalized(name, matchCase);
+    std::string subHeading = Normalized("Sub-Heading", matchCase) + " ";
+    if (level.size() == subHeading.size() + 1 && level.starts_with(subHeading) &&
+        level.back() >= '1' && level.back() <= '5') {
+        return Normalized("Heading", matchCase) + " " +
+               std::string(1, static_cast<char>(level.back() + 1));
     }
-    return std::string(name);
+    return level;
 }
 
 std::optional<uint32_t> FindHeading(const FlatFileModel& model, std::string_view level,
                                     std::string_view heading, bool matchCase) {
-    std::string wantedLevel = Normalized(RecordLevelName(Normalized(level, true)), matchCase);
+    std::string wantedLevel = RecordLevelName(level, matchCase);
     std::string wantedHeading = Normalized(heading, matchCase);
     for (uint32_t r = 0; r < model.records().size(); ++r) {
         if (Normalized(model.levelName(model.records()[r]), matchCase) == wantedLevel &&
