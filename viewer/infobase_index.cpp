@@ -14,11 +14,20 @@ bool HasNote(const FlatFileModel& model, uint32_t record) {
     return false;
 }
 
+// Whether the record shows something outside notes: text that is not all
+// spaces, or an object.
 bool HasContent(const FlatFileModel& model, uint32_t record) {
+    bool inNote = false;
     for (uint32_t i = model.records()[record].firstElement; i < model.recordEnd(record); ++i) {
-        FlatElementKind kind = model.elements()[i].kind;
-        if (kind == FlatElementKind::Text || kind == FlatElementKind::Object ||
-            kind == FlatElementKind::Unknown) {
+        const FlatElement& element = model.elements()[i];
+        if (element.kind == FlatElementKind::NoteStart || element.kind == FlatElementKind::NoteEnd) {
+            inNote = element.kind == FlatElementKind::NoteStart;
+        } else if (inNote) {
+            continue;
+        } else if (element.kind == FlatElementKind::Object ||
+                   ((element.kind == FlatElementKind::Text ||
+                     element.kind == FlatElementKind::Unknown) &&
+                    model.text(element).find_first_not_of(' ') != std::string_view::npos)) {
             return true;
         }
     }
@@ -39,7 +48,8 @@ std::string NoteUrl(const FlatFileModel& model, uint32_t firstRecord, uint32_t e
             inNote = true;
         } else if (inNote && element.kind == FlatElementKind::Text) {
             url += model.text(element);
-        } else if (inNote) {
+        } else if (inNote && (element.kind == FlatElementKind::LineBreak ||
+                              element.kind == FlatElementKind::NoteEnd)) {
             break;
         }
     }

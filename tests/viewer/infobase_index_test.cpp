@@ -15,7 +15,7 @@ constexpr char kInfobase[] =
     "<RD:Title><NT:1,1>http://h/a<CR>URL ID: 00001#</NT><JD:\"00001#\">A page\r\n<RD>"
     "<RD:\"Heading 1\">A page\r\n<RD><RD:\"Heading 2\">First\r\n<RD>text"
     "<RD:\"Heading 3\">Deeper\r\n<RD><RD:\"Heading 2\">Second\r\n<RD>"
-    "<RD:Title><NT:1,1>http://h/b<CR>URL ID: 00002#</NT><JD:\"00002#\">B page\r\n<RD>"
+    "<RD><NT:1,1>http://h/b<CR>URL ID: 00002#</NT><JD:\"00002#\"> \r\n<RD:Title>B page\r\n<RD>"
     "<RD><NT:1,1>http://h/c<CR>URL ID: 00003#</NT><JD:\"00003#\">no title\r\n"
     "<RD:\"Heading 4\">Late\r\n";
 
@@ -27,6 +27,7 @@ TEST(InfobaseIndexTest, DividesPagesAtTitlesAndNotes) {
     EXPECT_EQ(index.pages()[0].title, "A page");
     EXPECT_EQ(index.pages()[0].url, "http://h/a");
     EXPECT_EQ(index.pages()[1].title, "B page");
+    EXPECT_EQ(index.pages()[1].url, "http://h/b");  // its note stands before its title
     EXPECT_EQ(index.pages()[2].title, "Late");
     EXPECT_EQ(index.pages()[2].url, "http://h/c");
     EXPECT_EQ(index.pageOf(index.pages()[1].firstRecord), 1u);
