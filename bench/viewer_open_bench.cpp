@@ -37,7 +37,7 @@ long StatusKb(const std::string& field) {
 }
 
 // Opens path once in this process and prints its figures.
-int OpenOnce(const std::string& path, double bytes) {
+int OpenOnce(const std::string& path) {
     long before = StatusKb("VmRSS");
     auto start = std::chrono::steady_clock::now();
     std::string error;
@@ -54,8 +54,9 @@ int OpenOnce(const std::string& path, double bytes) {
     double retained = (StatusKb("VmRSS") - before) * 1024.0;
     std::printf("%.3f %.0f %.0f %zu %zu %zu\n", seconds, peak, retained, model->records().size(),
                 model->elements().size(), index.pages().size());
-    (void)bytes;
-    (void)first;
+    if (first.paragraphs.empty()) {
+        return 1;
+    }
     return 0;
 }
 
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
             pid_t child = fork();
             if (child == 0) {
                 dup2(pipeEnds[1], STDOUT_FILENO);
-                _exit(OpenOnce(argv[i], bytes));
+                _exit(OpenOnce(argv[i]));
             }
             close(pipeEnds[1]);
             char line[256] = {};

@@ -147,6 +147,8 @@ void TextView::layoutParagraph(size_t index, int& y) {
     Line line{index, y, 0, 0, left - padding, limit + padding, {}};
     int x = std::max(kMargin + padding, left + Pixels(p.firstLine));
     bool lineHasWords = false;
+    constexpr size_t kNoWord = static_cast<size_t>(-1);
+    size_t wordStart = kNoWord;  // first item of the word being placed
 
     auto finishLine = [&](const TextStyle& emptyStyle) {
         int ascent = 0;
@@ -154,9 +156,8 @@ void TextView::layoutParagraph(size_t index, int& y) {
         for (const Item& item : line.items) {
             const TextRun& run = p.runs[item.run];
             if (run.kind == TextRun::Kind::Object) {
-                ascent = std::max(ascent, item.width == 0 ? 0
-                                          : imageOf(run)  ? imageOf(run)->h()
-                                                          : kMissingImageSize);
+                Fl_Image* image = imageOf(run);
+                ascent = std::max(ascent, image ? image->h() : kMissingImageSize);
                 continue;
             }
             UseFont(run.style);
@@ -170,7 +171,13 @@ void TextView::layoutParagraph(size_t index, int& y) {
         }
         line.ascent = ascent;
         line.height = ascent + descent;
-        int used = line.items.empty() ? 0 : line.items.back().x + line.items.back().width;
+        // Spaces at the end of a line take no room.
+        int used = 0;
+        for (const Item& item : line.items) {
+            if (p.runs[item.run].kind != TextRun::Kind::Text || p.text[item.start] != ' ') {
+                used = item.x + item.width;
+            }
+        }
         int shift = p.justify == 1 ? (limit - used) / 2 : p.justify == 2 ? limit - used : 0;
         for (Item& item : line.items) {
             item.x += std::max(0, shift);
@@ -181,15 +188,25 @@ void TextView::layoutParagraph(size_t index, int& y) {
         line = Line{index, y, 0, 0, left - padding, limit + padding, {}};
         x = left;
         lineHasWords = false;
+        wordStart = kNoWord;
     };
     auto place = [&](size_t run, uint32_t start, uint32_t end, int width) {
-        if (!line.items.empty() && line.items.back().run == run && line.items.back().end == start) {
-            line.items.back().end = end;
-            line.items.back().width += width;
-        } else {
-            line.items.push_back({run, start, end, x, width});
-        }
+        line.items.push_back({run, start, end, x, width});
         x += width;
+    };
+    // Moves the word being placed (its parts in other styles included) to a
+    // new line.
+    auto wrapWord = [&](const TextStyle& style) {
+        std::vector<Item> word(line.items.begin() + wordStart, line.items.end());
+        line.items.erase(line.items.begin() + wordStart, line.items.end());
+        finishLine(style);
+        for (Item& item : word) {
+            item.x = x;
+            x += item.width;
+            line.items.push_back(item);
+        }
+        lineHasWords = !word.empty();
+        wordStart = word.empty() ? kNoWord : 0;
     };
 
     for (size_t r = 0; r < p.runs.size(); ++r) {
@@ -201,6 +218,7 @@ void TextView::layoutParagraph(size_t index, int& y) {
             case TextRun::Kind::Tab: {
                 int stop = x < left ? left : left + ((x - left) / kTabStop + 1) * kTabStop;
                 place(r, run.start, run.end, stop - x);
+                wordStart = kNoWord;
                 continue;
             }
             case TextRun::Kind::Object: {
@@ -211,6 +229,7 @@ void TextView::layoutParagraph(size_t index, int& y) {
                 }
                 place(r, run.start, run.end, width);
                 lineHasWords = true;
+                wordStart = kNoWord;
                 continue;
             }
             case TextRun::Kind::Text:
@@ -230,9 +249,17 @@ void TextView::layoutParagraph(size_t index, int& y) {
             }
             int width = static_cast<int>(fl_width(p.text.data() + i, static_cast<int>(j - i)));
             if (!space && lineHasWords && x + width > limit) {
-                // Trailing spaces of the line stay out of its width.
-                finishLine(run.style);
+                if (wordStart == kNoWord) {
+                    finishLine(run.style);
+                } else if (wordStart > 0) {
+                    wrapWord(run.style);
+                }
                 UseFont(run.style);
+            }
+            if (!space && wordStart == kNoWord) {
+                wordStart = line.items.size();
+            } else if (space) {
+                wordStart = kNoWord;
             }
             place(r, i, j, width);
             lineHasWords = lineHasWords || !space;
@@ -352,7 +379,6 @@ void TextView::drawItem(const Paragraph& p, const Line& line, const Item& item, 
         return;
     }
     if (run.kind == TextRun::Kind::Object) {
-        int top = baseline - line.ascent;
         Fl_Image* image = imageOf(run);
         if (image) {
             image->draw(x, baseline - image->h());
@@ -368,7 +394,6 @@ void TextView::drawItem(const Paragraph& p, const Line& line, const Item& item, 
             fl_rect(x, baseline - h, item.width, h);
             fl_line_style(0);
         }
-        (void)top;
         return;
     }
     UseFont(run.style);
@@ -389,7 +414,7 @@ void TextView::drawItem(const Paragraph& p, const Line& line, const Item& item, 
     fl_draw(text, length, x, baseline);
     if (run.style.underline || link) {
         fl_line_style(FL_SOLID, 1);
-        fl_line(x, baseline + 1, x + item.width - 1, baseline + 1);
+        fl_line(x, baseline + 1, x + item.width, baseline + 1);
     }
 }
 
