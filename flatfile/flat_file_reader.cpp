@@ -360,12 +360,11 @@ class MappedFile {
 
 }  // namespace
 
+// Only the start decides: binary data further on is a fault of a flat file,
+// which the parser works around.
 std::string NotAFlatFileReason(std::string_view bytes) {
     if (bytes.empty()) {
         return "it is empty";
-    }
-    if (bytes.substr(0, kSniffLength).find('\0') != std::string_view::npos) {
-        return "it holds binary data";
     }
     size_t start = bytes.find_first_not_of(" \t\r\n");
     if (start == std::string_view::npos) {
@@ -373,11 +372,13 @@ std::string NotAFlatFileReason(std::string_view bytes) {
     }
     std::string_view head = bytes.substr(start);
     size_t name = head.starts_with("</") ? 2 : 1;
-    if (!head.starts_with('<') || head.size() < name + 2 ||
-        !IsKnownCodeName(head.substr(name, 2))) {
-        return "it does not begin with a flat-file code";
+    if (head.starts_with('<') && head.size() >= name + 2 && IsKnownCodeName(head.substr(name, 2))) {
+        return "";
     }
-    return "";
+    if (bytes.substr(0, kSniffLength).find('\0') != std::string_view::npos) {
+        return "it holds binary data";
+    }
+    return "it does not begin with a flat-file code";
 }
 
 std::unique_ptr<FlatFileModel> ParseFlatFile(std::string_view bytes, const ReleaseBytes& release) {

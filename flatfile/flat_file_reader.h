@@ -15,8 +15,8 @@ namespace gtrx {
 inline constexpr size_t kMaxCodeLength = 4096;
 
 // Why bytes cannot be a flat file ("it is empty", "it holds binary data",
-// "it does not begin with a flat-file code"), or empty when they look like
-// one. Only the start of bytes is looked at.
+// "it does not begin with a flat-file code"), or empty when they begin with
+// a code of the format. Only the start of bytes is looked at.
 std::string NotAFlatFileReason(std::string_view bytes);
 
 // Reads the text of a flat file. Never fails: an unknown or malformed code

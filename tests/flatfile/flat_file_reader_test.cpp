@@ -330,7 +330,8 @@ TEST(FlatFileReaderTest, TellsWhatIsNoFlatFile) {
     const std::pair<std::string, std::string> cases[] = {
         {"", "it is empty"},
         {"\r\n \t\r\n", "it holds nothing but blank lines"},
-        {std::string("<CM>\0\0", 6), "it holds binary data"},
+        {std::string("\x89PNG\r\n\x1a\n\0\0", 10), "it holds binary data"},
+        {std::string("<CM>\0\0", 6), ""},  // a flat file with binary faults opens
         {"<HTML><BODY>x", "it does not begin with a flat-file code"},
         {"plain text", "it does not begin with a flat-file code"},
         {"<cm>", "it does not begin with a flat-file code"},
