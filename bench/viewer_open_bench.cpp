@@ -83,10 +83,13 @@ int main(int argc, char** argv) {
             if (pipe(pipeEnds) != 0) {
                 return 1;
             }
+            std::fflush(stdout);  // the child must not write the parent's buffer again
             pid_t child = fork();
             if (child == 0) {
                 dup2(pipeEnds[1], STDOUT_FILENO);
-                _exit(OpenOnce(argv[i]));
+                int result = OpenOnce(argv[i]);
+                std::fflush(stdout);
+                _exit(result);
             }
             close(pipeEnds[1]);
             char line[256] = {};
