@@ -66,8 +66,9 @@ class FlatFileParser {
     void addText(std::string_view text);
     void addElement(FlatElement element, std::string_view text = {});
     void addUnknown(std::string_view text);
-    void closeNote(std::string_view why);
-    void closeLink(std::string_view why);
+    void close(bool& open, FlatElementKind end, std::string_view why);
+    void closeNote(std::string_view why) { close(noteOpen_, FlatElementKind::NoteEnd, why); }
+    void closeLink(std::string_view why) { close(linkOpen_, FlatElementKind::EndLink, why); }
     void finish();
     void advanceTo(size_t position);
 
@@ -276,23 +277,14 @@ void FlatFileParser::addUnknown(std::string_view text) {
     addElement(unknown, text);
 }
 
-void FlatFileParser::closeNote(std::string_view why) {
-    if (noteOpen_) {
+// Ends the note or link that open tells of, if one is open, reporting why.
+void FlatFileParser::close(bool& open, FlatElementKind end, std::string_view why) {
+    if (open) {
         model_.report(why, std::string(why), line_);
-        FlatElement end;
-        end.kind = FlatElementKind::NoteEnd;
-        addElement(end);
-        noteOpen_ = false;
-    }
-}
-
-void FlatFileParser::closeLink(std::string_view why) {
-    if (linkOpen_) {
-        model_.report(why, std::string(why), line_);
-        FlatElement end;
-        end.kind = FlatElementKind::EndLink;
-        addElement(end);
-        linkOpen_ = false;
+        FlatElement element;
+        element.kind = end;
+        addElement(element);
+        open = false;
     }
 }
 

@@ -20,7 +20,8 @@ bool HasContent(const FlatFileModel& model, uint32_t record) {
     bool inNote = false;
     for (uint32_t i = model.records()[record].firstElement; i < model.recordEnd(record); ++i) {
         const FlatElement& element = model.elements()[i];
-        if (element.kind == FlatElementKind::NoteStart || element.kind == FlatElementKind::NoteEnd) {
+        if (element.kind == FlatElementKind::NoteStart ||
+            element.kind == FlatElementKind::NoteEnd) {
             inNote = element.kind == FlatElementKind::NoteStart;
         } else if (inNote) {
             continue;

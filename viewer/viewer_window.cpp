@@ -92,8 +92,7 @@ ViewerWindow::ViewerWindow(std::string path, std::unique_ptr<FlatFileModel> mode
             auto* tree = static_cast<Fl_Tree*>(widget);
             auto* window = static_cast<ViewerWindow*>(data);
             Fl_Tree_Item* item = tree->callback_item();
-            if (item && item->user_data() &&
-                tree->callback_reason() == FL_TREE_REASON_SELECTED) {
+            if (item && item->user_data() && tree->callback_reason() == FL_TREE_REASON_SELECTED) {
                 auto entry = reinterpret_cast<uintptr_t>(item->user_data()) - 1;
                 window->goToRecord(window->index_.contents()[entry].record);
             }
@@ -195,24 +194,21 @@ void ViewerWindow::remember() {
 }
 
 void ViewerWindow::goBack() {
-    if (back_.empty()) {
-        return;
-    }
-    forward_.push_back({page_, text_->scrollTop()});
-    Place place = back_.back();
-    back_.pop_back();
-    showPage(place.page);
-    text_->setScrollTop(place.scrollTop);
-    updateHistoryButtons();
+    step(back_, forward_);
 }
 
 void ViewerWindow::goForward() {
-    if (forward_.empty()) {
+    step(forward_, back_);
+}
+
+// Goes to the last place of from, keeping the present one in to.
+void ViewerWindow::step(std::vector<Place>& from, std::vector<Place>& to) {
+    if (from.empty()) {
         return;
     }
-    back_.push_back({page_, text_->scrollTop()});
-    Place place = forward_.back();
-    forward_.pop_back();
+    to.push_back({page_, text_->scrollTop()});
+    Place place = from.back();
+    from.pop_back();
     showPage(place.page);
     text_->setScrollTop(place.scrollTop);
     updateHistoryButtons();

@@ -60,6 +60,7 @@ class ViewerWindow : public Fl_Double_Window {
     void remember();
     void goBack();
     void goForward();
+    void step(std::vector<Place>& from, std::vector<Place>& to);
     void updateHistoryButtons();
     void findNext();
     void followLink(int link);

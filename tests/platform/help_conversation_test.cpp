@@ -145,14 +145,17 @@ class ServiceThread : public HelpService::Handler {
     std::atomic<bool> stopping_ = false;
 };
 
-// notice() does not wait; the server's close may still be on its way.
-HelpConversation::Notice NoticeWithin(HelpConversation& conversation, int timeoutMs) {
-    for (int waited = 0; waited < timeoutMs; waited += 10) {
-        if (conversation.notice() != HelpConversation::Notice::None) {
-            break;
-        }
+// Waits up to timeoutMs for done().
+bool Within(int timeoutMs, const std::function<bool()>& done) {
+    for (int waited = 0; waited < timeoutMs && !done(); waited += 10) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    return done();
+}
+
+// notice() does not wait; the server's close may still be on its way.
+HelpConversation::Notice NoticeWithin(HelpConversation& conversation, int timeoutMs) {
+    Within(timeoutMs, [&] { return conversation.notice() != HelpConversation::Notice::None; });
     return conversation.notice();
 }
 
@@ -198,11 +201,7 @@ TEST_F(HelpConversationTest, TellsEachSideWhenTheOtherEnds) {
     system.reset();
     auto again = HelpConversation::Connect(kService, "System", kTimeoutMs);
     ASSERT_NE(again, nullptr);
-    for (int waited = 0; waited < kTimeoutMs && server.Log().back() != "System disconnected";
-         waited += 10) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_EQ(server.Log().back(), "System disconnected");
+    EXPECT_TRUE(Within(kTimeoutMs, [&] { return server.Log().back() == "System disconnected"; }));
 
     server.Stop();
     EXPECT_EQ(NoticeWithin(*again, kTimeoutMs), HelpConversation::Notice::Unregistered);
