@@ -143,6 +143,7 @@ void ViewerWindow::buildContents() {
         }
         Fl_Tree_Item* item = contents_->add(parent, Windows1252ToUtf8(entry.title).c_str());
         item->user_data(reinterpret_cast<void*>(i + 1));
+        treeItems_.emplace(entry.record, item);
         parents[entry.depth] = item;
         std::fill(parents.begin() + entry.depth + 1, parents.end(), nullptr);
         if (entry.depth == 0 && index_.pages().size() > kOpenContentsLimit) {
@@ -184,6 +185,11 @@ void ViewerWindow::goToRecord(uint32_t record) {
     auto found = content_.records.find(record);
     text_->scrollToParagraph(found == content_.records.end() ? 0 : found->second);
     updateHistoryButtons();
+    auto item = treeItems_.find(record);
+    if (item != treeItems_.end() && !item->second->is_selected()) {
+        contents_->select_only(item->second, 0);
+        contents_->show_item(item->second);
+    }
 }
 
 void ViewerWindow::remember() {
