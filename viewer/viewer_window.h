@@ -78,7 +78,7 @@ class ViewerWindow : public Fl_Double_Window {
     std::vector<Place> back_;
     std::vector<Place> forward_;
     std::map<std::string, Fl_Shared_Image*> images_;  // of the page shown
-    std::map<uint32_t, Fl_Tree_Item*> treeItems_;      // by the record they show
+    std::map<uint32_t, Fl_Tree_Item*> treeItems_;     // by the record they show
     std::string title_;
 
     Fl_Button* openButton_;
