@@ -1,0 +1,53 @@
+// How the viewer divides an infobase: pages (the gathered documents) and the
+// contents (their titles and headings).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "flatfile/flat_file_model.h"
+
+namespace gtrx {
+
+// One gathered document: the records from its title (or its note) to the
+// next document's.
+struct InfobasePage {
+    uint32_t firstRecord = 0;
+    uint32_t endRecord = 0;
+    std::string title;  // Windows-1252, as the model holds it
+    std::string url;    // from the document's note; empty when it has none
+};
+
+// A line of the contents: a page (depth 0) or a heading in it (depth 1 to 6
+// for "Heading 1" to "Heading 6").
+struct ContentsEntry {
+    uint32_t record = 0;
+    uint32_t page = 0;
+    int depth = 0;
+    std::string title;
+};
+
+// Built once per opened infobase; the model must outlive it.
+class InfobaseIndex {
+  public:
+    explicit InfobaseIndex(const FlatFileModel& model);
+
+    const std::vector<InfobasePage>& pages() const { return pages_; }
+    const std::vector<ContentsEntry>& contents() const { return contents_; }
+    // The page that holds record.
+    uint32_t pageOf(uint32_t record) const;
+
+  private:
+    void addPage(uint32_t firstRecord, uint32_t endRecord);
+
+    const FlatFileModel& model_;
+    std::vector<InfobasePage> pages_;
+    std::vector<ContentsEntry> contents_;
+};
+
+// The heading level of a record level name: 1 to 6 for "Heading 1" to
+// "Heading 6", 0 otherwise.
+int HeadingLevel(std::string_view levelName);
+
+}  // namespace gtrx

@@ -1,0 +1,99 @@
+// gtxview: the viewer of Varox flat files, and the program's help viewer.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "flatfile/flat_file_reader.h"
+#include "viewer/headless_server.h"
+#include "viewer/model_dump.h"
+#include "viewer/viewer_app.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: gtxview [FILE...]\n"
+    "       gtxview --dump FILE\n"
+    "       gtxview --server-only\n"
+    "\n"
+    "Shows Varox flat files (infobases gathered by gtrx32): the contents of\n"
+    "each file, its pages with their styles, links and images, and a find.\n"
+    "\n"
+    "  --dump FILE     print the file's pages, headings, text and links as\n"
+    "                  plain text and exit; faults go to standard error\n"
+    "  --server-only   serve the program's help requests without windows,\n"
+    "                  printing what would be shown, until interrupted\n"
+    "  -varoxhelp      help mode, as the program starts the viewer: no window\n"
+    "                  until a help request opens one, and the viewer ends\n"
+    "                  with its last window (-multiinstance and -C<file> are\n"
+    "                  accepted with it and change nothing)\n"
+    "  --help, --version\n"
+    "\n"
+    "Exit status: 0, 1 when the file cannot be read, 2 for a usage error.\n";
+
+int Dump(const std::string& path) {
+    std::string error;
+    std::unique_ptr<gtrx::FlatFileModel> model = gtrx::ReadInfobase(path, error);
+    if (!model) {
+        std::fprintf(stderr, "gtxview: %s\n", error.c_str());
+        return 1;
+    }
+    for (const gtrx::FlatFileProblem& problem : model->problems()) {
+        std::fprintf(stderr, "gtxview: %s:%u: %s (%u %s)\n", path.c_str(), problem.firstLine,
+                     problem.message.c_str(), problem.count, problem.count == 1 ? "time" : "times");
+    }
+    gtrx::DumpInfobase(*model, std::cout);
+    std::cout.flush();
+    return std::cout ? 0 : 1;
+}
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "gtxview: %s\n%s", message.c_str(), kUsage);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> files;
+    bool helpMode = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (argument == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (argument == "--version") {
+            std::printf("gtxview %s\n", GTRX_VERSION);
+            return 0;
+        }
+        if (argument == "--dump") {
+            if (argc != 3 || i != 1) {
+                return UsageError("--dump takes one file and nothing else");
+            }
+            return Dump(argv[2]);
+        }
+        if (argument == "--server-only") {
+            if (argc != 2) {
+                return UsageError("--server-only takes nothing else");
+            }
+            return gtrx::RunHeadlessServer();
+        }
+        if (argument == "-varoxhelp") {
+            helpMode = true;
+        } else if (argument == "-multiinstance" || argument.starts_with("-C")) {
+            // The help link's switches; this viewer has no use for them.
+        } else if (argument.starts_with("-") && argument != "-") {
+            return UsageError("unknown option " + argument);
+        } else {
+            files.push_back(argument);
+        }
+    }
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        return UsageError("no display to open windows on (see --dump and --server-only)");
+    }
+    return gtrx::RunViewerApp(files, helpMode);
+}

@@ -1,0 +1,544 @@
+#include "viewer/text_view.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+
+#include <algorithm>
+#include <cctype>
+
+namespace gtrx {
+namespace {
+
+constexpr int kMargin = 14;
+constexpr int kTwipsPerPixel = 15;  // 96 pixels to the inch
+constexpr int kTabStop = 48;        // half an inch
+constexpr int kRecordSpace = 8;
+constexpr int kHeadingSpace = 10;
+constexpr int kRuleHeight = 14;
+constexpr int kNotePadding = 6;
+constexpr int kMissingImageSize = 24;
+constexpr int kWheelStep = 48;
+constexpr int kArrowStep = 24;
+
+constexpr Fl_Color kPaper = 0xFFFFFF00;
+constexpr Fl_Color kInk = 0x20202000;
+constexpr Fl_Color kJumpLink = 0x1A0DAB00;
+constexpr Fl_Color kProgramLink = 0x6A1B9A00;
+constexpr Fl_Color kNoteBackground = 0xFFF8DC00;
+constexpr Fl_Color kNoteBar = 0xC9B98800;
+constexpr Fl_Color kRule = 0xB0B0B000;
+constexpr Fl_Color kFound = 0xFFE06600;
+
+Fl_Font FontOf(const TextStyle& style) {
+    Fl_Font base = style.face == FontFace::Mono    ? FL_COURIER
+                   : style.face == FontFace::Serif ? FL_TIMES
+                                                   : FL_HELVETICA;
+    return base + (style.bold ? FL_BOLD : 0) + (style.italic ? FL_ITALIC : 0);
+}
+
+Fl_Fontsize PixelsOf(const TextStyle& style) {
+    return static_cast<Fl_Fontsize>(style.points * 4 / 3);
+}
+
+void UseFont(const TextStyle& style) {
+    fl_font(FontOf(style), PixelsOf(style));
+}
+
+int Pixels(int twips) {
+    return twips / kTwipsPerPixel;
+}
+
+char Lower(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+}  // namespace
+
+TextView::TextView(int x, int y, int w, int h)
+    : Fl_Group(x, y, w, h),
+      vertical_(x + w - Fl::scrollbar_size(), y, Fl::scrollbar_size(), h),
+      horizontal_(x, y + h - Fl::scrollbar_size(), w - Fl::scrollbar_size(), Fl::scrollbar_size()) {
+    box(FL_FLAT_BOX);
+    color(kPaper);
+    vertical_.callback(ScrollbarMoved, this);
+    horizontal_.type(FL_HORIZONTAL);
+    horizontal_.callback(ScrollbarMoved, this);
+    horizontal_.hide();
+    end();
+}
+
+void TextView::setHandlers(ImageSource images, LinkHandler click, HoverHandler hover) {
+    images_ = std::move(images);
+    click_ = std::move(click);
+    hover_ = std::move(hover);
+}
+
+void TextView::setContent(const PageContent* content) {
+    content_ = content;
+    clearFind();
+    top_ = 0;
+    leftScroll_ = 0;
+    laidOutWidth_ = -1;
+    layout();
+    redraw();
+}
+
+int TextView::textWidth() const {
+    return w() - Fl::scrollbar_size();
+}
+
+void TextView::resize(int x, int y, int w, int h) {
+    Fl_Widget::resize(x, y, w, h);
+    vertical_.resize(x + w - Fl::scrollbar_size(), y, Fl::scrollbar_size(), h);
+    horizontal_.resize(x, y + h - Fl::scrollbar_size(), w - Fl::scrollbar_size(),
+                       Fl::scrollbar_size());
+    if (content_ && laidOutWidth_ != textWidth()) {
+        // Keep the paragraph at the top where it was.
+        size_t paragraph = 0;
+        for (const Line& line : lines_) {
+            if (line.y + line.height > top_) {
+                paragraph = line.paragraph;
+                break;
+            }
+        }
+        layout();
+        scrollToParagraph(paragraph);
+    }
+}
+
+void TextView::layout() {
+    lines_.clear();
+    contentWidth_ = 0;
+    int y = kMargin;
+    if (content_) {
+        for (size_t p = 0; p < content_->paragraphs.size(); ++p) {
+            layoutParagraph(p, y);
+        }
+    }
+    contentHeight_ = y + kMargin;
+    laidOutWidth_ = textWidth();
+    updateScrollbars();
+}
+
+// Breaks one paragraph into lines at spaces, keeping within its line width
+// (the window's, unless the paragraph sets one).
+void TextView::layoutParagraph(size_t index, int& y) {
+    const Paragraph& p = content_->paragraphs[index];
+    if (p.kind == Paragraph::Kind::Rule) {
+        lines_.push_back({index, y, kRuleHeight, 0, kMargin, textWidth() - kMargin, {}});
+        y += kRuleHeight;
+        return;
+    }
+    if (p.runs.empty()) {
+        return;
+    }
+    bool note = p.kind == Paragraph::Kind::Note;
+    int padding = note ? kNotePadding : 0;
+    int left = kMargin + padding + std::max(0, Pixels(p.left));
+    int limit =
+        p.lineWidth > 0
+            ? left + Pixels(p.lineWidth)
+            : std::max(left + 40, textWidth() - kMargin - padding - std::max(0, Pixels(p.right)));
+    if (p.runs.front().style.points > 12) {
+        y += kHeadingSpace;
+    }
+    y += padding;
+    Line line{index, y, 0, 0, left - padding, limit + padding, {}};
+    int x = std::max(kMargin + padding, left + Pixels(p.firstLine));
+    bool lineHasWords = false;
+    constexpr size_t kNoWord = static_cast<size_t>(-1);
+    size_t wordStart = kNoWord;  // first item of the word being placed
+
+    auto finishLine = [&](const TextStyle& emptyStyle) {
+        int ascent = 0;
+        int descent = 0;
+        for (const Item& item : line.items) {
+            const TextRun& run = p.runs[item.run];
+            if (run.kind == TextRun::Kind::Object) {
+                Fl_Image* image = imageOf(run);
+                ascent = std::max(ascent, image ? image->h() : kMissingImageSize);
+                continue;
+            }
+            UseFont(run.style);
+            ascent = std::max(ascent, fl_height() - fl_descent());
+            descent = std::max(descent, fl_descent());
+        }
+        if (ascent == 0) {
+            UseFont(emptyStyle);
+            ascent = fl_height() - fl_descent();
+            descent = fl_descent();
+        }
+        line.ascent = ascent;
+        line.height = ascent + descent;
+        // Spaces at the end of a line take no room.
+        int used = 0;
+        for (const Item& item : line.items) {
+            if (p.runs[item.run].kind != TextRun::Kind::Text || p.text[item.start] != ' ') {
+                used = item.x + item.width;
+            }
+        }
+        int shift = p.justify == 1 ? (limit - used) / 2 : p.justify == 2 ? limit - used : 0;
+        for (Item& item : line.items) {
+            item.x += std::max(0, shift);
+        }
+        contentWidth_ = std::max(contentWidth_, used + kMargin);
+        y += line.height;
+        lines_.push_back(std::move(line));
+        line = Line{index, y, 0, 0, left - padding, limit + padding, {}};
+        x = left;
+        lineHasWords = false;
+        wordStart = kNoWord;
+    };
+    auto place = [&](size_t run, uint32_t start, uint32_t end, int width) {
+        line.items.push_back({run, start, end, x, width});
+        x += width;
+    };
+    // Moves the word being placed (its parts in other styles included) to a
+    // new line.
+    auto wrapWord = [&](const TextStyle& style) {
+        std::vector<Item> word(line.items.begin() + wordStart, line.items.end());
+        line.items.erase(line.items.begin() + wordStart, line.items.end());
+        finishLine(style);
+        for (Item& item : word) {
+            item.x = x;
+            x += item.width;
+            line.items.push_back(item);
+        }
+        lineHasWords = !word.empty();
+        wordStart = word.empty() ? kNoWord : 0;
+    };
+
+    for (size_t r = 0; r < p.runs.size(); ++r) {
+        const TextRun& run = p.runs[r];
+        switch (run.kind) {
+            case TextRun::Kind::LineBreak:
+                finishLine(run.style);
+                continue;
+            case TextRun::Kind::Tab: {
+                int stop = x < left ? left : left + ((x - left) / kTabStop + 1) * kTabStop;
+                place(r, run.start, run.end, stop - x);
+                wordStart = kNoWord;
+                continue;
+            }
+            case TextRun::Kind::Object: {
+                Fl_Image* image = imageOf(run);
+                int width = image ? image->w() : kMissingImageSize;
+                if (lineHasWords && x + width > limit) {
+                    finishLine(run.style);
+                }
+                place(r, run.start, run.end, width);
+                lineHasWords = true;
+                wordStart = kNoWord;
+                continue;
+            }
+            case TextRun::Kind::Text:
+                break;
+        }
+        UseFont(run.style);
+        uint32_t i = run.start;
+        while (i < run.end) {
+            bool space = p.text[i] == ' ';
+            uint32_t j = i;
+            while (j < run.end && (p.text[j] == ' ') == space) {
+                ++j;
+            }
+            if (space && !lineHasWords) {
+                i = j;  // no spaces at the start of a wrapped line
+                continue;
+            }
+            int width = static_cast<int>(fl_width(p.text.data() + i, static_cast<int>(j - i)));
+            if (!space && lineHasWords && x + width > limit) {
+                if (wordStart == kNoWord) {
+                    finishLine(run.style);
+                } else if (wordStart > 0) {
+                    wrapWord(run.style);
+                }
+                UseFont(run.style);
+            }
+            if (!space && wordStart == kNoWord) {
+                wordStart = line.items.size();
+            } else if (space) {
+                wordStart = kNoWord;
+            }
+            place(r, i, j, width);
+            lineHasWords = lineHasWords || !space;
+            i = j;
+        }
+    }
+    if (!line.items.empty()) {
+        finishLine(p.runs.back().style);
+    }
+    y += padding + (note || p.endsRecord ? kRecordSpace : 0);
+}
+
+Fl_Image* TextView::imageOf(const TextRun& run) {
+    return images_ ? images_(run.object) : nullptr;
+}
+
+void TextView::updateScrollbars() {
+    int viewHeight = h();
+    bool wide = contentWidth_ > textWidth();
+    if (wide) {
+        horizontal_.show();
+        viewHeight -= Fl::scrollbar_size();
+    } else {
+        horizontal_.hide();
+        leftScroll_ = 0;
+    }
+    top_ = std::clamp(top_, 0, std::max(0, contentHeight_ - viewHeight));
+    vertical_.value(top_, viewHeight, 0, std::max(contentHeight_, viewHeight));
+    vertical_.linesize(kArrowStep);
+    horizontal_.value(leftScroll_, textWidth(), 0, std::max(contentWidth_, textWidth()));
+}
+
+void TextView::setScrollTop(int top) {
+    top_ = top;
+    updateScrollbars();
+    redraw();
+}
+
+void TextView::scrollBy(int pixels) {
+    setScrollTop(top_ + pixels);
+}
+
+void TextView::scrollToParagraph(size_t paragraph) {
+    for (const Line& line : lines_) {
+        if (line.paragraph >= paragraph) {
+            setScrollTop(line.y - kMargin / 2);
+            return;
+        }
+    }
+    setScrollTop(contentHeight_);
+}
+
+void TextView::ScrollbarMoved(Fl_Widget*, void* data) {
+    auto* view = static_cast<TextView*>(data);
+    view->top_ = view->vertical_.value();
+    view->leftScroll_ = view->horizontal_.value();
+    view->redraw();
+}
+
+void TextView::draw() {
+    if (laidOutWidth_ != textWidth()) {
+        layout();
+    }
+    int viewHeight = h() - (horizontal_.visible() ? Fl::scrollbar_size() : 0);
+    fl_push_clip(x(), y(), textWidth(), viewHeight);
+    fl_color(kPaper);
+    fl_rectf(x(), y(), textWidth(), viewHeight);
+    int originX = x() - leftScroll_;
+    int originY = y() - top_;
+    auto first =
+        std::lower_bound(lines_.begin(), lines_.end(), top_,
+                         [](const Line& line, int top) { return line.y + line.height < top; });
+    for (auto line = first; line != lines_.end() && line->y < top_ + viewHeight; ++line) {
+        drawLine(*line, originX, originY);
+    }
+    fl_pop_clip();
+    draw_child(vertical_);
+    if (horizontal_.visible()) {
+        draw_child(horizontal_);
+        fl_color(FL_BACKGROUND_COLOR);
+        fl_rectf(x() + textWidth(), y() + h() - Fl::scrollbar_size(), Fl::scrollbar_size(),
+                 Fl::scrollbar_size());
+    }
+}
+
+void TextView::drawLine(const Line& line, int originX, int originY) {
+    const Paragraph& p = content_->paragraphs[line.paragraph];
+    int top = originY + line.y;
+    if (p.kind == Paragraph::Kind::Rule) {
+        fl_color(kRule);
+        fl_line_style(FL_SOLID, 1);
+        fl_line(originX + line.left, top + line.height / 2, originX + line.right,
+                top + line.height / 2);
+        return;
+    }
+    if (p.kind == Paragraph::Kind::Note) {
+        // The box reaches the paragraph's padding above its first line and
+        // below its last.
+        bool firstLine = &line == &lines_.front() || (&line - 1)->paragraph != line.paragraph;
+        bool lastLine = &line == &lines_.back() || (&line + 1)->paragraph != line.paragraph;
+        int boxTop = top - (firstLine ? kNotePadding : 0);
+        int boxBottom = top + line.height + (lastLine ? kNotePadding : 0);
+        fl_color(kNoteBackground);
+        fl_rectf(originX + line.left, boxTop, line.right - line.left, boxBottom - boxTop);
+        fl_color(kNoteBar);
+        fl_rectf(originX + line.left, boxTop, 3, boxBottom - boxTop);
+    }
+    for (const Item& item : line.items) {
+        drawItem(p, line, item, originX + item.x, top + line.ascent);
+    }
+}
+
+void TextView::drawItem(const Paragraph& p, const Line& line, const Item& item, int x,
+                        int baseline) {
+    const TextRun& run = p.runs[item.run];
+    if (run.kind == TextRun::Kind::Tab) {
+        return;
+    }
+    if (run.kind == TextRun::Kind::Object) {
+        Fl_Image* image = imageOf(run);
+        if (image) {
+            image->draw(x, baseline - image->h());
+        } else {
+            fl_color(kRule);
+            fl_rect(x, baseline - kMissingImageSize, kMissingImageSize, kMissingImageSize);
+        }
+        if (run.border.present && run.border.width > 0) {
+            fl_color(fl_rgb_color(run.border.red, run.border.green, run.border.blue));
+            int width = std::max(1, Pixels(run.border.width));
+            int h = image ? image->h() : kMissingImageSize;
+            fl_line_style(FL_SOLID, width);
+            fl_rect(x, baseline - h, item.width, h);
+            fl_line_style(0);
+        }
+        return;
+    }
+    UseFont(run.style);
+    const char* text = p.text.data() + item.start;
+    int length = static_cast<int>(item.end - item.start);
+    if (found_ && foundParagraph_ == line.paragraph && foundStart_ < item.end &&
+        foundEnd_ > item.start) {
+        uint32_t from = std::max(foundStart_, item.start);
+        uint32_t to = std::min(foundEnd_, item.end);
+        int before = static_cast<int>(fl_width(text, static_cast<int>(from - item.start)));
+        int width = static_cast<int>(fl_width(p.text.data() + from, static_cast<int>(to - from)));
+        fl_color(kFound);
+        fl_rectf(x + before, baseline - fl_height() + fl_descent(), width, fl_height());
+    }
+    bool link = run.link >= 0;
+    Fl_Color ink = !link ? kInk : content_->links[run.link].program ? kProgramLink : kJumpLink;
+    fl_color(ink);
+    fl_draw(text, length, x, baseline);
+    if (run.style.underline || link) {
+        fl_line_style(FL_SOLID, 1);
+        fl_line(x, baseline + 1, x + item.width, baseline + 1);
+    }
+}
+
+int TextView::linkAt(int mouseX, int mouseY) const {
+    int contentX = mouseX - x() + leftScroll_;
+    int contentY = mouseY - y() + top_;
+    for (const Line& line : lines_) {
+        if (contentY < line.y || contentY >= line.y + line.height) {
+            continue;
+        }
+        for (const Item& item : line.items) {
+            if (contentX >= item.x && contentX < item.x + item.width) {
+                return content_->paragraphs[line.paragraph].runs[item.run].link;
+            }
+        }
+        return -1;
+    }
+    return -1;
+}
+
+int TextView::handle(int event) {
+    if (Fl_Group::handle(event) && event != FL_MOVE && event != FL_ENTER) {
+        return 1;
+    }
+    switch (event) {
+        case FL_FOCUS:
+        case FL_UNFOCUS:
+        case FL_ENTER:
+            return 1;
+        case FL_MOVE:
+        case FL_LEAVE: {
+            int link = event == FL_MOVE && content_ ? linkAt(Fl::event_x(), Fl::event_y()) : -1;
+            if (link != hoverLink_) {
+                hoverLink_ = link;
+                window()->cursor(link >= 0 ? FL_CURSOR_HAND : FL_CURSOR_DEFAULT);
+                if (hover_) {
+                    hover_(link);
+                }
+            }
+            return 1;
+        }
+        case FL_PUSH:
+            take_focus();
+            return 1;
+        case FL_RELEASE: {
+            int link = content_ ? linkAt(Fl::event_x(), Fl::event_y()) : -1;
+            if (link >= 0 && click_ && Fl::event_button() == FL_LEFT_MOUSE) {
+                click_(link);
+            }
+            return 1;
+        }
+        case FL_MOUSEWHEEL:
+            scrollBy(Fl::event_dy() * kWheelStep);
+            return 1;
+        case FL_KEYBOARD:
+            switch (Fl::event_key()) {
+                case FL_Up:
+                    scrollBy(-kArrowStep);
+                    return 1;
+                case FL_Down:
+                    scrollBy(kArrowStep);
+                    return 1;
+                case FL_Page_Up:
+                    scrollBy(-(h() - kArrowStep * 2));
+                    return 1;
+                case FL_Page_Down:
+                case ' ':
+                    scrollBy(h() - kArrowStep * 2);
+                    return 1;
+                case FL_Home:
+                    setScrollTop(0);
+                    return 1;
+                case FL_End:
+                    setScrollTop(contentHeight_);
+                    return 1;
+                default:
+                    return 0;
+            }
+        default:
+            return 0;
+    }
+}
+
+bool TextView::findNext(const std::string& utf8) {
+    if (!content_ || utf8.empty()) {
+        return false;
+    }
+    std::string wanted;
+    for (char c : utf8) {
+        wanted += Lower(c);
+    }
+    size_t paragraph = found_ ? foundParagraph_ : 0;
+    uint32_t from = found_ ? foundStart_ + 1 : 0;
+    for (; paragraph < content_->paragraphs.size(); ++paragraph, from = 0) {
+        const std::string& text = content_->paragraphs[paragraph].text;
+        auto match =
+            std::search(text.begin() + std::min<size_t>(from, text.size()), text.end(),
+                        wanted.begin(), wanted.end(), [](char a, char b) { return Lower(a) == b; });
+        if (match != text.end()) {
+            found_ = true;
+            foundParagraph_ = paragraph;
+            foundStart_ = static_cast<uint32_t>(match - text.begin());
+            foundEnd_ = foundStart_ + static_cast<uint32_t>(wanted.size());
+            for (const Line& line : lines_) {
+                if (line.paragraph == paragraph && !line.items.empty() &&
+                    line.items.back().end > foundStart_) {
+                    int viewHeight = h() - (horizontal_.visible() ? Fl::scrollbar_size() : 0);
+                    if (line.y < top_ || line.y + line.height > top_ + viewHeight) {
+                        setScrollTop(line.y - viewHeight / 3);
+                    }
+                    break;
+                }
+            }
+            redraw();
+            return true;
+        }
+    }
+    clearFind();
+    return false;
+}
+
+void TextView::clearFind() {
+    found_ = false;
+    redraw();
+}
+
+}  // namespace gtrx

@@ -1,0 +1,101 @@
+// The window of one opened infobase: contents, page text, history and find.
+#pragma once
+
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Shared_Image.H>
+#include <FL/Fl_Tree.H>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "flatfile/flat_file_model.h"
+#include "viewer/infobase_index.h"
+#include "viewer/page_content.h"
+#include "viewer/text_view.h"
+
+namespace gtrx {
+
+class ViewerWindow : public Fl_Double_Window {
+  public:
+    // What the window asks of the program: open another file, show the
+    // help; and that it was closed (it may be deleted once that returns).
+    struct Actions {
+        std::function<void(ViewerWindow&)> openOther;
+        std::function<void()> showHelp;
+        std::function<void(ViewerWindow&)> closed;
+    };
+
+    // path is the infobase's path as it was asked for; model is its content.
+    ViewerWindow(std::string path, std::unique_ptr<FlatFileModel> model, Actions actions);
+    ~ViewerWindow() override;
+
+    const std::string& path() const { return path_; }
+    const FlatFileModel& model() const { return *model_; }
+
+    // Shows record (at its top), remembering where the window was.
+    void goToRecord(uint32_t record);
+    // Tells in the status line (UTF-8).
+    void setStatus(const std::string& text);
+
+    int handle(int event) override;
+    void hide() override;
+
+  private:
+    struct Place {
+        uint32_t page = 0;
+        int scrollTop = 0;
+    };
+
+    void openOtherFile();
+    void showHelp();
+    void buildContents();
+    void showPage(uint32_t page);
+    void goTo(uint32_t page, size_t paragraph);
+    void remember();
+    void goBack();
+    void goForward();
+    void step(std::vector<Place>& from, std::vector<Place>& to);
+    void updateHistoryButtons();
+    void findNext();
+    void followLink(int link);
+    void hoverLink(int link);
+    void runProgramLink(const std::string& command);
+    Fl_Image* imageOf(const std::string& object);
+
+    std::string path_;
+    std::unique_ptr<FlatFileModel> model_;
+    InfobaseIndex index_;
+    Actions actions_;
+    PageContent content_;
+    uint32_t page_ = 0;
+    bool pageShown_ = false;
+    std::vector<Place> back_;
+    std::vector<Place> forward_;
+    std::map<std::string, Fl_Shared_Image*> images_;  // of the page shown
+    std::map<uint32_t, Fl_Tree_Item*> treeItems_;     // by the record they show
+    std::string title_;
+
+    Fl_Button* openButton_;
+    Fl_Button* backButton_;
+    Fl_Button* forwardButton_;
+    Fl_Input* findInput_;
+    Fl_Button* findButton_;
+    Fl_Button* helpButton_;
+    Fl_Tree* contents_;
+    TextView* text_;
+    Fl_Box* status_;
+    std::string statusText_;
+};
+
+// Splits a program link's command into the program and its one argument:
+// the command is the program, a space and the URL, and the URL holds no
+// space (the program's path may).
+std::pair<std::string, std::string> SplitProgramCommand(const std::string& command);
+
+}  // namespace gtrx
