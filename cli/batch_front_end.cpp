@@ -1,5 +1,7 @@
 #include "cli/batch_front_end.h"
 
+#include <algorithm>
+
 #include "cli/interrupt.h"
 #include "cli/progress_line.h"
 #include "engine/retrieval_run.h"
@@ -75,8 +77,6 @@ int BatchFrontEnd::ShowMessageBox(const MessageBoxRequest& box) {
     return ButtonNo;
 }
 
-// The counters are kept also once the window is gone: they make the exit
-// status and the closing statistics.
 void BatchFrontEnd::UpdateStatusCounters(uint32_t bytesWritten, const std::string* url,
                                          uint32_t failed, uint32_t retrieved, uint32_t left,
                                          bool finished, bool started) {
@@ -84,7 +84,6 @@ void BatchFrontEnd::UpdateStatusCounters(uint32_t bytesWritten, const std::strin
     failed_ = failed;
     left_ = left;
     started_ = started_ || started;
-    finished_ = finished_ || finished;
     if (bytesWritten != 0) {
         destinationBytes_ = bytesWritten;
     }
@@ -138,6 +137,9 @@ bool BatchFrontEnd::PumpStatusMessages() {
 }
 
 void BatchFrontEnd::SetCurrentFetchUrl(const std::string* url) {
+    if (url) {
+        fetchProblems_.clear();
+    }
     currentFetchUrl_ = url;
     transferSkipped_ = false;
     lastActivity_ = Clock::now();
@@ -184,7 +186,20 @@ void BatchFrontEnd::onLibraryError(uint32_t id, const char* text) {
     }
     if (id != kLibraryErrorRetrieve) {
         appendToLog(text);
+        printFetchProblem(text);
     }
+}
+
+void BatchFrontEnd::ShowFetchProblem(const std::string& reason) {
+    printFetchProblem(reason);
+}
+
+void BatchFrontEnd::printFetchProblem(const std::string& reason) {
+    if (std::find(fetchProblems_.begin(), fetchProblems_.end(), reason) != fetchProblems_.end()) {
+        return;
+    }
+    fetchProblems_.push_back(reason);
+    console_.printLine(currentFetchUrl_ ? reason + "  (" + *currentFetchUrl_ + ")" : reason);
 }
 
 void BatchFrontEnd::onTick() {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cli/console.h"
 #include "engine/front_end.h"
@@ -26,7 +27,8 @@ struct BatchFrontEndSettings {
 // window as the network library's progress window and handles what the
 // library sends there: status texts and byte counts for the progress display,
 // error ids that mean the host did not answer (HostFailureSeen), and error
-// texts, which go to the run's log. Its timer, dispatched by the blocking
+// texts, which go to the run's log and, once per fetch, to the console with
+// the URL, so that a failure shows its reason where the user looks. Its timer, dispatched by the blocking
 // hook while the library waits, notices Ctrl-C (a confirmed Cancel, which
 // aborts the transfer and closes the window) and transfers that receive
 // nothing for too long; those, and transfers that pass the size limit, are
@@ -44,14 +46,6 @@ class BatchFrontEnd : public FrontEnd {
 
     // The run whose log receives the library's error texts; null for none.
     void setRun(RetrievalRun* run) { run_ = run; }
-
-    // How the run ended, from its last counters: finished() is false when an
-    // error ended it before its statistics.
-    bool finished() const { return finished_; }
-    bool cancelled() const { return cancelRequested_; }
-    uint32_t retrieved() const { return retrieved_; }
-    uint32_t failed() const { return failed_; }
-    uint32_t destinationBytes() const { return destinationBytes_; }
 
     int ShowMessageBox(const MessageBoxRequest& box) override;
     void UpdateStatusCounters(uint32_t bytesWritten, const std::string* url, uint32_t failed,
@@ -72,6 +66,7 @@ class BatchFrontEnd : public FrontEnd {
     void ClearHostFailureSeen() override { hostFailureSeen_ = false; }
     void SetCurrentFetchUrl(const std::string* url) override;
     void DestroyShutdownNotice() override {}
+    void ShowFetchProblem(const std::string& reason) override;
     OwnerWindow StatusWindow() const override { return window_; }
 
   private:
@@ -85,6 +80,8 @@ class BatchFrontEnd : public FrontEnd {
     // to the log and the console.
     void skipTransfer(const std::string& reason);
     void appendToLog(const std::string& text);
+    // Prints why the fetch in progress failed, each reason once per fetch.
+    void printFetchProblem(const std::string& reason);
     void showProgress(bool now);
 
     const NetLibraryEntryPoints& library_;
@@ -97,12 +94,12 @@ class BatchFrontEnd : public FrontEnd {
     bool skipRequested_ = false;
     bool hostFailureSeen_ = false;
     const std::string* currentFetchUrl_ = nullptr;
+    std::vector<std::string> fetchProblems_;  // printed for the fetch in progress
     bool transferSkipped_ = false;  // the transfer in progress was given up already
     Clock::time_point lastActivity_;
     Clock::time_point lastShown_;
 
     bool started_ = false;
-    bool finished_ = false;
     uint32_t retrieved_ = 0;
     uint32_t failed_ = 0;
     uint32_t left_ = 0;

@@ -42,11 +42,16 @@ bool RetrieveInlineImage(RetrievalRun& run, bool* foundBefore, std::string& loca
 }
 
 bool CopyImageFile(bool deleteSource, const std::string& destination, const std::string& source) {
-    bool copied = CopyFileBytes(source, destination);
-    if (deleteSource) {
-        unlink(source.c_str());
-    }
-    return copied;
+    struct SourceRemoval {
+        ~SourceRemoval() {
+            if (deleteSource) {
+                unlink(source.c_str());
+            }
+        }
+        bool deleteSource;
+        const std::string& source;
+    } removal{deleteSource, source};
+    return CopyFileBytes(source, destination);
 }
 
 }  // namespace gtrx

@@ -22,7 +22,8 @@ bool RetrieveInlineImage(RetrievalRun& run, bool* foundBefore, std::string& loca
 
 // Copies the file at source to destination; with deleteSource, source (the
 // network library's temporary file) is deleted afterwards, also when the copy
-// failed. A partial destination may remain after a failure.
+// failed. A partial destination may remain after a failed read; a failed
+// write raises FileWrite (see CopyFileBytes).
 bool CopyImageFile(bool deleteSource, const std::string& destination, const std::string& source);
 
 }  // namespace gtrx

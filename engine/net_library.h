@@ -1,4 +1,6 @@
-// The seven entry points of the network library that the program calls.
+// The entry points of the network library that the program calls: the
+// seven of a run, and the HTTP status of the latest request, which tells an
+// error reply (kept whole, header included) from a document.
 #pragma once
 
 #include "netlib/trovel32.h"
@@ -13,6 +15,7 @@ struct NetLibraryEntryPoints {
     StartupTrovelFunction StartupTrovel = nullptr;
     ShutdownTrovelFunction ShutdownTrovel = nullptr;
     SetUserAgentFunction SetUserAgent = nullptr;
+    UtlGetLastHttpStatusFunction UtlGetLastHttpStatus = nullptr;
 };
 
 }  // namespace gtrx

@@ -20,6 +20,27 @@
 
 namespace gtrx {
 
+// Why a run's main loop left its list before the end.
+enum class StopReason {
+    None = 0,
+    OutputSizeReached = 2,
+    Cancelled = 3,
+    OutputWriteFailed = 4,  // nothing more could be stored
+};
+
+// How a run ended, for the front-end that started it (its exit status or
+// closing box). Filled when the run reaches its statistics.
+struct RunOutcome {
+    bool finished = false;  // false: the run did not start, or an error ended it early
+    StopReason stopReason = StopReason::None;
+    bool listFull = false;  // the list reached max_docs, so links were left out
+    uint32_t retrieved = 0;
+    uint32_t failures = 0;
+    uint32_t notTried = 0;  // listed URLs the run stopped before
+    uint32_t destinationSize = 0;
+    bool outputWriteFailed = false;  // a write failed, also while closing the output
+};
+
 // One press of Start: builds the retrieval list from a start URL or a
 // project file, then walks it in order (the list grows at its end while it is
 // walked, so the walk is breadth first), fetching each document and handing
@@ -54,6 +75,7 @@ struct RetrievalRun {
     // Place k holds the entry with UrlId k + 1; maxDocs places once InitRun
     // made them, none before.
     std::vector<UrlEntry*> retrievalList;
+    RunOutcome outcome;
 };
 
 // An empty run: flags 0 except originHostOnly, no files, no tables.
@@ -72,7 +94,9 @@ void InitRun(RetrievalRun& run, const JobSettings& settings);
 // errors that end a run early (already reported); the caller discards them.
 void StartRun(RetrievalRun& run, std::string_view projectFileName, std::string_view startUrlText);
 
-// Walks the list, then reports the statistics and closes the output.
+// Walks the list, then closes the output, reports the statistics and fills
+// run.outcome. A write of the output that fails stops the walk; it is
+// reported once (message 24 in a box and the log, with the system's reason).
 void RunMainLoop(RetrievalRun& run);
 
 // Destroys the run (closing its files and freeing everything it holds).

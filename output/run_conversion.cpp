@@ -53,13 +53,16 @@ ConversionRun::Link RunConversion::resolveLink(uint8_t level, std::string_view r
 }
 
 bool RunConversion::pumpStatusMessages() {
-    return run_.frontEnd.PumpStatusMessages();
+    return run_.frontEnd.PumpStatusMessages() || outputFailed_();
 }
 
 // A reference that is no URL costs the image, not the rest of the document.
 bool RunConversion::retrieveInlineImage(uint8_t level, std::string_view reference,
                                         std::string_view base, bool* foundBefore,
                                         std::string& localPath) {
+    if (outputFailed_()) {
+        return false;
+    }
     UrlEntry entry;
     try {
         ResolveUrl(entry, level, reference, base);

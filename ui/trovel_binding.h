@@ -1,5 +1,5 @@
 // The program's binding of the network library: libtrovel32.so opened by
-// name and the seven entry points the program calls looked up in it.
+// name and the entry points the program calls looked up in it.
 #pragma once
 
 #include <string>

@@ -21,6 +21,7 @@ FakeLibrary::FakeLibrary() {
     entryPoints_.StartupTrovel = [] { return 1; };
     entryPoints_.ShutdownTrovel = [] {};
     entryPoints_.SetUserAgent = [](const char*) { return 1; };
+    entryPoints_.UtlGetLastHttpStatus = [] { return current_->httpStatus; };
 }
 
 FakeLibrary::~FakeLibrary() {

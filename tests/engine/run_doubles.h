@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,9 +106,15 @@ class FakeOutput : public RunOutput {
     bool begin(const JobSettings& settings, RetrievalRun& run) override;
     bool convertDocument(uint8_t level, bool* deleteInputOut, uint32_t* outputSizeOut,
                          uint32_t urlId, const FetchRecord* fetch) override;
-    void end() override { events.push_back("end"); }
+    void end() override;
+    const Error* writeFailure() const override { return failure ? &*failure : nullptr; }
 
     bool opens = true;
+    // The document (by URL) whose conversion meets a full disk; whether
+    // closing the output does.
+    std::string diskFullAt;
+    bool closingFails = false;
+    std::optional<Error> failure;
     uint32_t documentSize = 100;
     std::map<std::string, bool> converts;  // by URL; true when absent
     // Links of each document (by URL), resolved against it and added at level + 1

@@ -28,6 +28,7 @@ struct TrovelLibrary {
     TraceSwitchFunction TraceToDebug;
     TraceToWindowFunction TraceToWindow;
     UtlGetLastErrorFunction UtlGetLastError;
+    UtlGetLastHttpStatusFunction UtlGetLastHttpStatus;
     GetCSOInputFunction GetCSOInput;
 };
 
