@@ -128,8 +128,12 @@ TEST_F(MainLoopTest, CancelBeforeTheFirstDocumentFetchesNothing) {
     fixture.frontEnd.cancelAtPump = 1;
     fixture.start("", "http://h/a.html");
     EXPECT_TRUE(fetches().empty());
+    EXPECT_TRUE(logHas(" \r\nRetrieval Cancelled!\r\n"));
+    EXPECT_FALSE(logHas("Retrieval Completed!"));
     EXPECT_TRUE(logHas("Total URL retrieval failures:  0\r\n"));
     EXPECT_EQ(fixture.output.events, (Strings{"begin", "end"}));
+    EXPECT_EQ(fixture.run->outcome.stopReason, StopReason::Cancelled);
+    EXPECT_EQ(fixture.run->outcome.notTried, 1u);
 }
 
 TEST_F(MainLoopTest, CancelDuringTheRobotsFetchStopsBeforeTheDocument) {
@@ -155,6 +159,7 @@ TEST_F(MainLoopTest, OutputSizeLimitStopsBeforeTheNextDocument) {
               "Retrieval terminated early.  \r\nOuput file has reached maximum size (1K.)");
     EXPECT_EQ(box.caption, "Information");
     EXPECT_TRUE(logHas("(1K.)\r\n \r\nRetrieval Completed!"));
+    EXPECT_EQ(fixture.run->outcome.notTried, 1u);
 }
 
 TEST_F(MainLoopTest, OutputOfExactlyTheLimitGoesOn) {
@@ -270,6 +275,43 @@ TEST_F(MainLoopTest, DestinationThatCannotBeOpenedGetsNothingFetchedOrWritten) {
     EXPECT_TRUE(logHas("Error:  Conversion to Varox Flat File failed for \"http://h/a.html\""));
     EXPECT_TRUE(logHas("Total URL retrieval failures:  1\r\n"));
     EXPECT_EQ(FindHost(fixture.run->slots[SchemeHttp], "h")->failedUrls.size(), 1u);
+}
+
+// Nothing more can be stored: the document in progress is a failure, the
+// run fetches nothing more, reports the reason once, closes the output
+// before its statistics and still writes them.
+TEST_F(MainLoopTest, WriteFailureStopsTheRunAndIsReportedOnce) {
+    fixture.output.links["http://h/a.html"] = {"b.html", "c.html"};
+    fixture.output.diskFullAt = "http://h/b.html";
+    fixture.start("", "http://h/a.html");
+    EXPECT_EQ(fetches(), (Strings{"http://h/a.html", "http://h/b.html"}));
+    EXPECT_TRUE(logHas("Info:  Converted URL:  \"http://h/a.html\"\r\n"
+                       "Error:  Conversion to Varox Flat File failed for \"http://h/b.html\"\r\n"
+                       "Cannot write to file: /dest.vff (No space left on device)\r\n"))
+        << log();
+    EXPECT_FALSE(logHas("Converted URL:  \"http://h/b.html\""));
+    EXPECT_TRUE(logHas(" \r\nRetrieval Stopped!  The output could not be written.\r\n"));
+    EXPECT_TRUE(logHas("Total URLs successfully retrieved:  1\r\n"
+                       "Total URL retrieval failures:  1\r\n"));
+    EXPECT_EQ(boxTexts(), (Strings{"Cannot write to file: /dest.vff (No space left on device)",
+                                   "Generate project file for all URLs that failed?"}));
+    EXPECT_EQ(fixture.frontEnd.boxes[0].request.icon, MessageIcon::Stop);
+    const RunOutcome& outcome = fixture.run->outcome;
+    EXPECT_TRUE(outcome.outputWriteFailed);
+    EXPECT_EQ(outcome.stopReason, StopReason::OutputWriteFailed);
+    EXPECT_EQ(outcome.notTried, 1u);
+}
+
+TEST_F(MainLoopTest, OutputThatCannotBeClosedIsReportedBeforeTheStatistics) {
+    fixture.output.closingFails = true;
+    fixture.start("", "http://h/a.html");
+    EXPECT_TRUE(logHas("Info:  Converted URL:  \"http://h/a.html\"\r\n"
+                       "Cannot write to file: /dest.vff (Input/output error)\r\n"
+                       " \r\nRetrieval Stopped!"))
+        << log();
+    EXPECT_EQ(boxTexts(), (Strings{"Cannot write to file: /dest.vff (Input/output error)"}));
+    EXPECT_TRUE(fixture.run->outcome.outputWriteFailed);
+    EXPECT_EQ(fixture.run->outcome.stopReason, StopReason::None);
 }
 
 TEST_F(MainLoopTest, ErrorEndingTheLoopStillClosesTheOutputAndRemovesTheHook) {
