@@ -5,11 +5,38 @@
 #include <string>
 
 #include "engine/retrieval_run.h"
+#include "engine/robots.h"
 #include "engine/run_messages.h"
 #include "foundation/field_text.h"
 #include "foundation/file.h"
 
 namespace gtrx {
+namespace {
+
+// The rules a document's URL must pass before it is fetched: the host not
+// given up, and its robots file. Refusals are logged.
+bool HostAllowsImage(RetrievalRun& run, CHost& host, UrlEntry& entry) {
+    if (host.failState == HostSkipped) {
+        ReportRunMessage(run, false, IdNoLongerTrying, {entry.urlText});
+        return false;
+    }
+    if (!LearnRobots(run, host, entry)) {
+        ReportRunMessage(run, false, IdCouldNotRetrieve, {entry.urlText});
+        return false;
+    }
+    switch (run.network.CheckRobots(host, entry)) {
+        case RobotsDenyAll:
+            ReportRunMessage(run, false, IdSiteDenied, {entry.urlText});
+            return false;
+        case RobotsRules:
+            ReportRunMessage(run, false, IdUrlDenied, {entry.urlText});
+            return false;
+        default:
+            return true;
+    }
+}
+
+}  // namespace
 
 bool RetrieveInlineImage(RetrievalRun& run, bool* foundBefore, std::string& localName,
                          UrlEntry& entry) {
@@ -20,9 +47,16 @@ bool RetrieveInlineImage(RetrievalRun& run, bool* foundBefore, std::string& loca
     }
     *foundBefore = false;
     SchemeSlot* slot = SlotOf(run, entry);
-    if (!slot || (entry.schemeKind != SchemeFile && run.originHostOnly &&
-                  !FindHost(*slot, entry.hostName))) {
+    CHost* host = slot ? FindHost(*slot, entry.hostName) : nullptr;
+    if (!slot || (entry.schemeKind != SchemeFile && run.originHostOnly && !host)) {
         ReportRunMessage(run, false, IdOutOfBounds, {entry.urlText});
+        return false;
+    }
+    if (!host) {
+        host = &WithMemoryErrors(
+            [&]() -> CHost& { return FindOrInsertHost(*slot, entry.hostName, entry.schemeKind); });
+    }
+    if (!HostAllowsImage(run, *host, entry)) {
         return false;
     }
     run.frontEnd.SetCurrentFetchUrl(&entry.urlText);

@@ -7,6 +7,7 @@
 #include "engine/list_building.h"
 #include "engine/project_file.h"
 #include "engine/retrieval_run.h"
+#include "engine/robots.h"
 #include "engine/run_messages.h"
 #include "engine/url_resolution.h"
 #include "foundation/field_text.h"
@@ -182,19 +183,14 @@ void MainLoop::fail(CHost& host, UrlEntry& entry, int id) {
 }
 
 bool MainLoop::robotsAllow(CHost& host, UrlEntry& entry) {
-    if (host.robotsState == RobotsUnknown) {
-        FetchRecord robots{};
-        frontEnd_.SetCurrentFetchUrl(&entry.urlText);
-        if (!run_.network.FetchRobots(run_, robots, entry)) {
-            frontEnd_.PauseAnimation();
-            ReportRunMessage(run_, onlyEntry(), IdCouldNotRetrieve, {entry.urlText});
-            run_.network.HostNotResponding(run_, host);
-            frontEnd_.ResumeAnimation();
-            RecordFailure(host, entry);
-            ++failures_;
-            return false;
-        }
-        run_.network.ParseRobots(run_, robots, host);
+    if (!LearnRobots(run_, host, entry)) {
+        frontEnd_.PauseAnimation();
+        ReportRunMessage(run_, onlyEntry(), IdCouldNotRetrieve, {entry.urlText});
+        run_.network.HostNotResponding(run_, host);
+        frontEnd_.ResumeAnimation();
+        RecordFailure(host, entry);
+        ++failures_;
+        return false;
     }
     RobotsState verdict = run_.network.CheckRobots(host, entry);
     if (verdict == RobotsRules || verdict == RobotsDenyAll) {

@@ -261,7 +261,7 @@ void WriteFailedProjectFile(RetrievalRun& run) {
         return;
     }
     for (const SchemeSlot& slot : run.slots) {
-        for (CHost* host = slot.hosts.first(); host; host = CSDList<CHost>::next(host)) {
+        for (CHost* host : HostsByName(slot)) {
             WriteHostFailures(run.projectOutput, *host);
         }
     }

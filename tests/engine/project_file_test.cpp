@@ -114,12 +114,7 @@ TEST_F(ProjectFileTest, SectionsListTheirUrls) {
     EXPECT_NE(log().find("Warning:  Duplicate URL \"http://h/a.html\" retrieved only once"),
               std::string::npos);
     // Both http sections share one host.
-    int hosts = 0;
-    for (CHost* host = fixture.run->slots[SchemeHttp].hosts.first(); host;
-         host = CSDList<CHost>::next(host)) {
-        ++hosts;
-    }
-    EXPECT_EQ(hosts, 1);
+    EXPECT_EQ(fixture.run->slots[SchemeHttp].hosts.size(), 1u);
 }
 
 TEST_F(ProjectFileTest, BadSectionsAreReportedOnceAndSkipped) {
