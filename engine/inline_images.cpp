@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/refusal_log.h"
 #include "engine/retrieval_run.h"
 #include "engine/robots.h"
 #include "engine/run_messages.h"
@@ -17,7 +18,7 @@ namespace {
 // given up, and its robots file. Refusals are logged.
 bool HostAllowsImage(RetrievalRun& run, CHost& host, UrlEntry& entry) {
     if (host.failState == HostSkipped) {
-        ReportRunMessage(run, false, IdNoLongerTrying, {entry.urlText});
+        ReportRefusal(run, IdNoLongerTrying, entry.urlText);
         return false;
     }
     if (!LearnRobots(run, host, entry)) {
@@ -26,10 +27,10 @@ bool HostAllowsImage(RetrievalRun& run, CHost& host, UrlEntry& entry) {
     }
     switch (run.network.CheckRobots(host, entry)) {
         case RobotsDenyAll:
-            ReportRunMessage(run, false, IdSiteDenied, {entry.urlText});
+            ReportRefusal(run, IdSiteDenied, entry.urlText);
             return false;
         case RobotsRules:
-            ReportRunMessage(run, false, IdUrlDenied, {entry.urlText});
+            ReportRefusal(run, IdUrlDenied, entry.urlText);
             return false;
         default:
             return true;
@@ -49,7 +50,7 @@ bool RetrieveInlineImage(RetrievalRun& run, bool* foundBefore, std::string& loca
     SchemeSlot* slot = SlotOf(run, entry);
     CHost* host = slot ? FindHost(*slot, entry.hostName) : nullptr;
     if (!slot || (entry.schemeKind != SchemeFile && run.originHostOnly && !host)) {
-        ReportRunMessage(run, false, IdOutOfBounds, {entry.urlText});
+        ReportRefusal(run, IdOutOfBounds, entry.urlText);
         return false;
     }
     if (!host) {

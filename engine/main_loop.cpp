@@ -251,8 +251,11 @@ void MainLoop::noteRedirection(const UrlEntry& entry, const FetchRecord& record)
 void MainLoop::convert(CHost& host, UrlEntry& entry, FetchRecord& record) {
     frontEnd_.SetStatusText(convertingText_);
     bool deleteInput = false;
-    if (run_.output.convertDocument(entry.level, &deleteInput, &destinationSize_, entry.number,
-                                    &record)) {
+    run_.refusals.beginDocument(entry.urlText);
+    bool converted = run_.output.convertDocument(entry.level, &deleteInput, &destinationSize_,
+                                                 entry.number, &record);
+    run_.refusals.endDocument(run_);
+    if (converted) {
         ++successes_;
         ReportRunMessage(run_, false, IdConvertedUrl, {entry.urlText});
     } else {

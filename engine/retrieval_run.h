@@ -11,6 +11,7 @@
 #include "engine/front_end.h"
 #include "engine/host.h"
 #include "engine/job_settings.h"
+#include "engine/refusal_log.h"
 #include "engine/run_log.h"
 #include "engine/run_network.h"
 #include "engine/run_output.h"
@@ -61,6 +62,7 @@ struct RetrievalRun {
     uint32_t originHostOnly = 1;            // links to hosts not yet in the run are refused
     uint32_t buildingList = 0;              // the initial list is being built
     RunLog log;
+    RefusalLog refusals;                 // of the document being converted or read
     File inputFile;                      // the project file being read; later each robots file
     File projectOutput;                  // the project file of failed URLs
     SchemeSlot slots[kSchemeSlotCount];  // http, file, gopher, ftp, wais

@@ -4,6 +4,7 @@
 
 #include "engine/inline_images.h"
 #include "engine/list_building.h"
+#include "engine/refusal_log.h"
 #include "engine/retrieval_run.h"
 #include "engine/run_messages.h"
 #include "engine/url_resolution.h"
@@ -85,7 +86,7 @@ bool RunConversion::mayReach(std::string_view base, const UrlEntry& target, bool
         return true;
     }
     if (log) {
-        ReportRunMessage(run_, false, IdOutOfBounds, {target.urlText});
+        ReportRefusal(run_, IdOutOfBounds, target.urlText);
     }
     return false;
 }

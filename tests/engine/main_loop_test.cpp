@@ -206,6 +206,44 @@ TEST_F(MainLoopTest, NothingRetrievedFromSeveralUrlsPointsToTheLog) {
     }
 }
 
+// Past 100 refusals of one kind, a document's refusals are counted, not
+// logged, and summed up in one line when the document ends.
+TEST_F(MainLoopTest, MassesOfRefusalsFromOneDocumentEndInASummaryLine) {
+    fixture.settings.max_docs = 2;
+    Strings& links = fixture.output.links["http://h/a.html"];
+    links.push_back("b.html");
+    for (int i = 1; i <= 250; ++i) {
+        links.push_back("c" + std::to_string(i) + ".html");
+    }
+    for (int i = 1; i <= 130; ++i) {
+        links.push_back("d" + std::to_string(i) + ".zip");
+    }
+    fixture.output.links["http://h/b.html"] = {"e1.html", "e2.html"};
+    fixture.start("", "http://h/a.html");
+
+    std::string text = log();
+    auto count = [&](const std::string& part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(count("Warning:  Max docs exceeded."), 102u);  // 100 of a's, both of b's
+    EXPECT_EQ(count("Warning:  File format not convertable."), 100u);
+    EXPECT_TRUE(logHas(
+        "Warning:  Max docs exceeded.  URL \"http://h/c100.html\" not retrieved.\r\n"
+        "Warning:  File format not convertable.  URL \"http://h/d1.zip\" not retrieved.\r\n"));
+    EXPECT_TRUE(logHas(
+        "Warning:  150 more URLs found in \"http://h/a.html\" were refused for the same reason "
+        "as \"http://h/c100.html\" (not logged one by one).\r\n"
+        "Warning:  30 more URLs found in \"http://h/a.html\" were refused for the same reason as "
+        "\"http://h/d100.zip\" (not logged one by one).\r\n"
+        "Info:  Converted URL:  \"http://h/a.html\"\r\n"))
+        << text;
+    EXPECT_EQ(count("more URLs found in"), 2u);
+}
+
 TEST_F(MainLoopTest, RedirectedDocumentIsTheTargetOfLaterLinksToItsNewPlace) {
     fixture.network.documents["http://h/old.html"].finalUrl = "http://h/new.html";
     fixture.output.links["http://h/new.html"] = {"b.html"};
