@@ -16,6 +16,8 @@ Listens on 127.0.0.1:PORT, one thread per connection, and answers by path:
   /to-https             302 to an https URL
   /long-location        302 to a location longer than one header piece
   /no-known-headers     200 with only unknown header fields
+  /status-like-body     200 with a content-length and no content-type, whose
+                        body starts like the status line of an error
   /long-header          200 whose header is longer than 1024 bytes
   /old-dates            200 with dates in the "Sunday, 06-Nov-94" form
   /binary-status        a status line of bytes above 127
@@ -103,6 +105,11 @@ def no_known_headers(handler, request):
     return response("200 OK", [("X-Thing", "one"), ("Server", "script")], b"plain body")
 
 
+def status_like_body(handler, request):
+    body = b"HTTP/1.0 500 Broken\r\n\r\n<p>A page about status lines.</p>"
+    return response("200 OK", [("Content-Length", str(len(body)))], body)
+
+
 def long_header(handler, request):
     return response("200 OK", [("Content-Type", "text/html"), ("X-Padding", "p" * 1100)],
                     b"<p>after a long header</p>")
@@ -181,6 +188,7 @@ ROUTES = {
     "/to-https": to_https,
     "/long-location": long_location,
     "/no-known-headers": no_known_headers,
+    "/status-like-body": status_like_body,
     "/long-header": long_header,
     "/old-dates": old_dates,
     "/binary-status": binary_status,
