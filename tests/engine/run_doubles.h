@@ -41,6 +41,7 @@ class RecordingFrontEnd : public FrontEnd {
     void ClearHostFailureSeen() override { hostFailureSeen = false; }
     void SetCurrentFetchUrl(const std::string* url) override { currentFetchUrl = url ? *url : ""; }
     void DestroyShutdownNotice() override {}
+    void ShowFetchProblem(const std::string& reason) override { fetchProblems.push_back(reason); }
     OwnerWindow StatusWindow() const override { return cancelled ? 0 : kStatusWindow; }
 
     static constexpr OwnerWindow kStatusWindow = 77;
@@ -57,6 +58,7 @@ class RecordingFrontEnd : public FrontEnd {
 
     std::vector<ShownBox> boxes;
     std::vector<std::string> statusTexts;
+    std::vector<std::string> fetchProblems;
     // Counters as "failed/retrieved/left" with " finished" and " started" when set.
     std::vector<std::string> counters;
     std::vector<std::string> events;
