@@ -138,6 +138,7 @@ bool BatchFrontEnd::PumpStatusMessages() {
 
 void BatchFrontEnd::SetCurrentFetchUrl(const std::string* url) {
     if (url) {
+        fetchUrl_ = *url;
         fetchProblems_.clear();
     }
     currentFetchUrl_ = url;
@@ -199,7 +200,7 @@ void BatchFrontEnd::printFetchProblem(const std::string& reason) {
         return;
     }
     fetchProblems_.push_back(reason);
-    console_.printLine(currentFetchUrl_ ? reason + "  (" + *currentFetchUrl_ + ")" : reason);
+    console_.printLine(reason + "  (" + fetchUrl_ + ")");
 }
 
 void BatchFrontEnd::onTick() {

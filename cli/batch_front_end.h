@@ -94,7 +94,8 @@ class BatchFrontEnd : public FrontEnd {
     bool skipRequested_ = false;
     bool hostFailureSeen_ = false;
     const std::string* currentFetchUrl_ = nullptr;
-    std::vector<std::string> fetchProblems_;  // printed for the fetch in progress
+    std::string fetchUrl_;                    // of the fetch in progress, or the last one
+    std::vector<std::string> fetchProblems_;  // printed for that fetch
     bool transferSkipped_ = false;  // the transfer in progress was given up already
     Clock::time_point lastActivity_;
     Clock::time_point lastShown_;

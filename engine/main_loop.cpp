@@ -127,6 +127,10 @@ void MainLoop::walk(bool outputOpen) {
             break;
         }
     }
+    // A Cancel confirmed during the last fetch ends the run all the same.
+    if (stopReason_ == StopReason::None && frontEnd_.CancelRequested()) {
+        stopReason_ = StopReason::Cancelled;
+    }
 }
 
 MainLoop::Step MainLoop::process(UrlEntry& entry) {
