@@ -6,25 +6,20 @@
 // figure is the best of REPEAT runs, except httrack's (see CrawlHttrack).
 //
 //   gtrx_crawl_bench [PAGES]      (default 1200; REPEAT in the environment, default 3)
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/measured_run.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kDefaultPages = 1200;
 constexpr int kDefaultRepeat = 3;
@@ -56,40 +51,6 @@ void WriteSite(const gtrx::test::TempDir& root, int pages) {
     for (int i = 0; i < pages; ++i) {
         gtrx::test::WriteFile(root.file("p" + std::to_string(i) + ".html"), Page(i, pages));
     }
-}
-
-struct Measure {
-    double seconds = 0;
-    long peakKilobytes = 0;
-    int status = 0;
-};
-
-// Runs argv with the given environment additions, discarding its output.
-Measure Run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
-    Clock::time_point start = Clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        for (const std::string& setting : env) {
-            putenv(const_cast<char*>(setting.c_str()));
-        }
-        freopen("/dev/null", "w", stdout);
-        freopen("/dev/null", "w", stderr);
-        std::vector<char*> args;
-        for (const std::string& arg : argv) {
-            args.push_back(const_cast<char*>(arg.c_str()));
-        }
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    Measure measure;
-    measure.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    measure.peakKilobytes = usage.ru_maxrss;
-    measure.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return measure;
 }
 
 // The site's pages ("p<N>.html") saved below directory.

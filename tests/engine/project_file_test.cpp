@@ -156,6 +156,13 @@ TEST_F(ProjectFileTest, BadSectionsAreReportedOnceAndSkipped) {
     EXPECT_EQ(log(), expected);
 }
 
+// A control byte makes no URL; the lines around it are still read.
+TEST_F(ProjectFileTest, LineThatMakesNoUrlIsReportedAndSkipped) {
+    EXPECT_EQ(read("[http://h]\r\na.html\r\nbad\x1f.html\r\nb.html\r\n"),
+              (Strings{"http://h/a.html", "http://h/b.html"}));
+    EXPECT_EQ(log(), "Warning:  Encountered invalid URL:  \"http://h/bad\x1f.html\"\r\n");
+}
+
 TEST_F(ProjectFileTest, EmptyOrCommentOnlyFilesListNothing) {
     EXPECT_TRUE(read("").empty());
     EXPECT_TRUE(read("; nothing\r\n   \r\n").empty());
