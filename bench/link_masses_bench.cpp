@@ -36,12 +36,17 @@ std::string PageLink(int i) {
     return "p" + std::to_string(i) + ".html";
 }
 
-Measure Gather(const std::string& program, const gtrx::test::TempDir& dir,
-               const std::string& page, std::vector<std::string> options) {
-    std::vector<std::string> argv = {program,       "--url",     "file://" + dir.file(page),
-                                     "--dest",      dir.file("out.vff"),
-                                     "--log",       dir.file("run.log"),
-                                     "--seconds",   "0"};
+Measure Gather(const std::string& program, const gtrx::test::TempDir& dir, const std::string& page,
+               std::vector<std::string> options) {
+    std::vector<std::string> argv = {program,
+                                     "--url",
+                                     "file://" + dir.file(page),
+                                     "--dest",
+                                     dir.file("out.vff"),
+                                     "--log",
+                                     dir.file("run.log"),
+                                     "--seconds",
+                                     "0"};
     argv.insert(argv.end(), options.begin(), options.end());
     return Run(argv, {"XDG_CONFIG_HOME=" + dir.file("config")});
 }

@@ -28,12 +28,11 @@ struct BatchFrontEndSettings {
 // library sends there: status texts and byte counts for the progress display,
 // error ids that mean the host did not answer (HostFailureSeen), and error
 // texts, which go to the run's log and, once per fetch, to the console with
-// the URL, so that a failure shows its reason where the user looks. Its timer, dispatched by the blocking
-// hook while the library waits, notices Ctrl-C (a confirmed Cancel, which
-// aborts the transfer and closes the window) and transfers that receive
-// nothing for too long; those, and transfers that pass the size limit, are
-// aborted like Skip Current. Message boxes are printed with their caption;
-// questions are asked on the console only in an attended run.
+// the URL, so that a failure shows its reason where the user looks. Its timer, dispatched by the
+// blocking hook while the library waits, notices Ctrl-C (a confirmed Cancel, which aborts the
+// transfer and closes the window) and transfers that receive nothing for too long; those, and
+// transfers that pass the size limit, are aborted like Skip Current. Message boxes are printed with
+// their caption; questions are asked on the console only in an attended run.
 //
 // The library's entry points and the console must outlive the object.
 class BatchFrontEnd : public FrontEnd {
@@ -96,7 +95,7 @@ class BatchFrontEnd : public FrontEnd {
     const std::string* currentFetchUrl_ = nullptr;
     std::string fetchUrl_;                    // of the fetch in progress, or the last one
     std::vector<std::string> fetchProblems_;  // printed for that fetch
-    bool transferSkipped_ = false;  // the transfer in progress was given up already
+    bool transferSkipped_ = false;            // the transfer in progress was given up already
     Clock::time_point lastActivity_;
     Clock::time_point lastShown_;
 

@@ -58,12 +58,11 @@ bool IsValidUrl(const std::string& text) {
     return true;
 }
 
-void PrintStatistics(Console& console, const RunOutcome& outcome,
-                     const std::string& destination) {
+void PrintStatistics(Console& console, const RunOutcome& outcome, const std::string& destination) {
     console.printLine(FormatMessage(IdTotalRetrieved, {outcome.retrieved}, kRunMessageLimit));
     console.printLine(FormatMessage(IdTotalFailures, {outcome.failures}, kRunMessageLimit));
-    console.printLine(FormatMessage(IdDestinationSize, {destination, outcome.destinationSize},
-                                    kRunMessageLimit));
+    console.printLine(
+        FormatMessage(IdDestinationSize, {destination, outcome.destinationSize}, kRunMessageLimit));
 }
 
 // Names the option that raises the limit which stopped the run.
@@ -129,8 +128,7 @@ int ExitStatus(const RunOutcome& outcome) {
 std::string LocalFileUrl(const std::string& path) {
     char absolute[PATH_MAX];
     struct stat info;
-    if (!realpath(path.c_str(), absolute) || stat(absolute, &info) != 0 ||
-        !S_ISREG(info.st_mode)) {
+    if (!realpath(path.c_str(), absolute) || stat(absolute, &info) != 0 || !S_ISREG(info.st_mode)) {
         return {};
     }
     return std::string("file://localhost") + absolute;

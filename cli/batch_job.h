@@ -14,8 +14,8 @@ enum BatchExitStatus : int {
     ExitNothingConverted = 1,  // also: the run could not start, or an error ended it early
     ExitUsage = 2,
     ExitOutputNotWritten = 3,  // a write of the output failed (say, a full disk)
-    ExitIncomplete = 4,  // some listed URLs failed or were left by the output-size
-                         // limit, or the run was cancelled
+    ExitIncomplete = 4,        // some listed URLs failed or were left by the output-size
+                               // limit, or the run was cancelled
 };
 
 // Completes the destination as the main window does (".vff" for a name

@@ -46,7 +46,7 @@ class CHost {
 // The hosts of one scheme in a run, found by name through a hash index, so
 // that a page linking to thousands of servers costs time in proportion.
 struct SchemeSlot {
-    const std::string* proxy = nullptr;  // the http slot's proxy "host:port", if any
+    const std::string* proxy = nullptr;         // the http slot's proxy "host:port", if any
     std::vector<std::unique_ptr<CHost>> hosts;  // in the order they were met
     std::unordered_map<std::string_view, CHost*> byName;  // keys view the hosts' names
 };

@@ -238,12 +238,7 @@ void MainLoop::noteRedirection(const UrlEntry& entry, const FetchRecord& record)
         return;
     }
     auto alias = std::make_unique<UrlEntry>();
-    try {
-        ParseUrl(*alias, 0, finalUrl);
-    } catch (const Error& e) {
-        if (e.kind() != ErrorKind::InvalidUrl) {
-            throw;
-        }
+    if (!TryParseUrl(*alias, 0, finalUrl)) {
         ReportRunMessage(run_, true, IdInvalidUrlWarning, {finalUrl});
         return;
     }

@@ -86,12 +86,7 @@ void ListUrl(RetrievalRun& run, const std::string& base, std::string_view path) 
     }
     std::string url = base + std::string(path);
     auto entry = std::make_unique<UrlEntry>();
-    try {
-        ParseUrl(*entry, 0, url);
-    } catch (const Error& error) {
-        if (error.kind() != ErrorKind::InvalidUrl) {
-            throw;
-        }
+    if (!TryParseUrl(*entry, 0, url)) {
         ReportRunMessage(run, false, IdInvalidUrlWarning, {url});
         return;
     }

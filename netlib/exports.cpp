@@ -56,7 +56,9 @@ std::string_view Text(const char* text) {
 // Whether every text field of record ends within its size: the caller fills
 // some of them, and no field may be read past its end.
 bool FieldsTerminated(const FetchRecord& record) {
-    auto terminated = [](const auto& field) { return memchr(field, '\0', sizeof field) != nullptr; };
+    auto terminated = [](const auto& field) {
+        return memchr(field, '\0', sizeof field) != nullptr;
+    };
     return terminated(record.contentType) && terminated(record.nativeFileName) &&
            terminated(record.resultFile) && terminated(record.url) && terminated(record.scheme) &&
            terminated(record.host) && terminated(record.port) && terminated(record.selector) &&

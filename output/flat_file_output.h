@@ -49,9 +49,7 @@ class FlatFileOutput : public RunOutput {
     // counting the object definition file).
     uint32_t outputSize();
 
-    const Error* writeFailure() const override {
-        return writeFailure_ ? &*writeFailure_ : nullptr;
-    }
+    const Error* writeFailure() const override { return writeFailure_ ? &*writeFailure_ : nullptr; }
 
     void end() override;
 

@@ -47,14 +47,6 @@ Strings Temporaries(const std::string& dir) {
     return names;
 }
 
-size_t Count(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++n;
-    }
-    return n;
-}
-
 class OutputTest : public ::testing::Test {
   protected:
     OutputTest() {
@@ -121,8 +113,8 @@ TEST_F(OutputTest, FullDiskStopsTheRunAndKeepsThePreviousOutput) {
         }
         EXPECT_EQ(result.status, 3) << result.output;
         std::string shown = "Cannot write to file: " + dest + " (" + c.reason + ")";
-        EXPECT_EQ(Count(result.output, "Error: " + shown + "\n"), 1u) << result.output;
-        EXPECT_EQ(Count(log(), shown + "\r\n"), 1u) << log();
+        EXPECT_EQ(CountOccurrences(result.output, "Error: " + shown + "\n"), 1u) << result.output;
+        EXPECT_EQ(CountOccurrences(log(), shown + "\r\n"), 1u) << log();
         // The page being written when the disk filled up failed; none followed.
         EXPECT_TRUE(logHas("Info:  Converted URL:  \"" + listed("a.html") + "\"")) << log();
         EXPECT_TRUE(logHas("Error:  Conversion to Varox Flat File failed for \"" +
@@ -217,9 +209,10 @@ TEST_F(OutputTest, ExitStatusTellsHowTheRunEnded) {
         {"links left out by --max-docs", gather(page("a.html"), dest, {"--max-docs", "1"}), 0,
          "The list reached --max-docs 1; give a larger --max-docs to gather more."},
         {"a link failed", gather(page("d.html"), dest), 4, ""},
-        {"the output-size limit left URLs", gather(page("a.html"), dest, {"--max-output-size", "1"}),
-         4, "The output reached --max-output-size 1 (KB); give a larger --max-output-size to "
-            "gather the rest."},
+        {"the output-size limit left URLs",
+         gather(page("a.html"), dest, {"--max-output-size", "1"}), 4,
+         "The output reached --max-output-size 1 (KB); give a larger --max-output-size to "
+         "gather the rest."},
         {"nothing converted", gather(page("missing.html"), dest), 1, ""},
         {"usage", {"--url", page("a.html")}, 2, ""},
     };

@@ -31,9 +31,8 @@ bool SameText(const std::string& saved, const std::string& reloaded) {
 
 bool Same(const gtrx::JobSettings& a, const gtrx::JobSettings& b) {
     return a.expansion == b.expansion && a.image_links == b.image_links &&
-           a.get_inline_images == b.get_inline_images &&
-           a.origin_host_only == b.origin_host_only && a.attend == b.attend &&
-           a.depth == b.depth && a.max_output_size == b.max_output_size &&
+           a.get_inline_images == b.get_inline_images && a.origin_host_only == b.origin_host_only &&
+           a.attend == b.attend && a.depth == b.depth && a.max_output_size == b.max_output_size &&
            a.max_docs == b.max_docs && a.seconds == b.seconds && SameText(a.browser, b.browser) &&
            SameText(a.logfile, b.logfile) && SameText(a.deffile, b.deffile) &&
            SameText(a.http_proxy, b.http_proxy) && SameText(a.email, b.email);

@@ -86,8 +86,8 @@ TEST_F(InlineImageTest, ImagesTheRunMayNotFetchAreRefusedAndLogged) {
          "Warning:  Varox Gatherix has been denied access to URL ", false},
         {"host disallowed", RobotsDenyAll, true, false,
          "Warning:  Varox Gatherix has been denied all access to site where ", false},
-        {"robots host silent", RobotsNone, false, false, "Error:  Could not retrieve URL:  ",
-         false},
+        {"robots host silent", RobotsNone, false, false,
+         "Error:  Could not retrieve URL:  ", false},
         {"host given up", RobotsNone, true, true, "No longer trying to connect to host in URL ",
          false},
     };
@@ -122,9 +122,10 @@ TEST_F(InlineImageTest, ImagesTheRunMayNotFetchAreRefusedAndLogged) {
         EXPECT_EQ(run.network.events, expected) << c.name;
         run.run->log.close();
         std::string log = test::ReadFile(out.file("run.log"));
-        EXPECT_EQ(log, c.logged.empty() ? "" : c.logged + "\"http://k/i.gif\"" +
-                                                   (c.robots == RobotsDenyAll ? " is located." : "") +
-                                                   "\r\n")
+        EXPECT_EQ(log, c.logged.empty()
+                           ? ""
+                           : c.logged + "\"http://k/i.gif\"" +
+                                 (c.robots == RobotsDenyAll ? " is located." : "") + "\r\n")
             << c.name;
     }
 }

@@ -222,13 +222,7 @@ TEST_F(MainLoopTest, MassesOfRefusalsFromOneDocumentEndInASummaryLine) {
     fixture.start("", "http://h/a.html");
 
     std::string text = log();
-    auto count = [&](const std::string& part) {
-        size_t n = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-            ++n;
-        }
-        return n;
-    };
+    auto count = [&](const std::string& part) { return test::CountOccurrences(text, part); };
     EXPECT_EQ(count("Warning:  Max docs exceeded."), 102u);  // 100 of a's, both of b's
     EXPECT_EQ(count("Warning:  File format not convertable."), 100u);
     EXPECT_TRUE(logHas(
@@ -323,14 +317,16 @@ TEST_F(MainLoopTest, WriteFailureStopsTheRunAndIsReportedOnce) {
     fixture.output.diskFullAt = "http://h/b.html";
     fixture.start("", "http://h/a.html");
     EXPECT_EQ(fetches(), (Strings{"http://h/a.html", "http://h/b.html"}));
-    EXPECT_TRUE(logHas("Info:  Converted URL:  \"http://h/a.html\"\r\n"
-                       "Error:  Conversion to Varox Flat File failed for \"http://h/b.html\"\r\n"
-                       "Cannot write to file: /dest.vff (No space left on device)\r\n"))
+    EXPECT_TRUE(
+        logHas("Info:  Converted URL:  \"http://h/a.html\"\r\n"
+               "Error:  Conversion to Varox Flat File failed for \"http://h/b.html\"\r\n"
+               "Cannot write to file: /dest.vff (No space left on device)\r\n"))
         << log();
     EXPECT_FALSE(logHas("Converted URL:  \"http://h/b.html\""));
     EXPECT_TRUE(logHas(" \r\nRetrieval Stopped!  The output could not be written.\r\n"));
-    EXPECT_TRUE(logHas("Total URLs successfully retrieved:  1\r\n"
-                       "Total URL retrieval failures:  1\r\n"));
+    EXPECT_TRUE(
+        logHas("Total URLs successfully retrieved:  1\r\n"
+               "Total URL retrieval failures:  1\r\n"));
     EXPECT_EQ(boxTexts(), (Strings{"Cannot write to file: /dest.vff (No space left on device)",
                                    "Generate project file for all URLs that failed?"}));
     EXPECT_EQ(fixture.frontEnd.boxes[0].request.icon, MessageIcon::Stop);
@@ -343,9 +339,10 @@ TEST_F(MainLoopTest, WriteFailureStopsTheRunAndIsReportedOnce) {
 TEST_F(MainLoopTest, OutputThatCannotBeClosedIsReportedBeforeTheStatistics) {
     fixture.output.closingFails = true;
     fixture.start("", "http://h/a.html");
-    EXPECT_TRUE(logHas("Info:  Converted URL:  \"http://h/a.html\"\r\n"
-                       "Cannot write to file: /dest.vff (Input/output error)\r\n"
-                       " \r\nRetrieval Stopped!"))
+    EXPECT_TRUE(
+        logHas("Info:  Converted URL:  \"http://h/a.html\"\r\n"
+               "Cannot write to file: /dest.vff (Input/output error)\r\n"
+               " \r\nRetrieval Stopped!"))
         << log();
     EXPECT_EQ(boxTexts(), (Strings{"Cannot write to file: /dest.vff (Input/output error)"}));
     EXPECT_TRUE(fixture.run->outcome.outputWriteFailed);

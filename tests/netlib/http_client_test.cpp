@@ -65,11 +65,9 @@ TEST_F(HttpClientTest, TheLastHttpStatusIsTheFinalResponses) {
         int32_t status;
     };
     const Case cases[] = {
-        {Nginx().baseUrl() + "/a.html", 200},
-        {Nginx().baseUrl() + "/missing.html", 404},
+        {Nginx().baseUrl() + "/a.html", 200},        {Nginx().baseUrl() + "/missing.html", 404},
         {Nginx().baseUrl() + "/old.html", 200},  // after its 302
-        {ScriptServer() + "/status-like-body", 200},
-        {ScriptServer() + "/binary-status", 0},
+        {ScriptServer() + "/status-like-body", 200}, {ScriptServer() + "/binary-status", 0},
         {"file://localhost/no/such/file.html", 0},
     };
     for (const Case& c : cases) {
@@ -204,8 +202,7 @@ TEST_F(HttpClientTest, GetInfoLeavesTheCallersFiles) {
     TempDir dir;
     std::string own = dir.file("own.txt");
     WriteFile(own, "mine");
-    const std::string urls[] = {Nginx().baseUrl() + "/a.html",
-                                ScriptServer() + "/to-file" + own};
+    const std::string urls[] = {Nginx().baseUrl() + "/a.html", ScriptServer() + "/to-file" + own};
     for (const std::string& url : urls) {
         record = {};
         strcpy(record.resultFile, own.c_str());

@@ -7,7 +7,7 @@
 namespace gtrx::test {
 
 FileSizeLimit::FileSizeLimit(uint64_t bytes) {
-    struct sigaction ignore{};
+    struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGXFSZ, &ignore, &oldAction_);
     getrlimit(RLIMIT_FSIZE, &old_);
@@ -25,8 +25,8 @@ FileSizeLimit::~FileSizeLimit() {
 
 SmallFileSystem::SmallFileSystem(uint64_t bytes) {
     std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
-    mounted_ = mount("tmpfs", dir_.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                     options.c_str()) == 0;
+    mounted_ =
+        mount("tmpfs", dir_.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
 }
 
 SmallFileSystem::~SmallFileSystem() {

@@ -24,7 +24,7 @@ class FileSizeLimit {
 
   private:
     rlimit old_{};
-    struct sigaction oldAction_{};
+    struct sigaction oldAction_ {};
 };
 
 // A tmpfs of the given size mounted on a fresh directory, when this process
