@@ -2,9 +2,10 @@
 // local files:
 //  - list building: one page linking to 10,000, 20,000 and 40,000 different
 //    hosts (--any-host, --max-docs 1, so every host joins the run and every
-//    link is then refused); the times should grow in proportion;
-//  - one page of a million links gathered with --max-docs 3: peak memory
-//    and the size of the run log.
+//    link is then refused); the times should grow in proportion (best of
+//    three runs; CPU time beside the wall time, as other load moves it less);
+//  - one page of a million links gathered with --max-docs 3 (and an output
+//    limit the page's own text passes): peak memory and the size of the log.
 //
 //   gtrx_link_masses_bench [PROGRAM]      (default: the gtrx32 built beside it)
 #include <cstdio>
@@ -58,13 +59,19 @@ int main(int argc, char** argv) {
     gtrx::test::TempDir dir;
 
     std::printf("List building, one page linking to N different hosts:\n");
-    std::printf("%8s %10s %14s\n", "hosts", "seconds", "us per host");
+    std::printf("%8s %10s %10s %16s\n", "hosts", "seconds", "CPU s", "CPU us per host");
     for (int hosts : {10000, 20000, 40000}) {
         std::string page = "hosts" + std::to_string(hosts) + ".html";
         WritePage(dir.file(page), hosts, HostLink);
-        Measure measure = Gather(program, dir, page, {"--any-host", "--max-docs", "1"});
-        std::printf("%8d %10.3f %14.2f   (exit status %d)\n", hosts, measure.seconds,
-                    measure.seconds * 1e6 / hosts, measure.status);
+        Measure best;
+        for (int run = 0; run < 3; ++run) {
+            Measure measure = Gather(program, dir, page, {"--any-host", "--max-docs", "1"});
+            if (run == 0 || measure.cpuSeconds < best.cpuSeconds) {
+                best = measure;
+            }
+        }
+        std::printf("%8d %10.3f %10.3f %16.2f   (exit status %d)\n", hosts, best.seconds,
+                    best.cpuSeconds, best.cpuSeconds * 1e6 / hosts, best.status);
     }
 
     constexpr int kLinks = 1000000;
@@ -72,11 +79,12 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 2; ++i) {
         gtrx::test::WriteFile(dir.file(PageLink(i)), "<TITLE>Target</TITLE>x");
     }
-    Measure measure = Gather(program, dir, "million.html", {"--max-docs", "3"});
+    Measure measure = Gather(program, dir, "million.html",
+                             {"--max-docs", "3", "--max-output-size", "100000"});
     std::printf(
-        "\nOne page of %d links, --max-docs 3: %.3f s, peak memory %ld KB, log %ju bytes, "
-        "page %ju bytes (exit status %d)\n",
-        kLinks, measure.seconds, measure.peakKilobytes,
+        "\nOne page of %d links, --max-docs 3: %.3f s (CPU %.3f s), peak memory %ld KB, log %ju "
+        "bytes, page %ju bytes (exit status %d)\n",
+        kLinks, measure.seconds, measure.cpuSeconds, measure.peakKilobytes,
         static_cast<uintmax_t>(std::filesystem::file_size(dir.file("run.log"))),
         static_cast<uintmax_t>(std::filesystem::file_size(dir.file("million.html"))),
         measure.status);

@@ -10,6 +10,7 @@
 
 Measure Run(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
     using Clock = std::chrono::steady_clock;
+    std::fflush(nullptr);  // or the child would write the buffered output again
     Clock::time_point start = Clock::now();
     pid_t pid = fork();
     if (pid == 0) {
@@ -31,6 +32,8 @@ Measure Run(const std::vector<std::string>& argv, const std::vector<std::string>
     wait4(pid, &status, 0, &usage);
     Measure measure;
     measure.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    measure.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     measure.peakKilobytes = usage.ru_maxrss;
     measure.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return measure;

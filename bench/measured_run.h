@@ -6,6 +6,7 @@
 
 struct Measure {
     double seconds = 0;
+    double cpuSeconds = 0;   // user and system time, which other load on the machine barely moves
     long peakKilobytes = 0;  // the child's peak resident memory
     int status = 0;          // its exit status; 128 + the signal that ended it
 };
