@@ -68,14 +68,6 @@ size_t CountPages(const std::string& directory) {
     return count;
 }
 
-size_t CountOccurrences(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
 struct Tool {
     std::string name;
     // Crawls start into out; returns the measure and the pages it got.
@@ -93,7 +85,7 @@ Measure CrawlGatherix(const std::string& start, const gtrx::test::TempDir& out, 
                  out.file("run.log"), "--seconds", "0", "--max-docs", std::to_string(pages + 10),
                  "--max-output-size", "2000000"},
                 {"XDG_CONFIG_HOME=" + out.file("config")});
-    *fetched = CountOccurrences(gtrx::test::ReadFile(out.file("site.vff")), "<JD:\"");
+    *fetched = gtrx::test::CountOccurrences(gtrx::test::ReadFile(out.file("site.vff")), "<JD:\"");
     return measure;
 }
 

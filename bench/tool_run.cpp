@@ -12,6 +12,7 @@
 namespace gtrx::bench {
 
 Measure RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    std::fflush(nullptr);  // or the child would write the buffered output again
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
@@ -34,6 +35,8 @@ Measure RunTool(const std::vector<std::string>& argv, const std::vector<std::str
     Measure measure;
     measure.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    measure.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     measure.peakKilobytes = usage.ru_maxrss;
     measure.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return measure;

@@ -8,6 +8,7 @@ namespace gtrx::bench {
 
 struct Measure {
     double seconds = 0;      // wall time from start to exit
+    double cpuSeconds = 0;   // user and system time, which other load on the machine barely moves
     long peakKilobytes = 0;  // peak resident memory
     int status = 0;          // exit status, or 128 + the signal that ended it
 };

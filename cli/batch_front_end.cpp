@@ -1,5 +1,7 @@
 #include "cli/batch_front_end.h"
 
+#include <algorithm>
+
 #include "cli/interrupt.h"
 #include "cli/progress_line.h"
 #include "engine/retrieval_run.h"
@@ -19,9 +21,6 @@ constexpr uint32_t kLibraryErrorResolve = 2;
 constexpr uint32_t kLibraryErrorRetrieve = 4;
 constexpr uint32_t kLibraryErrorFtpLogin = 7;
 constexpr uint32_t kLibraryErrorNewsConnect = 21;
-// A secure connection that failed: the person may have to act (--ca-file).
-constexpr uint32_t kLibraryErrorFirstTls = 37;
-constexpr uint32_t kLibraryErrorLastTls = 45;
 
 bool MeansHostDidNotAnswer(uint32_t id) {
     return id == kLibraryErrorConnect || id == kLibraryErrorResolve ||
@@ -78,8 +77,6 @@ int BatchFrontEnd::ShowMessageBox(const MessageBoxRequest& box) {
     return ButtonNo;
 }
 
-// The counters are kept also once the window is gone: they make the exit
-// status and the closing statistics.
 void BatchFrontEnd::UpdateStatusCounters(uint32_t bytesWritten, const std::string* url,
                                          uint32_t failed, uint32_t retrieved, uint32_t left,
                                          bool finished, bool started) {
@@ -87,7 +84,6 @@ void BatchFrontEnd::UpdateStatusCounters(uint32_t bytesWritten, const std::strin
     failed_ = failed;
     left_ = left;
     started_ = started_ || started;
-    finished_ = finished_ || finished;
     if (bytesWritten != 0) {
         destinationBytes_ = bytesWritten;
     }
@@ -141,6 +137,12 @@ bool BatchFrontEnd::PumpStatusMessages() {
 }
 
 void BatchFrontEnd::SetCurrentFetchUrl(const std::string* url) {
+    // The robots file is fetched under its document's URL first: a problem
+    // both share is shown once.
+    if (url && *url != fetchUrl_) {
+        fetchUrl_ = *url;
+        fetchProblems_.clear();
+    }
     currentFetchUrl_ = url;
     transferSkipped_ = false;
     lastActivity_ = Clock::now();
@@ -187,15 +189,20 @@ void BatchFrontEnd::onLibraryError(uint32_t id, const char* text) {
     }
     if (id != kLibraryErrorRetrieve) {
         appendToLog(text);
+        printFetchProblem(text);
     }
-    if (id >= kLibraryErrorFirstTls && id <= kLibraryErrorLastTls && currentFetchUrl_) {
-        // The robots file of the document's server fails the same way first.
-        std::string line = "Error:  " + std::string(text) + "  \"" + *currentFetchUrl_ + "\"";
-        if (line != lastSecurityError_) {
-            console_.printLine(line);
-            lastSecurityError_ = line;
-        }
+}
+
+void BatchFrontEnd::ShowFetchProblem(const std::string& reason) {
+    printFetchProblem(reason);
+}
+
+void BatchFrontEnd::printFetchProblem(const std::string& reason) {
+    if (std::find(fetchProblems_.begin(), fetchProblems_.end(), reason) != fetchProblems_.end()) {
+        return;
     }
+    fetchProblems_.push_back(reason);
+    console_.printLine(reason + "  (" + fetchUrl_ + ")");
 }
 
 void BatchFrontEnd::onTick() {

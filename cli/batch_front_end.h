@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cli/console.h"
 #include "engine/front_end.h"
@@ -26,13 +27,12 @@ struct BatchFrontEndSettings {
 // window as the network library's progress window and handles what the
 // library sends there: status texts and byte counts for the progress display,
 // error ids that mean the host did not answer (HostFailureSeen), and error
-// texts, which go to the run's log (and, for secure connections that failed,
-// to the console). Its timer, dispatched by the blocking
-// hook while the library waits, notices Ctrl-C (a confirmed Cancel, which
-// aborts the transfer and closes the window) and transfers that receive
-// nothing for too long; those, and transfers that pass the size limit, are
-// aborted like Skip Current. Message boxes are printed with their caption;
-// questions are asked on the console only in an attended run.
+// texts, which go to the run's log and, once per fetch, to the console with
+// the URL, so that a failure shows its reason where the user looks. Its timer, dispatched by the
+// blocking hook while the library waits, notices Ctrl-C (a confirmed Cancel, which aborts the
+// transfer and closes the window) and transfers that receive nothing for too long; those, and
+// transfers that pass the size limit, are aborted like Skip Current. Message boxes are printed with
+// their caption; questions are asked on the console only in an attended run.
 //
 // The library's entry points and the console must outlive the object.
 class BatchFrontEnd : public FrontEnd {
@@ -45,14 +45,6 @@ class BatchFrontEnd : public FrontEnd {
 
     // The run whose log receives the library's error texts; null for none.
     void setRun(RetrievalRun* run) { run_ = run; }
-
-    // How the run ended, from its last counters: finished() is false when an
-    // error ended it before its statistics.
-    bool finished() const { return finished_; }
-    bool cancelled() const { return cancelRequested_; }
-    uint32_t retrieved() const { return retrieved_; }
-    uint32_t failed() const { return failed_; }
-    uint32_t destinationBytes() const { return destinationBytes_; }
 
     int ShowMessageBox(const MessageBoxRequest& box) override;
     void UpdateStatusCounters(uint32_t bytesWritten, const std::string* url, uint32_t failed,
@@ -73,6 +65,7 @@ class BatchFrontEnd : public FrontEnd {
     void ClearHostFailureSeen() override { hostFailureSeen_ = false; }
     void SetCurrentFetchUrl(const std::string* url) override;
     void DestroyShutdownNotice() override {}
+    void ShowFetchProblem(const std::string& reason) override;
     OwnerWindow StatusWindow() const override { return window_; }
 
   private:
@@ -86,6 +79,8 @@ class BatchFrontEnd : public FrontEnd {
     // to the log and the console.
     void skipTransfer(const std::string& reason);
     void appendToLog(const std::string& text);
+    // Prints why the fetch in progress failed, each reason once per fetch.
+    void printFetchProblem(const std::string& reason);
     void showProgress(bool now);
 
     const NetLibraryEntryPoints& library_;
@@ -98,12 +93,13 @@ class BatchFrontEnd : public FrontEnd {
     bool skipRequested_ = false;
     bool hostFailureSeen_ = false;
     const std::string* currentFetchUrl_ = nullptr;
-    bool transferSkipped_ = false;  // the transfer in progress was given up already
+    std::string fetchUrl_;                    // of the fetch in progress, or the last one
+    std::vector<std::string> fetchProblems_;  // printed for that fetch
+    bool transferSkipped_ = false;            // the transfer in progress was given up already
     Clock::time_point lastActivity_;
     Clock::time_point lastShown_;
 
     bool started_ = false;
-    bool finished_ = false;
     uint32_t retrieved_ = 0;
     uint32_t failed_ = 0;
     uint32_t left_ = 0;
@@ -112,7 +108,6 @@ class BatchFrontEnd : public FrontEnd {
     uint32_t transferBytes_ = 0;
     std::string statusText_;
     std::string url_;
-    std::string lastSecurityError_;  // printed last, not printed again at once
 };
 
 }  // namespace gtrx

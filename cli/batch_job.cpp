@@ -1,5 +1,7 @@
 #include "cli/batch_job.h"
 
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <memory>
@@ -56,18 +58,30 @@ bool IsValidUrl(const std::string& text) {
     return true;
 }
 
-void PrintStatistics(Console& console, const BatchFrontEnd& frontEnd,
-                     const std::string& destination) {
-    console.printLine(FormatMessage(IdTotalRetrieved, {frontEnd.retrieved()}, kRunMessageLimit));
-    console.printLine(FormatMessage(IdTotalFailures, {frontEnd.failed()}, kRunMessageLimit));
-    console.printLine(FormatMessage(IdDestinationSize, {destination, frontEnd.destinationBytes()},
-                                    kRunMessageLimit));
+void PrintStatistics(Console& console, const RunOutcome& outcome, const std::string& destination) {
+    console.printLine(FormatMessage(IdTotalRetrieved, {outcome.retrieved}, kRunMessageLimit));
+    console.printLine(FormatMessage(IdTotalFailures, {outcome.failures}, kRunMessageLimit));
+    console.printLine(
+        FormatMessage(IdDestinationSize, {destination, outcome.destinationSize}, kRunMessageLimit));
 }
 
-// Runs the retrieval; an error that ends it early is printed unless the run
-// showed it already. Not through the run: its log may be what failed.
-void Retrieve(const JobSettings& settings, const BatchOptions& options, BatchFrontEnd& frontEnd,
-              RunNetwork& network, Console& console) {
+// Names the option that raises the limit which stopped the run.
+void PrintLimitHint(Console& console, const RunOutcome& outcome, const JobSettings& settings) {
+    if (outcome.stopReason == StopReason::OutputSizeReached) {
+        console.printLine("The output reached --max-output-size " +
+                          std::to_string(settings.max_output_size) +
+                          " (KB); give a larger --max-output-size to gather the rest.");
+    } else if (outcome.listFull) {
+        console.printLine("The list reached --max-docs " + std::to_string(settings.max_docs) +
+                          "; give a larger --max-docs to gather more.");
+    }
+}
+
+// Runs the retrieval and returns how it ended; an error that ends it early
+// is printed unless the run showed it already. Not through the run: its log
+// may be what failed.
+RunOutcome Retrieve(const JobSettings& settings, const BatchOptions& options,
+                    BatchFrontEnd& frontEnd, RunNetwork& network, Console& console) {
     FlatFileOutput output;
     std::unique_ptr<RetrievalRun> run = CreateRun(frontEnd, network, output);
     frontEnd.setRun(run.get());
@@ -84,26 +98,50 @@ void Retrieve(const JobSettings& settings, const BatchOptions& options, BatchFro
     } catch (const std::bad_alloc&) {
         PrintMessage(console, MessageIcon::Stop, IdOutOfMemory);
     }
+    RunOutcome outcome = run->outcome;
     frontEnd.setRun(nullptr);
     DestroyRun(std::move(run));
-}
-
-int ExitStatus(const BatchFrontEnd& frontEnd) {
-    if (!frontEnd.finished() || frontEnd.retrieved() == 0) {
-        return ExitNothingConverted;
-    }
-    if (frontEnd.failed() > 0 || frontEnd.cancelled()) {
-        return ExitSomeFailed;
-    }
-    return ExitAllRetrieved;
+    return outcome;
 }
 
 }  // namespace
 
-int PrepareBatchJob(JobSettings& settings, const BatchOptions& options, Console& console) {
+int ExitStatus(const RunOutcome& outcome) {
+    if (!outcome.finished) {
+        return ExitNothingConverted;
+    }
+    if (outcome.outputWriteFailed) {
+        return ExitOutputNotWritten;
+    }
+    if (outcome.stopReason == StopReason::Cancelled) {
+        return ExitIncomplete;
+    }
+    if (outcome.retrieved == 0) {
+        return ExitNothingConverted;
+    }
+    if (outcome.failures > 0 || outcome.notTried > 0) {
+        return ExitIncomplete;
+    }
+    return ExitAllRetrieved;
+}
+
+std::string LocalFileUrl(const std::string& path) {
+    char absolute[PATH_MAX];
+    struct stat info;
+    if (!realpath(path.c_str(), absolute) || stat(absolute, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return {};
+    }
+    return std::string("file://localhost") + absolute;
+}
+
+int PrepareBatchJob(JobSettings& settings, BatchOptions& options, Console& console) {
     if (!options.startUrl.empty() && !IsValidUrl(options.startUrl)) {
-        PrintMessage(console, MessageIcon::Stop, IdInvalidUrl, {options.startUrl});
-        return ExitUsage;
+        std::string fileUrl = LocalFileUrl(options.startUrl);
+        if (fileUrl.empty()) {
+            PrintMessage(console, MessageIcon::Stop, IdInvalidUrl, {options.startUrl});
+            return ExitUsage;
+        }
+        options.startUrl = fileUrl;
     }
     AddDefaultExtension(settings.destination);
     struct stat info;
@@ -144,20 +182,20 @@ int RunBatchJob(const JobSettings& settings, const BatchOptions& options, Consol
     frontEndSettings.writeFailedProject = options.writeFailedProject;
     frontEndSettings.timeoutSeconds = options.timeoutSeconds;
     frontEndSettings.transferLimitBytes = uint64_t{settings.max_output_size} * 1024;
-    int status = ExitNothingConverted;
+    RunOutcome outcome;
     {
         BatchFrontEnd frontEnd(library, console, frontEndSettings);
         TrovelNetwork network(library, frontEnd);
         CatchInterrupts();
-        Retrieve(settings, options, frontEnd, network, console);
+        outcome = Retrieve(settings, options, frontEnd, network, console);
         console.clearProgress();
-        if (frontEnd.finished()) {
-            PrintStatistics(console, frontEnd, settings.destination);
+        if (outcome.finished) {
+            PrintLimitHint(console, outcome, settings);
+            PrintStatistics(console, outcome, settings.destination);
         }
-        status = ExitStatus(frontEnd);
     }
     library.ShutdownTrovel();
-    return status;
+    return ExitStatus(outcome);
 }
 
 }  // namespace gtrx

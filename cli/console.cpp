@@ -46,9 +46,17 @@ std::string OneLine(std::string_view text) {
 
 }  // namespace
 
+// A text that names its own kind ("Error:  Could not retrieve URL...") needs
+// no caption before it.
 std::string MessageBoxLine(const MessageBoxRequest& box) {
+    std::string text = OneLine(box.text);
+    for (std::string_view kind : {"Error:", "Warning:", "Info:"}) {
+        if (text.starts_with(kind)) {
+            return text;
+        }
+    }
     std::string caption = box.caption.empty() ? std::string(DefaultCaption(box.icon)) : box.caption;
-    return caption + ": " + OneLine(box.text);
+    return caption + ": " + text;
 }
 
 size_t Console::width() const {

@@ -13,7 +13,8 @@ namespace gtrx {
 
 // The text of a message box as one line: its caption ("Error" for the
 // platform's default caption of error boxes), a colon, and its text with the
-// line breaks turned into single blanks.
+// line breaks turned into single blanks; the text alone when it begins with
+// a caption of its own ("Error:", "Warning:", "Info:").
 std::string MessageBoxLine(const MessageBoxRequest& box);
 
 // Lines of text, and on a terminal one progress line below them that is

@@ -82,13 +82,14 @@ std::vector<Option> MakeOptions(JobSettings& s, BatchOptions& o, CommandLineActi
         };
     };
     return {
-        {"Origin and output", "url", "URL", "", "start URL (http, https, ftp, gopher or file)", "",
+        {"Origin and output", "url", "URL", "",
+         "start URL (http, https, ftp, gopher or file), or the path of a local file", "",
          Text(o.startUrl)},
         {"", "project", "FILE", "", "project file listing URLs grouped by server", "",
          Text(o.projectFile)},
         {"", "dest", "FILE", "",
          "destination flat file, required; \".vff\" is added to a name without extension; an "
-         "existing file is replaced",
+         "existing file is replaced once the run has converted a document",
          "", Text(s.destination)},
         {"", "deffile", "FILE", "", "definition file named in the flat file's header", s.deffile,
          Text(s.deffile)},
@@ -301,9 +302,11 @@ std::string UsageText(const JobSettings& defaults) {
         "for this run and are not saved.\n"
         "\nProgress goes to standard error. Ctrl-C cancels the run, which still completes\n"
         "its log and output files; a second Ctrl-C quits at once.\n"
-        "\nExit status: 0 when every URL was retrieved, 4 when some failed or the run was\n"
-        "cancelled, 1 when nothing was converted or the run could not start, 2 for a\n"
-        "usage error.\n";
+        "\nExit status: 0 when every listed URL was retrieved and written; 1 when nothing\n"
+        "was converted, the run could not start or an error ended it; 2 for a usage\n"
+        "error; 3 when the output could not be written (the previous output is kept);\n"
+        "4 when some URLs failed or were left by --max-output-size, or the run was\n"
+        "cancelled.\n";
     return out;
 }
 

@@ -76,6 +76,11 @@ class FrontEnd {
     virtual void SetCurrentFetchUrl(const std::string* url) = 0;
     // Destroys the notice shown after a confirmed Cancel, if it is shown.
     virtual void DestroyShutdownNotice() = 0;
+    // Why the fetch in progress failed, when the run learnt it rather than
+    // the network library (whose error texts arrive at the status window on
+    // their own): an HTTP error status. The run logs it too; a front-end that
+    // shows the library's texts may show it with them. Nothing by default.
+    virtual void ShowFetchProblem(const std::string& /*reason*/) {}
 
     // The status window as the owner of a box, or 0 when it is gone.
     virtual OwnerWindow StatusWindow() const = 0;

@@ -1,25 +1,26 @@
 #include "engine/host.h"
 
+#include <algorithm>
+
 namespace gtrx {
 
 CHost::CHost(std::string hostName, SchemeKind scheme)
     : name(std::move(hostName)), robotsState(scheme == SchemeFile ? RobotsNone : RobotsUnknown) {}
 
-int CHost::compare(const CSDListItem& other) const {
-    return CompareSignedBytes(name, static_cast<const CHost&>(other).name);
-}
-
 CHost* FindHost(const SchemeSlot& slot, std::string_view name) {
-    for (CHost* host = slot.hosts.first(); host; host = CSDList<CHost>::next(host)) {
-        if (host->name == name) {
-            return host;
-        }
-    }
-    return nullptr;
+    auto found = slot.byName.find(name);
+    return found == slot.byName.end() ? nullptr : found->second;
 }
 
 CHost* InsertHost(SchemeSlot& slot, std::unique_ptr<CHost> host) {
-    return slot.hosts.insertSorted(std::move(host));
+    CHost* inserted = slot.hosts.emplace_back(std::move(host)).get();
+    try {
+        slot.byName.emplace(inserted->name, inserted);
+    } catch (...) {
+        slot.hosts.pop_back();
+        throw;
+    }
+    return inserted;
 }
 
 CHost& FindOrInsertHost(SchemeSlot& slot, std::string_view name, SchemeKind scheme) {
@@ -27,6 +28,18 @@ CHost& FindOrInsertHost(SchemeSlot& slot, std::string_view name, SchemeKind sche
         return *host;
     }
     return *InsertHost(slot, std::make_unique<CHost>(std::string(name), scheme));
+}
+
+std::vector<CHost*> HostsByName(const SchemeSlot& slot) {
+    std::vector<CHost*> hosts;
+    hosts.reserve(slot.hosts.size());
+    for (const auto& host : slot.hosts) {
+        hosts.push_back(host.get());
+    }
+    std::sort(hosts.begin(), hosts.end(), [](const CHost* a, const CHost* b) {
+        return CompareSignedBytes(a->name, b->name) < 0;
+    });
+    return hosts;
 }
 
 }  // namespace gtrx

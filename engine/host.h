@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/url_entry.h"
@@ -25,14 +26,13 @@ enum RobotsState : uint32_t {
     RobotsDenyAll = 3,  // the whole host is disallowed
 };
 
-// One server of one scheme, kept for the whole run. Sorted by name, byte by
-// byte with case.
-class CHost : public CSDListItem {
+// One server of one scheme, kept for the whole run.
+class CHost {
   public:
     // A file host needs no robots file, so it starts in RobotsNone.
     CHost(std::string name, SchemeKind scheme);
-
-    int compare(const CSDListItem& other) const override;
+    CHost(const CHost&) = delete;
+    CHost& operator=(const CHost&) = delete;
 
     std::string name;  // equal to the hostName of its entries
     HostFailState failState = HostOk;
@@ -43,20 +43,26 @@ class CHost : public CSDListItem {
     std::vector<UrlEntry*> failedUrls;
 };
 
-// The hosts of one scheme in a run, in ascending name order.
+// The hosts of one scheme in a run, found by name through a hash index, so
+// that a page linking to thousands of servers costs time in proportion.
 struct SchemeSlot {
-    const std::string* proxy = nullptr;  // the http slot's proxy "host:port", if any
-    CSDList<CHost> hosts;
+    const std::string* proxy = nullptr;         // the http slot's proxy "host:port", if any
+    std::vector<std::unique_ptr<CHost>> hosts;  // in the order they were met
+    std::unordered_map<std::string_view, CHost*> byName;  // keys view the hosts' names
 };
 
 // The host named exactly name, or null.
 CHost* FindHost(const SchemeSlot& slot, std::string_view name);
 
-// Puts host before the first host whose name is not less than its own, and
-// returns it. Callers look the name up first, so names are unique per slot.
+// Adds host to slot and returns it. Callers look the name up first, so
+// names are unique per slot.
 CHost* InsertHost(SchemeSlot& slot, std::unique_ptr<CHost> host);
 
 // The host named exactly name in slot, created for scheme when missing.
 CHost& FindOrInsertHost(SchemeSlot& slot, std::string_view name, SchemeKind scheme);
+
+// The slot's hosts in ascending order of name, byte by byte, each byte
+// compared as a signed value, case counting.
+std::vector<CHost*> HostsByName(const SchemeSlot& slot);
 
 }  // namespace gtrx

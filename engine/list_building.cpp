@@ -28,7 +28,7 @@ bool Contains(const std::string_view (&list)[N], std::string_view extension) {
 
 // Refuses entry with message id, logged with its URL.
 bool Refuse(RetrievalRun& run, int id, const UrlEntry& entry) {
-    ReportRunMessage(run, false, id, {entry.urlText});
+    ReportRefusal(run, id, entry.urlText);
     return false;
 }
 

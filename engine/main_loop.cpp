@@ -1,18 +1,19 @@
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "engine/list_building.h"
 #include "engine/project_file.h"
 #include "engine/retrieval_run.h"
+#include "engine/robots.h"
 #include "engine/run_messages.h"
 #include "engine/url_resolution.h"
 #include "foundation/field_text.h"
 
 namespace gtrx {
 namespace {
-
-enum class StopReason { None = 0, OutputSizeReached = 2, Cancelled = 3 };
 
 // Keeps the blocking hook installed while the list is walked, and removes it
 // also when an error ends the walk.
@@ -31,12 +32,13 @@ class BlockingHookScope {
 class OutputScope {
   public:
     OutputScope(RunOutput& output, bool open) : output_(output), open_(open) {}
-    ~OutputScope() {
-        if (open_) {
+    ~OutputScope() { close(); }
+    bool open() const { return open_; }
+    void close() {
+        if (std::exchange(open_, false)) {
             output_.end();
         }
     }
-    bool open() const { return open_; }
 
   private:
     RunOutput& output_;
@@ -50,7 +52,7 @@ class MainLoop {
     void logStart();
     void prepareStatusTexts();
     void walk(bool outputOpen);
-    void finish();
+    void finish(OutputScope& output);
 
   private:
     enum class Step { Next, Stop };
@@ -70,6 +72,10 @@ class MainLoop {
     void convert(CHost& host, UrlEntry& entry, FetchRecord& record);
     // Deletes the fetched file unless it is the caller's own (callerFlag).
     void deleteFetchedFile(const FetchRecord& record);
+    // Reports the output's write failure, once, with the system's reason.
+    void reportWriteFailure();
+    void logStatistics();
+    void recordOutcome();
 
     RetrievalRun& run_;
     FrontEnd& frontEnd_;
@@ -79,6 +85,7 @@ class MainLoop {
     uint32_t failures_ = 0;
     uint32_t destinationSize_ = 0;
     StopReason stopReason_ = StopReason::None;
+    bool writeFailureReported_ = false;
     std::string connectingText_;
     std::string convertingText_;
 };
@@ -101,6 +108,10 @@ void MainLoop::walk(bool outputOpen) {
     // The list grows while it is walked; its places never move.
     auto& list = run_.retrievalList;
     for (index_ = 0; index_ < list.size() && list[index_]; ++index_) {
+        if (run_.output.writeFailure()) {
+            stopReason_ = StopReason::OutputWriteFailed;
+            break;
+        }
         if (frontEnd_.PumpStatusMessages()) {
             stopReason_ = StopReason::Cancelled;
             break;
@@ -115,6 +126,10 @@ void MainLoop::walk(bool outputOpen) {
         if (process(entry) == Step::Stop) {
             break;
         }
+    }
+    // A Cancel confirmed during the last fetch ends the run all the same.
+    if (stopReason_ == StopReason::None && frontEnd_.CancelRequested()) {
+        stopReason_ = StopReason::Cancelled;
     }
 }
 
@@ -172,19 +187,14 @@ void MainLoop::fail(CHost& host, UrlEntry& entry, int id) {
 }
 
 bool MainLoop::robotsAllow(CHost& host, UrlEntry& entry) {
-    if (host.robotsState == RobotsUnknown) {
-        FetchRecord robots{};
-        frontEnd_.SetCurrentFetchUrl(&entry.urlText);
-        if (!run_.network.FetchRobots(run_, robots, entry)) {
-            frontEnd_.PauseAnimation();
-            ReportRunMessage(run_, onlyEntry(), IdCouldNotRetrieve, {entry.urlText});
-            run_.network.HostNotResponding(run_, host);
-            frontEnd_.ResumeAnimation();
-            RecordFailure(host, entry);
-            ++failures_;
-            return false;
-        }
-        run_.network.ParseRobots(run_, robots, host);
+    if (!LearnRobots(run_, host, entry)) {
+        frontEnd_.PauseAnimation();
+        ReportRunMessage(run_, onlyEntry(), IdCouldNotRetrieve, {entry.urlText});
+        run_.network.HostNotResponding(run_, host);
+        frontEnd_.ResumeAnimation();
+        RecordFailure(host, entry);
+        ++failures_;
+        return false;
     }
     RobotsState verdict = run_.network.CheckRobots(host, entry);
     if (verdict == RobotsRules || verdict == RobotsDenyAll) {
@@ -228,12 +238,7 @@ void MainLoop::noteRedirection(const UrlEntry& entry, const FetchRecord& record)
         return;
     }
     auto alias = std::make_unique<UrlEntry>();
-    try {
-        ParseUrl(*alias, 0, finalUrl);
-    } catch (const Error& e) {
-        if (e.kind() != ErrorKind::InvalidUrl) {
-            throw;
-        }
+    if (!TryParseUrl(*alias, 0, finalUrl)) {
         ReportRunMessage(run_, true, IdInvalidUrlWarning, {finalUrl});
         return;
     }
@@ -248,8 +253,11 @@ void MainLoop::noteRedirection(const UrlEntry& entry, const FetchRecord& record)
 void MainLoop::convert(CHost& host, UrlEntry& entry, FetchRecord& record) {
     frontEnd_.SetStatusText(convertingText_);
     bool deleteInput = false;
-    if (run_.output.convertDocument(entry.level, &deleteInput, &destinationSize_, entry.number,
-                                    &record)) {
+    run_.refusals.beginDocument(entry.urlText);
+    bool converted = run_.output.convertDocument(entry.level, &deleteInput, &destinationSize_,
+                                                 entry.number, &record);
+    run_.refusals.endDocument(run_);
+    if (converted) {
         ++successes_;
         ReportRunMessage(run_, false, IdConvertedUrl, {entry.urlText});
     } else {
@@ -267,10 +275,22 @@ void MainLoop::deleteFetchedFile(const FetchRecord& record) {
     }
 }
 
-void MainLoop::finish() {
+void MainLoop::reportWriteFailure() {
+    const Error* failure = run_.output.writeFailure();
+    if (!failure || std::exchange(writeFailureReported_, true)) {
+        return;
+    }
+    std::string file = failure->name() + " (" + std::strerror(failure->systemError()) + ")";
+    ReportRunMessage(run_, true, IdCannotWriteFile, {file});
+}
+
+// The output is closed before the statistics: closing can fail too, and the
+// statistics must not follow an output that seems complete.
+void MainLoop::finish(OutputScope& output) {
     frontEnd_.UpdateStatusCounters(destinationSize_, nullptr, failures_, successes_, 0, true,
                                    false);
     frontEnd_.StopAnimation();
+    reportWriteFailure();
     const JobSettings& settings = *run_.settings;
     if (stopReason_ == StopReason::OutputSizeReached) {
         ReportRunMessage(run_, true, IdMaxOutputReached, {run_.maxOutputKB});
@@ -287,14 +307,40 @@ void MainLoop::finish() {
                                      IdGenerateProjectFileQuestion) == ButtonYes) {
         WriteFailedProjectFile(run_);
     }
+    output.close();
+    reportWriteFailure();
+    logStatistics();
+    recordOutcome();
+}
+
+void MainLoop::logStatistics() {
     AppendLogLine(run_, " ");
-    ReportRunMessage(run_, false, IdRetrievalCompleted);
+    if (stopReason_ == StopReason::Cancelled) {
+        ReportRunMessage(run_, false, IdRetrievalCancelled);
+    } else if (run_.output.writeFailure()) {
+        ReportRunMessage(run_, false, IdRetrievalStopped);
+    } else {
+        ReportRunMessage(run_, false, IdRetrievalCompleted);
+    }
     AppendLogLine(run_, " ");
     ReportRunMessage(run_, false, IdStatisticsHeading);
     AppendLogLine(run_, " ");
     ReportRunMessage(run_, false, IdTotalRetrieved, {successes_});
     ReportRunMessage(run_, false, IdTotalFailures, {failures_});
-    ReportRunMessage(run_, false, IdDestinationSize, {settings.destination, destinationSize_});
+    ReportRunMessage(run_, false, IdDestinationSize,
+                     {run_.settings->destination, destinationSize_});
+}
+
+void MainLoop::recordOutcome() {
+    RunOutcome& outcome = run_.outcome;
+    outcome.finished = true;
+    outcome.stopReason = stopReason_;
+    outcome.listFull = index_ >= run_.maxDocs && run_.maxDocsHit;
+    outcome.retrieved = successes_;
+    outcome.failures = failures_;
+    outcome.notTried = run_.urlCount - static_cast<uint32_t>(index_);
+    outcome.destinationSize = destinationSize_;
+    outcome.outputWriteFailed = run_.output.writeFailure() != nullptr;
 }
 
 }  // namespace
@@ -308,7 +354,7 @@ void RunMainLoop(RetrievalRun& run) {
         BlockingHookScope hook(run.network);
         loop.walk(output.open());
     }
-    loop.finish();
+    loop.finish(output);
 }
 
 }  // namespace gtrx

@@ -111,6 +111,11 @@ constexpr CatalogueEntry kCatalogue[] = {
      "section."},
     {107, "Error:  Nothing received for %lu seconds from \"%s\".  Transfer given up."},
     {108, "Error:  \"%s\" is larger than the maximum output size (%luK.)  Transfer given up."},
+    {109,
+     "Warning:  %lu more URLs found in \"%s\" were refused for the same reason as \"%s\" "
+     "(not logged one by one)."},
+    {110, "Retrieval Cancelled!"},
+    {111, "Retrieval Stopped!  The output could not be written."},
     {120, "Warning:  \"%s\" was redirected from https to http:  \"%s\""},
     {121, "The CA certificate file \"%s\" holds no certificate that can be read."},
 };

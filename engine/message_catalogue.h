@@ -94,6 +94,9 @@ enum MessageId : uint16_t {
     IdProjectSectionTooLong = 106,
     IdTransferTimedOut = 107,
     IdTransferTooLarge = 108,
+    IdRefusalsSummary = 109,
+    IdRetrievalCancelled = 110,
+    IdRetrievalStopped = 111,
     IdInsecureRedirection = 120,
     IdCaFileUnreadable = 121,
 };

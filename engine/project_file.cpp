@@ -78,12 +78,18 @@ std::string SectionBase(RetrievalRun& run, const ProjectLine& line) {
     return name + "/";
 }
 
+// A line that makes no valid URL (a control byte in it, say) is reported
+// and skipped; the rest of the file is still read.
 void ListUrl(RetrievalRun& run, const std::string& base, std::string_view path) {
     if (path.starts_with('/')) {
         path.remove_prefix(1);
     }
+    std::string url = base + std::string(path);
     auto entry = std::make_unique<UrlEntry>();
-    ParseUrl(*entry, 0, base + std::string(path));
+    if (!TryParseUrl(*entry, 0, url)) {
+        ReportRunMessage(run, false, IdInvalidUrlWarning, {url});
+        return;
+    }
     AddUrl(run, nullptr, entry);
 }
 
@@ -261,7 +267,7 @@ void WriteFailedProjectFile(RetrievalRun& run) {
         return;
     }
     for (const SchemeSlot& slot : run.slots) {
-        for (CHost* host = slot.hosts.first(); host; host = CSDList<CHost>::next(host)) {
+        for (CHost* host : HostsByName(slot)) {
             WriteHostFailures(run.projectOutput, *host);
         }
     }

@@ -80,11 +80,13 @@ void InitRun(RetrievalRun& run, const JobSettings& settings) {
 void StartRun(RetrievalRun& run, std::string_view projectFileName, std::string_view startUrlText) {
     run.buildingList = 1;
     WriteLogHeader(run);
+    run.refusals.beginDocument(projectFileName.empty() ? startUrlText : projectFileName);
     if (!projectFileName.empty()) {
         ListProjectFile(run, projectFileName);
     } else if (!BuildStartList(run, startUrlText)) {
         return;
     }
+    run.refusals.endDocument(run);
     run.frontEnd.UpdateStatusCounters(0, nullptr, 0, 0, run.urlCount, false, true);
     run.buildingList = 0;
     RunMainLoop(run);

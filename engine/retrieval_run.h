@@ -11,6 +11,7 @@
 #include "engine/front_end.h"
 #include "engine/host.h"
 #include "engine/job_settings.h"
+#include "engine/refusal_log.h"
 #include "engine/run_log.h"
 #include "engine/run_network.h"
 #include "engine/run_output.h"
@@ -19,6 +20,27 @@
 #include "foundation/file.h"
 
 namespace gtrx {
+
+// Why a run's main loop left its list before the end.
+enum class StopReason {
+    None = 0,
+    OutputSizeReached = 2,
+    Cancelled = 3,
+    OutputWriteFailed = 4,  // nothing more could be stored
+};
+
+// How a run ended, for the front-end that started it (its exit status or
+// closing box). Filled when the run reaches its statistics.
+struct RunOutcome {
+    bool finished = false;  // false: the run did not start, or an error ended it early
+    StopReason stopReason = StopReason::None;
+    bool listFull = false;  // the list reached max_docs, so links were left out
+    uint32_t retrieved = 0;
+    uint32_t failures = 0;
+    uint32_t notTried = 0;  // listed URLs the run stopped before
+    uint32_t destinationSize = 0;
+    bool outputWriteFailed = false;  // a write failed, also while closing the output
+};
 
 // One press of Start: builds the retrieval list from a start URL or a
 // project file, then walks it in order (the list grows at its end while it is
@@ -40,6 +62,7 @@ struct RetrievalRun {
     uint32_t originHostOnly = 1;            // links to hosts not yet in the run are refused
     uint32_t buildingList = 0;              // the initial list is being built
     RunLog log;
+    RefusalLog refusals;                 // of the document being converted or read
     File inputFile;                      // the project file being read; later each robots file
     File projectOutput;                  // the project file of failed URLs
     SchemeSlot slots[kSchemeSlotCount];  // http, file, gopher, ftp, wais, https
@@ -54,6 +77,7 @@ struct RetrievalRun {
     // Place k holds the entry with UrlId k + 1; maxDocs places once InitRun
     // made them, none before.
     std::vector<UrlEntry*> retrievalList;
+    RunOutcome outcome;
 };
 
 // An empty run: flags 0 except originHostOnly, no files, no tables.
@@ -72,7 +96,9 @@ void InitRun(RetrievalRun& run, const JobSettings& settings);
 // errors that end a run early (already reported); the caller discards them.
 void StartRun(RetrievalRun& run, std::string_view projectFileName, std::string_view startUrlText);
 
-// Walks the list, then reports the statistics and closes the output.
+// Walks the list, then closes the output, reports the statistics and fills
+// run.outcome. A write of the output that fails stops the walk; it is
+// reported once (message 24 in a box and the log, with the system's reason).
 void RunMainLoop(RetrievalRun& run);
 
 // Destroys the run (closing its files and freeing everything it holds).

@@ -168,6 +168,19 @@ void ParseRobotsText(std::string_view text, CHost& host) {
     RobotsScanner(text, host).scan();
 }
 
+bool LearnRobots(RetrievalRun& run, CHost& host, UrlEntry& entry) {
+    if (host.robotsState != RobotsUnknown) {
+        return true;
+    }
+    FetchRecord robots{};
+    run.frontEnd.SetCurrentFetchUrl(&entry.urlText);
+    if (!run.network.FetchRobots(run, robots, entry)) {
+        return false;
+    }
+    run.network.ParseRobots(run, robots, host);
+    return true;
+}
+
 void ParseRobots(RetrievalRun& run, FetchRecord& record, CHost& host) {
     std::string path(FieldText(record.resultFile));
     host.robotsState = RobotsNone;

@@ -26,6 +26,11 @@ void ParseRobotsText(std::string_view text, CHost& host);
 // file, or one that cannot be read, means no restriction (RobotsNone).
 void ParseRobots(RetrievalRun& run, FetchRecord& record, CHost& host);
 
+// When host's rules are not known yet, fetches and reads its robots file
+// through the run's network, entry being the URL of host that asks. False
+// when the host did not answer (its rules then stay unknown).
+bool LearnRobots(RetrievalRun& run, CHost& host, UrlEntry& entry);
+
 // RobotsUnknown, RobotsNone or RobotsDenyAll as host's state says; for
 // RobotsRules, RobotsRules when a rule is a prefix of entry's path (from the
 // first "/" after "://", query included, case counting), else RobotsNone.

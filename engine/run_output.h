@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "foundation/error.h"
 #include "netlib/trovel32.h"
 
 namespace gtrx {
@@ -32,6 +33,12 @@ class RunOutput {
     // the document was converted.
     virtual bool convertDocument(uint8_t level, bool* deleteInputOut, uint32_t* outputSizeOut,
                                  uint32_t urlId, const FetchRecord* fetch) = 0;
+
+    // The first write of the output that failed (FileWrite with the system's
+    // reason and the file it concerns), or null while none did. Once one
+    // failed nothing more can be stored: convertDocument converts nothing
+    // and the run stops. A failure while end closes the output counts too.
+    virtual const Error* writeFailure() const = 0;
 
     // Closes everything begin opened. Must not throw.
     virtual void end() = 0;

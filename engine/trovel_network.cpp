@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -47,34 +46,17 @@ bool IsAcceptedStatus(int status) {
     return (status >= 200 && status <= 203) || (status >= 301 && status <= 303);
 }
 
-// The status line of an HTTP reply that the library kept whole because its
-// status is an error (404, 500...), or empty.
-std::string HttpErrorStatusLine(const FetchRecord& record) {
-    std::string_view scheme = FieldText(record.scheme);
-    if ((scheme != "http" && scheme != "https") || record.contentType[0] != '\0') {
-        return {};
-    }
+// The status line at the head of an error reply, which the library leaves
+// whole, up to its first control byte; "HTTP status N" when there is none.
+std::string ErrorStatusLine(const FetchRecord& record, int status) {
     std::ifstream reply{std::string(FieldText(record.resultFile)), std::ios::binary};
     char head[kStatusLineLimit] = {};
     reply.read(head, sizeof head - 1);
     std::string_view line(head, static_cast<size_t>(reply.gcount()));
-    line = line.substr(0, line.find_first_of("\r\n"));
-    size_t space = line.find(' ');
-    if (!line.starts_with("HTTP/") || space == line.npos) {
-        return {};
-    }
-    int status = 0;
-    size_t digits = 0;
-    for (size_t at = space + 1;
-         at < line.size() && digits < 3 && std::isdigit(static_cast<unsigned char>(line[at]));
-         ++at) {
-        status = status * 10 + (line[at] - '0');
-        ++digits;
-    }
-    if (digits != 3 || IsAcceptedStatus(status)) {
-        return {};
-    }
-    return std::string(line);
+    auto control = std::find_if(line.begin(), line.end(),
+                                [](char c) { return static_cast<unsigned char>(c) < ' '; });
+    line = line.substr(0, static_cast<size_t>(control - line.begin()));
+    return line.empty() ? "HTTP status " + std::to_string(status) : std::string(line);
 }
 
 }  // namespace
@@ -152,9 +134,12 @@ bool TrovelNetwork::correctResult(RetrievalRun& run, FetchRecord& record, const 
             record.url[url.size() - 1] = '\0';
         }
     }
-    if (std::string status = fetched ? HttpErrorStatusLine(record) : ""; !status.empty()) {
+    if (int status = fetched ? library_.UtlGetLastHttpStatus() : 0;
+        status != 0 && !IsAcceptedStatus(status)) {
         if (reportHttpStatus) {
-            AppendLogLine(run, status);
+            std::string line = ErrorStatusLine(record, status);
+            AppendLogLine(run, line);
+            frontEnd_.ShowFetchProblem(line);
         }
         unlink(resultFile.c_str());
         record.resultFile[0] = '\0';

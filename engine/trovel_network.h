@@ -21,9 +21,9 @@ class TrovelNetwork : public RunNetwork {
 
     // Beyond the library's own result, a fetch fails when it delivered no
     // file, when a file URL names no regular file, when an HTTP server
-    // answered with an error status (the reply is deleted and its status line
-    // logged), and when a URL that is not a file URL ended up naming a local
-    // file (a redirection to "file:"; the file is left alone).
+    // answered with an error status as the library tells it (the reply is
+    // deleted and its status line logged and shown), and when a URL that is not a file URL ended up
+    // naming a local file (a redirection to "file:"; the file is left alone).
     bool FetchDocument(RetrievalRun& run, FetchRecord& record, UrlEntry& entry) override;
     void HostNotResponding(RetrievalRun& run, CHost& host) override;
     void WaitOneSecond() override;

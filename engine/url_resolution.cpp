@@ -87,6 +87,18 @@ void ParseUrl(UrlEntry& entry, uint8_t level, std::string_view text) {
     SetText(entry, pathStart == text.npos ? std::string(text) + "/" : std::string(text));
 }
 
+bool TryParseUrl(UrlEntry& entry, uint8_t level, std::string_view text) {
+    try {
+        ParseUrl(entry, level, text);
+        return true;
+    } catch (const Error& e) {
+        if (e.kind() != ErrorKind::InvalidUrl) {
+            throw;
+        }
+        return false;
+    }
+}
+
 void ResolveUrl(UrlEntry& entry, uint8_t level, std::string_view reference, std::string_view base) {
     reference = SkipBlanks(reference);
     base = SkipBlanks(base);

@@ -17,6 +17,9 @@ namespace gtrx {
 // holds a control byte (below 0x20, or 0x7F).
 void ParseUrl(UrlEntry& entry, uint8_t level, std::string_view text);
 
+// ParseUrl, with false instead of Error(InvalidUrl); other errors pass on.
+bool TryParseUrl(UrlEntry& entry, uint8_t level, std::string_view text);
+
 // Fills entry from a reference found in the document whose absolute URL is
 // base: an absolute reference as ParseUrl; "scheme:path" on the base's host;
 // "/path" on the base's scheme and host; anything else relative to the base's

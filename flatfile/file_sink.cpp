@@ -1,7 +1,5 @@
 #include "flatfile/file_sink.h"
 
-#include "foundation/error.h"
-
 namespace gtrx {
 namespace {
 
@@ -21,7 +19,7 @@ FileSink::~FileSink() {
 }
 
 bool FileSink::append(std::string_view bytes) {
-    if (buffer_.size() + bytes.size() > kBufferSize && !flush()) {
+    if (failure_ || (buffer_.size() + bytes.size() > kBufferSize && !flush())) {
         return false;
     }
     if (bytes.size() >= kBufferSize) {
@@ -43,17 +41,26 @@ uint64_t FileSink::size() {
 }
 
 void FileSink::close() {
-    std::string pending;
-    pending.swap(buffer_);
-    file_.write(pending);
+    if (!flush()) {
+        try {
+            file_.close();
+        } catch (const Error&) {
+            // The first failure is the one that counts.
+        }
+        throw *failure_;
+    }
     file_.close();
 }
 
 bool FileSink::writeThrough(std::string_view bytes) {
+    if (failure_) {
+        return false;
+    }
     try {
         file_.write(bytes);
         return true;
-    } catch (const Error&) {
+    } catch (const Error& error) {
+        failure_ = error;
         return false;
     }
 }

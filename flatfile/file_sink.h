@@ -2,16 +2,19 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "flatfile/byte_sink.h"
+#include "foundation/error.h"
 #include "foundation/file.h"
 
 namespace gtrx {
 
 // Appends to a file created (or emptied) at a path, through a buffer of 64 KiB.
 // A failure to write shows in the result of the append or flush that meets
-// it; the bytes of a failed write are dropped.
+// it, and is kept: from then on every append and flush fails and writes
+// nothing, so that the file never goes on after a gap.
 class FileSink : public ByteSink {
   public:
     // Raises Error FileOpen when the file cannot be created.
@@ -24,14 +27,19 @@ class FileSink : public ByteSink {
     bool flush();
     // The file's length after a flush. Raises FileOperation.
     uint64_t size();
-    // Flushes and closes; raises FileWrite or FileOperation.
+    // Flushes and closes; raises the failure kept, or FileWrite or
+    // FileOperation when closing fails.
     void close();
+
+    // The first write that failed (FileWrite with errno and the path), or null.
+    const Error* failure() const { return failure_ ? &*failure_ : nullptr; }
 
   private:
     bool writeThrough(std::string_view bytes);
 
     File file_;
     std::string buffer_;
+    std::optional<Error> failure_;
 };
 
 }  // namespace gtrx

@@ -103,19 +103,24 @@ void File::close() {
 }
 
 bool CopyFileBytes(const std::string& source, const std::string& destination) {
+    File in;
+    File out;
+    char block[kCopyBlock];
     try {
-        File in;
         in.open(source, File::Mode::Read);
-        File out;
         out.open(destination, File::Mode::CreateTruncate);
-        char block[kCopyBlock];
         while (size_t count = in.read(block, sizeof block)) {
             out.write(std::string_view(block, count));
         }
         out.close();
         return true;
-    } catch (const Error&) {
-        return false;
+    } catch (const Error& error) {
+        if (error.kind() != ErrorKind::FileWrite && error.kind() != ErrorKind::FileOperation) {
+            return false;
+        }
+        // The destination is what could not be written: free what it took.
+        ::unlink(destination.c_str());
+        throw Error(ErrorKind::FileWrite, error.systemError(), destination);
     }
 }
 

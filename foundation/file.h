@@ -47,8 +47,10 @@ class File {
 };
 
 // Copies the file at source into destination, created or emptied, in blocks
-// of 4096 bytes. False when either cannot be opened or a read or write
-// fails; a partial destination may then remain. source is left as it is.
+// of 4096 bytes. False when either cannot be opened or a read fails; a
+// partial destination may then remain. A write to destination that fails (a
+// full disk) removes the partial destination and raises FileWrite with the
+// system's reason and the destination path. source is left as it is.
 bool CopyFileBytes(const std::string& source, const std::string& destination);
 
 }  // namespace gtrx

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <new>
 
 #include "netlib/bounded_text.h"
@@ -53,17 +54,42 @@ std::string_view Text(const char* text) {
     return text ? std::string_view(text) : std::string_view();
 }
 
-// Entry checks and the separator line of a request. 0 when the request
-// cannot go on.
-int BeginRequest(const FetchRecord* record) {
+// Whether every text field of record ends within its size: the caller fills
+// some of them, and no field may be read past its end.
+bool FieldsTerminated(const FetchRecord& record) {
+    auto terminated = [](const auto& field) {
+        return memchr(field, '\0', sizeof field) != nullptr;
+    };
+    return terminated(record.contentType) && terminated(record.nativeFileName) &&
+           terminated(record.resultFile) && terminated(record.url) && terminated(record.scheme) &&
+           terminated(record.host) && terminated(record.port) && terminated(record.selector) &&
+           terminated(record.loginId) && terminated(record.password);
+}
+
+// Entry checks and the separator line of a request; a record with a field
+// that is not terminated fails with failureId. 0 when the request cannot go
+// on.
+int BeginRequest(const FetchRecord* record, ErrorId failureId) {
     if (!CheckTransactionEntry()) {
         return 0;
     }
     if (!record) {
         return ReportError(kErrParseUrl);
     }
+    if (!FieldsTerminated(*record)) {
+        return ReportError(failureId);
+    }
+    Library().http->statusCode = 0;
     Trace(TraceKind::kAlways, kSeparator);
     return 1;
+}
+
+// Any byte below the blank, and DEL: in a header they could start a line.
+bool HoldsControlBytes(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        return byte < ' ' || byte == 0x7f;
+    });
 }
 
 // Runs fetch as the transaction of type, so that Abort finds it.
@@ -124,7 +150,7 @@ void ShutdownTrovel(void) {
 
 int GoGetThisURL(const char* url, FetchRecord* record) {
     EntryScope scope;
-    if (!BeginRequest(record)) {
+    if (!BeginRequest(record, kErrRetrieveUrl)) {
         return 0;
     }
     Trace(TraceKind::kAlways, "Getting this URL: %s", url ? url : "");
@@ -139,7 +165,7 @@ int GoGetThisURL(const char* url, FetchRecord* record) {
 
 int GoGetThisURLbyProxy(const char* proxy, const char* url, FetchRecord* record) {
     EntryScope scope;
-    if (!BeginRequest(record)) {
+    if (!BeginRequest(record, kErrRetrieveUrl)) {
         return 0;
     }
     Trace(TraceKind::kAlways, "Getting this URL: %s (by Proxy from: %s)", url ? url : "",
@@ -150,11 +176,14 @@ int GoGetThisURLbyProxy(const char* proxy, const char* url, FetchRecord* record)
     return RunAs(kTypeHttp, [&] { return HttpGetThroughProxy(*record); });
 }
 
+// The response goes to a temporary file of the library's own, whatever
+// resultFile named: GetInfo neither writes nor deletes a file of the caller's.
 int GetInfo(const char* url, FetchRecord* record) {
     EntryScope scope;
-    if (!BeginRequest(record)) {
+    if (!BeginRequest(record, kErrRetrieveUrl)) {
         return 0;
     }
+    record->resultFile[0] = '\0';
     Trace(TraceKind::kAlways, "Getting info on this URL: %s", url ? url : "");
     if (!ParseUrl(Text(url), *record)) {
         return 0;
@@ -168,7 +197,7 @@ int GetInfo(const char* url, FetchRecord* record) {
 
 int PostThisURL(const char* url, FetchRecord* record, const char* data, uint32_t mode) {
     EntryScope scope;
-    if (!BeginRequest(record)) {
+    if (!BeginRequest(record, kErrPost)) {
         return 0;
     }
     Trace(TraceKind::kAlways, "Posting this URL: %s", url ? url : "");
@@ -187,7 +216,7 @@ int MailSMTP(FetchRecord* record, const char* sender, const char* recipient,
     if (!CheckTransactionEntry()) {
         return 0;
     }
-    if (!record) {
+    if (!record || !FieldsTerminated(*record)) {
         return ReportError(kErrMail);
     }
     CopyText(record->scheme, "SMTP");
@@ -211,7 +240,7 @@ void SetProgressMeterHwnd(TrovelWindow window) {
 }
 
 int SetUserAgent(const char* agent) {
-    if (!agent || strlen(agent) > kMaxUserAgentLength) {
+    if (!agent || strlen(agent) > kMaxUserAgentLength || HoldsControlBytes(agent)) {
         return 0;
     }
     snprintf(Library().userAgentHeader, sizeof Library().userAgentHeader,
@@ -246,6 +275,10 @@ int TraceToWindow(int flag, TrovelWindow window) {
 
 uint32_t UtlGetLastError(void) {
     return Library().lastError;
+}
+
+int32_t UtlGetLastHttpStatus(void) {
+    return Library().http ? Library().http->statusCode : 0;
 }
 
 intptr_t GetCSOInput(TrovelWindow, uint32_t, uintptr_t, intptr_t) {

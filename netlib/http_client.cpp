@@ -270,7 +270,10 @@ int HttpHead(FetchRecord& record) {
         return ReportError(kErrRetrieveUrl);
     }
     int result = ReadResponse(record, ownFile, false);
-    unlink(record.resultFile);
+    // A redirection to a file URL leaves the name of the user's own file.
+    if (record.internalType != kTypeLocalFile) {
+        unlink(record.resultFile);
+    }
     record.resultFile[0] = '\0';
     return result;
 }

@@ -80,12 +80,16 @@ TROVEL_API void ShutdownTrovel(void);
 
 // Fetches url into a local file named in record->resultFile (a new temporary
 // file, owned by the caller afterwards, when the caller left it empty). 0 on
-// failure, with UtlGetLastError() set except for an unknown scheme.
+// failure, with UtlGetLastError() set except for an unknown scheme. Every
+// request fails (error 4; 24 for PostThisURL, 31 for MailSMTP) when a text
+// field of record is not terminated within its size.
 TROVEL_API int GoGetThisURL(const char* url, FetchRecord* record);
 // Fetches url with an HTTP GET through proxy ("host" or "host:port").
 TROVEL_API int GoGetThisURLbyProxy(const char* proxy, const char* url, FetchRecord* record);
 // HTTP only: a HEAD request that fills contentType, contentLength and the
-// dates; resultFile is left empty.
+// dates; resultFile is left empty. The response goes to a temporary file of
+// the library's own, which it deletes: a file that resultFile named before
+// is neither written nor deleted.
 TROVEL_API int GetInfo(const char* url, FetchRecord* record);
 // HTTP only: posts form data, the text data or (mode 1) the contents of the
 // file at path data; the response goes to resultFile as for GoGetThisURL.
@@ -107,7 +111,9 @@ TROVEL_API int SetNewsServer(const char* host);
 // TROVEL_BYTE_COUNT_MESSAGE and TROVEL_ERROR_TEXT_MESSAGE; 0 for none.
 TROVEL_API void SetProgressMeterHwnd(TrovelWindow window);
 // Sends "User-Agent: agent" and "Accept: */*" with every HTTP request. 0
-// when agent is longer than 216 characters; the old agent then stays.
+// when agent is longer than 216 characters or holds a control byte (CR, LF
+// and the like would start header lines of their own); the old agent then
+// stays.
 TROVEL_API int SetUserAgent(const char* agent);
 
 // Trusts the CA certificates (PEM) in the file at path for https, besides
@@ -128,6 +134,13 @@ TROVEL_API int TraceToWindow(int flag, TrovelWindow window);
 
 // The id of the last error reported, 0 before any; never cleared by success.
 TROVEL_API uint32_t UtlGetLastError(void);
+// The status code of the HTTP response that the latest GoGetThisURL,
+// GoGetThisURLbyProxy, GetInfo or PostThisURL received last (after
+// redirections); 0 when it received none (not HTTP, no response, or a
+// status line that could not be read). A response whose status is not
+// accepted (neither 200 to 203 nor 301 to 303) is left whole, header
+// included, in resultFile.
+TROVEL_API int32_t UtlGetLastHttpStatus(void);
 
 // Dialog procedure of the CSO query dialog.
 TROVEL_API intptr_t GetCSOInput(TrovelWindow dialog, uint32_t message, uintptr_t wParam,
@@ -149,6 +162,7 @@ typedef int (*SetCAFileFunction)(const char*);
 typedef void (*TraceSwitchFunction)(int);
 typedef int (*TraceToWindowFunction)(int, TrovelWindow);
 typedef uint32_t (*UtlGetLastErrorFunction)(void);
+typedef int32_t (*UtlGetLastHttpStatusFunction)(void);
 typedef intptr_t (*GetCSOInputFunction)(TrovelWindow, uint32_t, uintptr_t, intptr_t);
 
 #ifdef __cplusplus

@@ -1,6 +1,9 @@
 #include "output/flat_file_output.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <utility>
 
 #include "engine/retrieval_run.h"
 #include "engine/run_messages.h"
@@ -11,6 +14,11 @@ namespace gtrx {
 namespace {
 
 constexpr char kStarLine[] = "***********************************************";
+
+bool Exists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
 
 }  // namespace
 
@@ -32,26 +40,29 @@ std::string FlatFileOutput::ObjectDefinitionPath(const std::string& destination)
 bool FlatFileOutput::begin(const JobSettings& settings, RetrievalRun& run) {
     settings_ = &settings;
     run_ = &run;
-    conversion_ = std::make_unique<RunConversion>(run);
-    try {
-        flatFile_ = std::make_unique<FileSink>(settings.destination);
-    } catch (const Error& error) {
-        ReportErrorKind(run, settings.destination, error.kind());
+    conversion_ = std::make_unique<RunConversion>(run, [this] { return noteFailures(); });
+    std::string objectDefinitions = ObjectDefinitionPath(settings.destination);
+    StagedFile::RemoveStale(settings.destination);
+    StagedFile::RemoveStale(objectDefinitions);
+    flatFile_ = create(stagedFlatFile_, settings.destination);
+    if (!flatFile_) {
         return false;
     }
-    try {
-        objectDefinitionFile_ =
-            std::make_unique<FileSink>(ObjectDefinitionPath(settings.destination));
-    } catch (const Error& error) {
-        ReportErrorKind(run, settings.destination, error.kind());
-    }
-    try {
-        writeHeader();
-        headerWritten_ = true;
-    } catch (const Error& error) {
-        ReportErrorKind(run, settings.destination, error.kind());
-    }
+    objectDefinitionFile_ = create(stagedObjectDefinitions_, objectDefinitions);
+    writeHeader();
     return true;
+}
+
+std::unique_ptr<FileSink> FlatFileOutput::create(std::unique_ptr<StagedFile>& staged,
+                                                 const std::string& destination) {
+    try {
+        staged = std::make_unique<StagedFile>(destination);
+        return std::make_unique<FileSink>(staged->temporaryPath());
+    } catch (const Error& error) {
+        staged.reset();
+        ReportErrorKind(*run_, settings_->destination, error.kind());
+        return nullptr;
+    }
 }
 
 void FlatFileOutput::writeHeader() {
@@ -74,13 +85,11 @@ void FlatFileOutput::writeHeader() {
         "<RD>",
     };
     for (const std::string& line : lines) {
-        if (!flatFile_->append(line) || !flatFile_->append("\r\n")) {
-            throw Error(ErrorKind::FileWrite, 0, settings_->destination);
-        }
+        flatFile_->append(line);
+        flatFile_->append("\r\n");
     }
-    if (!flatFile_->flush()) {
-        throw Error(ErrorKind::FileWrite, 0, settings_->destination);
-    }
+    flatFile_->flush();
+    headerWritten_ = !noteFailures();
 }
 
 bool FlatFileOutput::convertDocument(uint8_t level, bool* deleteInputOut, uint32_t* outputSizeOut,
@@ -88,7 +97,7 @@ bool FlatFileOutput::convertDocument(uint8_t level, bool* deleteInputOut, uint32
     if (deleteInputOut) {
         *deleteInputOut = true;
     }
-    if (!fetch || !flatFile_) {
+    if (!fetch || !flatFile_ || writeFailure_) {
         return false;
     }
     // The retrieved file is not needed after any conversion: an image
@@ -102,11 +111,17 @@ bool FlatFileOutput::convertDocument(uint8_t level, bool* deleteInputOut, uint32
         imageBytes_ = static_cast<uint32_t>(
             std::min<uint64_t>(uint64_t{imageBytes_} + converter.imageBytes(), UINT32_MAX));
     } catch (const Error& error) {
-        if (settings_->attend == 1) {
+        if (error.kind() == ErrorKind::FileWrite) {
+            keepFailure(error, error.name());  // an image file, or the log
+        } else if (settings_->attend == 1) {
             ReportErrorKind(*run_, "", error.kind());
         }
         return false;
     }
+    if (noteFailures()) {
+        return false;
+    }
+    ++documentsConverted_;
     if (outputSizeOut) {
         *outputSizeOut = outputSize();
     }
@@ -125,24 +140,60 @@ uint32_t FlatFileOutput::outputSize() {
     return outputSize_;
 }
 
-// Closing flushes what is still buffered; a failure there is reported, as
-// the run would otherwise end believing its output complete.
+bool FlatFileOutput::noteFailures() {
+    if (flatFile_ && flatFile_->failure()) {
+        keepFailure(*flatFile_->failure(), stagedFlatFile_->destination());
+    } else if (objectDefinitionFile_ && objectDefinitionFile_->failure()) {
+        keepFailure(*objectDefinitionFile_->failure(), stagedObjectDefinitions_->destination());
+    }
+    return writeFailure_.has_value();
+}
+
+void FlatFileOutput::keepFailure(const Error& error, const std::string& path) {
+    if (!writeFailure_) {
+        writeFailure_.emplace(ErrorKind::FileWrite, error.systemError(), path);
+    }
+}
+
 void FlatFileOutput::end() {
+    conversion_.reset();
     outputSize();
-    for (std::unique_ptr<FileSink>* file : {&flatFile_, &objectDefinitionFile_}) {
-        if (!*file) {
+    noteFailures();
+    closeFiles();
+}
+
+// A failure to close or rename counts as a failed write too: the output would
+// otherwise seem complete.
+void FlatFileOutput::closeFiles() {
+    std::pair<std::unique_ptr<FileSink>*, StagedFile*> files[] = {
+        {&flatFile_, stagedFlatFile_.get()},
+        {&objectDefinitionFile_, stagedObjectDefinitions_.get()},
+    };
+    for (auto [sink, staged] : files) {
+        if (!*sink) {
             continue;
         }
         try {
-            (*file)->close();
+            (*sink)->close();
         } catch (const Error& error) {
-            try {
-                ReportErrorKind(*run_, settings_->destination, error.kind());
-            } catch (...) {
-            }
+            keepFailure(error, staged->destination());
         }
-        file->reset();
+        sink->reset();
     }
+    bool replace = stagedFlatFile_ && !writeFailure_ &&
+                   (documentsConverted_ > 0 || !Exists(stagedFlatFile_->destination()));
+    if (replace) {
+        try {
+            if (stagedObjectDefinitions_) {
+                stagedObjectDefinitions_->commit();
+            }
+            stagedFlatFile_->commit();
+        } catch (const Error& error) {
+            keepFailure(error, error.name());
+        }
+    }
+    stagedObjectDefinitions_.reset();
+    stagedFlatFile_.reset();
 }
 
 }  // namespace gtrx

@@ -3,11 +3,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/run_output.h"
 #include "flatfile/file_sink.h"
 #include "output/run_conversion.h"
+#include "output/staged_file.h"
 
 namespace gtrx {
 
@@ -15,6 +17,13 @@ namespace gtrx {
 // the object definition file; converts each retrieved document into the flat
 // file; reports how large the output has grown. One per run: begin before the
 // first document, convertDocument per document, end after the last.
+//
+// Both files are written under temporary names beside their destinations
+// (StagedFile) and take the places of the old ones at the end, when no write
+// failed and the run converted a document or there was no flat file yet: a
+// run that fails keeps the previous output. The first write that fails, to
+// either file, to an image file or while closing, is kept as writeFailure();
+// the output then takes no more documents.
 class FlatFileOutput : public RunOutput {
   public:
     FlatFileOutput() = default;
@@ -22,15 +31,16 @@ class FlatFileOutput : public RunOutput {
     FlatFileOutput& operator=(const FlatFileOutput&) = delete;
     ~FlatFileOutput() override;
 
-    // Reports its failures (the destination path named in each) with
-    // ReportErrorKind. False only when the flat file itself cannot be
-    // created; a missing object definition file or an incomplete header
-    // leave the output usable.
+    // Removes what runs of the same destination that died left behind, then
+    // creates the files. Reports the files that cannot be created
+    // (ReportErrorKind, naming the destination); false only when the flat
+    // file itself cannot be: a missing object definition file leaves the
+    // output usable. A header that cannot be written is a write failure.
     bool begin(const JobSettings& settings, RetrievalRun& run) override;
 
     // Errors while converting are reported (in an attended run) and give
-    // false; failed writes are no error here. The fetched file may always be
-    // deleted afterwards (*deleteInputOut true).
+    // false; so does a write that failed, which is kept instead. The fetched
+    // file may always be deleted afterwards (*deleteInputOut true).
     bool convertDocument(uint8_t level, bool* deleteInputOut, uint32_t* outputSizeOut,
                          uint32_t urlId, const FetchRecord* fetch) override;
 
@@ -38,6 +48,8 @@ class FlatFileOutput : public RunOutput {
     // file's length plus the bytes of the image files placed beside it (not
     // counting the object definition file).
     uint32_t outputSize();
+
+    const Error* writeFailure() const override { return writeFailure_ ? &*writeFailure_ : nullptr; }
 
     void end() override;
 
@@ -49,13 +61,26 @@ class FlatFileOutput : public RunOutput {
     static std::string ObjectDefinitionPath(const std::string& destination);
 
   private:
+    // Creates the file's temporary and its sink; reports a failure.
+    std::unique_ptr<FileSink> create(std::unique_ptr<StagedFile>& staged,
+                                     const std::string& destination);
     void writeHeader();
+    // Keeps the first write failure of either file, naming its destination;
+    // true when one is kept.
+    bool noteFailures();
+    void keepFailure(const Error& error, const std::string& path);
+    // Closes both files and puts them in place, or drops them.
+    void closeFiles();
 
     const JobSettings* settings_ = nullptr;
     RetrievalRun* run_ = nullptr;
     std::unique_ptr<RunConversion> conversion_;
+    std::unique_ptr<StagedFile> stagedFlatFile_;
+    std::unique_ptr<StagedFile> stagedObjectDefinitions_;
     std::unique_ptr<FileSink> flatFile_;
     std::unique_ptr<FileSink> objectDefinitionFile_;
+    std::optional<Error> writeFailure_;
+    uint32_t documentsConverted_ = 0;
     uint32_t outputSize_ = 0;
     uint32_t imageBytes_ = 0;
     bool headerWritten_ = false;  // image definitions are then marked for copying

@@ -4,6 +4,7 @@
 
 #include "engine/inline_images.h"
 #include "engine/list_building.h"
+#include "engine/refusal_log.h"
 #include "engine/retrieval_run.h"
 #include "engine/run_messages.h"
 #include "engine/url_resolution.h"
@@ -53,13 +54,16 @@ ConversionRun::Link RunConversion::resolveLink(uint8_t level, std::string_view r
 }
 
 bool RunConversion::pumpStatusMessages() {
-    return run_.frontEnd.PumpStatusMessages();
+    return run_.frontEnd.PumpStatusMessages() || outputFailed_();
 }
 
 // A reference that is no URL costs the image, not the rest of the document.
 bool RunConversion::retrieveInlineImage(uint8_t level, std::string_view reference,
                                         std::string_view base, bool* foundBefore,
                                         std::string& localPath) {
+    if (outputFailed_()) {
+        return false;
+    }
     UrlEntry entry;
     try {
         ResolveUrl(entry, level, reference, base);
@@ -82,7 +86,7 @@ bool RunConversion::mayReach(std::string_view base, const UrlEntry& target, bool
         return true;
     }
     if (log) {
-        ReportRunMessage(run_, false, IdOutOfBounds, {target.urlText});
+        ReportRefusal(run_, IdOutOfBounds, target.urlText);
     }
     return false;
 }

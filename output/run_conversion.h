@@ -1,6 +1,8 @@
 // A retrieval run as its converters see it.
 #pragma once
 
+#include <functional>
+
 #include "html/conversion_run.h"
 
 namespace gtrx {
@@ -13,10 +15,14 @@ struct UrlEntry;
 // through the run; pumps the run's status window. A document retrieved over
 // the network may not lead to local files: its file links and images are
 // refused as out of bounds, so that no web page can copy the user's files
-// into the output. The run must outlive the object.
+// into the output. Once the output could not be written (outputFailed()
+// is true), the conversion in progress stops as after a Cancel and no more
+// images are fetched: nothing more can be stored. The run must outlive the
+// object.
 class RunConversion : public ConversionRun {
   public:
-    explicit RunConversion(RetrievalRun& run) : run_(run) {}
+    RunConversion(RetrievalRun& run, std::function<bool()> outputFailed)
+        : run_(run), outputFailed_(std::move(outputFailed)) {}
 
     Link resolveLink(uint8_t level, std::string_view reference, std::string_view base,
                      bool follow) override;
@@ -31,6 +37,7 @@ class RunConversion : public ConversionRun {
     bool mayReach(std::string_view base, const UrlEntry& target, bool log);
 
     RetrievalRun& run_;
+    std::function<bool()> outputFailed_;
 };
 
 }  // namespace gtrx

@@ -42,8 +42,13 @@ TEST(FormatProgressLineTest, ShowsCountersTheEndOfALongUrlAndTheStatus) {
 
 TEST(MessageBoxLineTest, CaptionThenTheTextOnOneLine) {
     MessageBoxRequest error;
+    error.text = "Could not open file:   /x";
+    EXPECT_EQ(MessageBoxLine(error), "Error: Could not open file:   /x");
+    // A text that carries its own caption does not get a second one.
     error.text = "Error:  Could not retrieve URL:  \"http://h/\"";
-    EXPECT_EQ(MessageBoxLine(error), "Error: Error:  Could not retrieve URL:  \"http://h/\"");
+    EXPECT_EQ(MessageBoxLine(error), "Error:  Could not retrieve URL:  \"http://h/\"");
+    error.text = "Warning:  Encountered invalid URL:  \"x\"";
+    EXPECT_EQ(MessageBoxLine(error), "Warning:  Encountered invalid URL:  \"x\"");
 
     MessageBoxRequest question;
     question.caption = "Question";

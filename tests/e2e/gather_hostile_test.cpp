@@ -1,17 +1,14 @@
 // gtrx32 against servers that misbehave (tests/servers/http_script_server.py)
 // and hosts that do not answer: the run moves on and ends with its statistics.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 
 #include "tests/e2e/gtrx_process.h"
+#include "tests/support/mute_peer.h"
 #include "tests/support/server_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -47,62 +44,6 @@ std::unique_ptr<ServerProcess> StartScriptServer(int port, const TempDir& dir) {
     server->startAndWait(port);
     return server;
 }
-
-// A peer on 127.0.0.1 that takes connections and reads their requests but
-// never answers.
-class MutePeer {
-  public:
-    MutePeer() {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-            listen(listener_, 8) != 0 ||
-            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-            throw std::runtime_error("cannot listen on 127.0.0.1");
-        }
-        port_ = ntohs(address.sin_port);
-    }
-    ~MutePeer() {
-        for (int connection : connections_) {
-            close(connection);
-        }
-        close(listener_);
-    }
-    MutePeer(const MutePeer&) = delete;
-    MutePeer& operator=(const MutePeer&) = delete;
-
-    int port() const { return port_; }
-
-    // The head of the next connection's request; empty when none came
-    // within timeoutMs.
-    std::string nextRequest(int timeoutMs) {
-        pollfd waiting{listener_, POLLIN, 0};
-        if (poll(&waiting, 1, timeoutMs) != 1) {
-            return "";
-        }
-        int connection = accept(listener_, nullptr, nullptr);
-        connections_.push_back(connection);
-        std::string request;
-        char buffer[1024];
-        pollfd reading{connection, POLLIN, 0};
-        while (request.find("\r\n\r\n") == std::string::npos && poll(&reading, 1, timeoutMs) == 1) {
-            ssize_t got = read(connection, buffer, sizeof buffer);
-            if (got <= 0) {
-                break;
-            }
-            request.append(buffer, static_cast<size_t>(got));
-        }
-        return request;
-    }
-
-  private:
-    int listener_ = -1;
-    int port_ = 0;
-    std::vector<int> connections_;
-};
 
 class HostileServerTest : public ::testing::Test {
   protected:
@@ -159,12 +100,26 @@ TEST_F(HostileServerTest, SilentEndlessAndRedirectingServersDoNotHangTheRun) {
     EXPECT_TRUE(ReadFile(out_.file("out.vff")).ends_with("</CM>\r\n\r\n<RD>\r\n"));
 }
 
+// The reason shows on standard error too, and the error's caption once.
 TEST_F(HostileServerTest, ErrorStatusIsAFailureWithTheServersReason) {
     GtrxResult result = gather(url("/status/404"));
     EXPECT_EQ(result.status, 1) << result.output;
     EXPECT_TRUE(logHas("HTTP/1.0 404 Status")) << log();
     EXPECT_TRUE(logHas("Error:  Could not retrieve URL:  \"" + url("/status/404") + "\""));
-    EXPECT_NE(result.output.find("Error: Error:  Could not retrieve URL:"), std::string::npos);
+    EXPECT_NE(result.output.find("HTTP/1.0 404 Status  (" + url("/status/404") + ")\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("\nError:  Could not retrieve URL:  \"" + url("/status/404")),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find("Error: Error:"), std::string::npos);
+}
+
+// Only the library knows the status; the body is not taken for a header.
+TEST_F(HostileServerTest, BodyThatLooksLikeAnErrorStatusIsADocument) {
+    GtrxResult result = gather(url("/status-like-body"));
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(ReadFile(out_.file("out.vff")).find("A page about status lines."), std::string::npos);
 }
 
 // A server must not turn a local file into a document of the output, nor
@@ -217,8 +172,9 @@ TEST_F(HostileServerTest, CtrlCCancelsTheRunWhichStillEndsProperly) {
     run.signal(SIGINT);
     int status = run.wait(30);
     ASSERT_NE(status, -1) << "Ctrl-C did not end the run:\n" << run.output();
-    EXPECT_EQ(status, 1) << run.output();
+    EXPECT_EQ(status, 4) << run.output();
     EXPECT_NE(run.output().find("Cancelled"), std::string::npos) << run.output();
+    EXPECT_TRUE(logHas("Retrieval Cancelled!")) << log();
     EXPECT_TRUE(logHas("Total URL retrieval failures:  1")) << log();
     EXPECT_TRUE(ReadFile(out_.file("out.vff")).ends_with("<RD>\r\n"));
 }
@@ -233,7 +189,7 @@ TEST_F(HostileServerTest, CtrlCDuringTheRobotsFetchEndsTheRunPromptly) {
     run.signal(SIGINT);
     int status = run.wait(15);
     ASSERT_NE(status, -1) << "the run hung after Ctrl-C:\n" << run.output();
-    EXPECT_EQ(status, 1) << run.output();
+    EXPECT_EQ(status, 4) << run.output();
     EXPECT_TRUE(logHas("Total URL retrieval failures:  0")) << log();
     EXPECT_EQ(peer.nextRequest(0), "");
     EXPECT_TRUE(ReadFile(out_.file("out.vff")).ends_with("<RD>\r\n"));
@@ -244,6 +200,11 @@ TEST_F(HostileServerTest, HostThatDoesNotAnswerIsRetriedAndListedInAProjectFile)
     std::string page = "http://127.0.0.1:" + std::to_string(port) + "/redirect/0";
     GtrxResult first = gather(page, {"--failed-project"});
     EXPECT_EQ(first.status, 1) << first.output;
+    // The reason, once although the fetch was tried twice, beside the URL.
+    std::string reason = "Unable to connect to host.  (" + page + ")\n";
+    size_t shown = first.output.find(reason);
+    EXPECT_NE(shown, std::string::npos) << first.output;
+    EXPECT_EQ(first.output.find(reason, shown + 1), std::string::npos) << first.output;
     std::string runLog = log();
     size_t retry = runLog.find("\r\nRetrying...\r\n");
     size_t failure = runLog.find("Error:  Could not retrieve URL:  \"" + page + "\"");

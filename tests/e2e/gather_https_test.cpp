@@ -79,10 +79,11 @@ TEST_F(HttpsGatherTest, CertificateFailuresAreShownAndLogged) {
             gather(start, c.trustCa ? std::vector<std::string>{"--ca-file", Certificates().caFile}
                                     : std::vector<std::string>{});
         EXPECT_EQ(result.status, 1) << result.output;
-        std::string shown = "Error:  " + c.text + "  \"" + start + "\"";
+        std::string shown = c.text + "  (" + start + ")";
         size_t first = result.output.find(shown);
         EXPECT_NE(first, std::string::npos) << result.output;
-        EXPECT_EQ(result.output.find(shown, first + 1), std::string::npos) << "shown once";
+        EXPECT_EQ(result.output.find(shown, first + 1), std::string::npos) << "shown once\n"
+                                                                           << result.output;
         EXPECT_NE(log().find(c.text + "\r\nError:  Could not retrieve URL:  \"" + start + "\""),
                   std::string::npos)
             << log();

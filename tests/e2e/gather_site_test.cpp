@@ -318,10 +318,23 @@ TEST_F(SiteTest, RobotsFileThatDisallowsEverything) {
     EXPECT_EQ(result.status, 1) << result.output;
     std::string denied = "Warning:  Varox Gatherix has been denied all access to site where \"" +
                          url("/index.html") + "\" is located.";
-    EXPECT_NE(result.output.find("Error: " + denied + "\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("\n" + denied + "\n"), std::string::npos) << result.output;
     EXPECT_NE(log().find(denied + "\r\n"), std::string::npos);
     EXPECT_EQ(requests().size(), 1u);  // robots.txt alone
     EXPECT_EQ(flat().find("<JD:"), std::string::npos);
+}
+
+// An image is a URL of its server like any other: robots rules apply.
+TEST_F(SiteTest, InlineImageUnderADisallowRuleIsNeverRequested) {
+    WriteFile(root_.file("robots.txt"), "User-agent: *\nDisallow: /images/\n");
+    GtrxResult result = gather({"--no-follow"});
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(requestsFor("/images/logo.gif"), 0u);
+    EXPECT_NE(log().find("Warning:  Varox Gatherix has been denied access to URL \"" +
+                         url("/images/logo.gif") + "\"\r\n"),
+              std::string::npos)
+        << log();
+    EXPECT_TRUE(imageFiles().empty());
 }
 
 // Needs real seconds: two pauses of one second.

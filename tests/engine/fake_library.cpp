@@ -22,6 +22,7 @@ FakeLibrary::FakeLibrary() {
     entryPoints_.ShutdownTrovel = [] {};
     entryPoints_.SetUserAgent = [](const char*) { return 1; };
     entryPoints_.SetCAFile = [](const char*) { return 1; };
+    entryPoints_.UtlGetLastHttpStatus = [] { return current_->httpStatus; };
 }
 
 FakeLibrary::~FakeLibrary() {

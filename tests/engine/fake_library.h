@@ -29,6 +29,8 @@ class FakeLibrary {
     std::vector<std::string> requests;
     // Abort also cancels the blocking call in progress.
     int aborts = 0;
+    // What UtlGetLastHttpStatus tells.
+    int32_t httpStatus = 0;
 
   private:
     static int Fetch(const std::string& request, FetchRecord* record);

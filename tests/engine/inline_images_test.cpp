@@ -69,5 +69,66 @@ TEST_F(InlineImageTest, LocalImageIsCopiedOnceAndTheUsersFileKept) {
     EXPECT_EQ(fixture.run->inlineImageCount, 1u);
 }
 
+// An image obeys its host's robots file (fetched first when not known yet)
+// and is not fetched from a host the user gave up on.
+TEST_F(InlineImageTest, ImagesTheRunMayNotFetchAreRefusedAndLogged) {
+    struct Case {
+        const char* name;
+        RobotsState robots;
+        bool robotsAnswer;
+        bool givenUp;
+        std::string logged;  // before the image's URL
+        bool fetched;
+    };
+    const Case cases[] = {
+        {"allowed", RobotsNone, true, false, "", true},
+        {"path disallowed", RobotsRules, true, false,
+         "Warning:  Varox Gatherix has been denied access to URL ", false},
+        {"host disallowed", RobotsDenyAll, true, false,
+         "Warning:  Varox Gatherix has been denied all access to site where ", false},
+        {"robots host silent", RobotsNone, false, false,
+         "Error:  Could not retrieve URL:  ", false},
+        {"host given up", RobotsNone, true, true, "No longer trying to connect to host in URL ",
+         false},
+    };
+    for (const Case& c : cases) {
+        test::TempDir out;
+        JobSettings settings = test::TestSettings();
+        settings.logfile = out.file("run.log");
+        test::RunFixture run(settings);
+        InitRun(*run.run, run.settings);
+        run.run->originHostOnly = 0;
+        run.network.robots["k"] = c.robots;
+        run.network.robotsAnswers["k"] = c.robotsAnswer;
+        run.network.verdicts["http://k/i.gif"] = RobotsRules;
+        run.network.documents["http://k/i.gif"].resultFile = out.file("fetched");
+        test::WriteFile(out.file("fetched"), "GIF89a");
+        if (c.givenUp) {
+            FindOrInsertHost(run.run->slots[SchemeHttp], "k", SchemeHttp).failState = HostSkipped;
+        }
+        UrlEntry image;
+        ResolveUrl(image, 1, "http://k/i.gif", "http://h/a.html");
+        std::string localName = out.file("copy.gif");
+        bool foundBefore = false;
+        EXPECT_EQ(RetrieveInlineImage(*run.run, &foundBefore, localName, image), c.fetched)
+            << c.name;
+        std::vector<std::string> expected;
+        if (!c.givenUp) {
+            expected.push_back("robots http://k/i.gif");
+        }
+        if (c.fetched) {
+            expected.push_back("fetch http://k/i.gif");
+        }
+        EXPECT_EQ(run.network.events, expected) << c.name;
+        run.run->log.close();
+        std::string log = test::ReadFile(out.file("run.log"));
+        EXPECT_EQ(log, c.logged.empty()
+                           ? ""
+                           : c.logged + "\"http://k/i.gif\"" +
+                                 (c.robots == RobotsDenyAll ? " is located." : "") + "\r\n")
+            << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace gtrx

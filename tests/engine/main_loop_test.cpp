@@ -143,8 +143,12 @@ TEST_F(MainLoopTest, CancelBeforeTheFirstDocumentFetchesNothing) {
     fixture.frontEnd.cancelAtPump = 1;
     fixture.start("", "http://h/a.html");
     EXPECT_TRUE(fetches().empty());
+    EXPECT_TRUE(logHas(" \r\nRetrieval Cancelled!\r\n"));
+    EXPECT_FALSE(logHas("Retrieval Completed!"));
     EXPECT_TRUE(logHas("Total URL retrieval failures:  0\r\n"));
     EXPECT_EQ(fixture.output.events, (Strings{"begin", "end"}));
+    EXPECT_EQ(fixture.run->outcome.stopReason, StopReason::Cancelled);
+    EXPECT_EQ(fixture.run->outcome.notTried, 1u);
 }
 
 TEST_F(MainLoopTest, CancelDuringTheRobotsFetchStopsBeforeTheDocument) {
@@ -170,6 +174,7 @@ TEST_F(MainLoopTest, OutputSizeLimitStopsBeforeTheNextDocument) {
               "Retrieval terminated early.  \r\nOuput file has reached maximum size (1K.)");
     EXPECT_EQ(box.caption, "Information");
     EXPECT_TRUE(logHas("(1K.)\r\n \r\nRetrieval Completed!"));
+    EXPECT_EQ(fixture.run->outcome.notTried, 1u);
 }
 
 TEST_F(MainLoopTest, OutputOfExactlyTheLimitGoesOn) {
@@ -214,6 +219,38 @@ TEST_F(MainLoopTest, NothingRetrievedFromSeveralUrlsPointsToTheLog) {
         EXPECT_EQ(box.icon, MessageIcon::Stop);
         EXPECT_EQ(box.owner, 0u);
     }
+}
+
+// Past 100 refusals of one kind, a document's refusals are counted, not
+// logged, and summed up in one line when the document ends.
+TEST_F(MainLoopTest, MassesOfRefusalsFromOneDocumentEndInASummaryLine) {
+    fixture.settings.max_docs = 2;
+    Strings& links = fixture.output.links["http://h/a.html"];
+    links.push_back("b.html");
+    for (int i = 1; i <= 250; ++i) {
+        links.push_back("c" + std::to_string(i) + ".html");
+    }
+    for (int i = 1; i <= 130; ++i) {
+        links.push_back("d" + std::to_string(i) + ".zip");
+    }
+    fixture.output.links["http://h/b.html"] = {"e1.html", "e2.html"};
+    fixture.start("", "http://h/a.html");
+
+    std::string text = log();
+    auto count = [&](const std::string& part) { return test::CountOccurrences(text, part); };
+    EXPECT_EQ(count("Warning:  Max docs exceeded."), 102u);  // 100 of a's, both of b's
+    EXPECT_EQ(count("Warning:  File format not convertable."), 100u);
+    EXPECT_TRUE(logHas(
+        "Warning:  Max docs exceeded.  URL \"http://h/c100.html\" not retrieved.\r\n"
+        "Warning:  File format not convertable.  URL \"http://h/d1.zip\" not retrieved.\r\n"));
+    EXPECT_TRUE(logHas(
+        "Warning:  150 more URLs found in \"http://h/a.html\" were refused for the same reason "
+        "as \"http://h/c100.html\" (not logged one by one).\r\n"
+        "Warning:  30 more URLs found in \"http://h/a.html\" were refused for the same reason as "
+        "\"http://h/d100.zip\" (not logged one by one).\r\n"
+        "Info:  Converted URL:  \"http://h/a.html\"\r\n"))
+        << text;
+    EXPECT_EQ(count("more URLs found in"), 2u);
 }
 
 TEST_F(MainLoopTest, RedirectedDocumentIsTheTargetOfLaterLinksToItsNewPlace) {
@@ -285,6 +322,46 @@ TEST_F(MainLoopTest, DestinationThatCannotBeOpenedGetsNothingFetchedOrWritten) {
     EXPECT_TRUE(logHas("Error:  Conversion to Varox Flat File failed for \"http://h/a.html\""));
     EXPECT_TRUE(logHas("Total URL retrieval failures:  1\r\n"));
     EXPECT_EQ(FindHost(fixture.run->slots[SchemeHttp], "h")->failedUrls.size(), 1u);
+}
+
+// Nothing more can be stored: the document in progress is a failure, the
+// run fetches nothing more, reports the reason once, closes the output
+// before its statistics and still writes them.
+TEST_F(MainLoopTest, WriteFailureStopsTheRunAndIsReportedOnce) {
+    fixture.output.links["http://h/a.html"] = {"b.html", "c.html"};
+    fixture.output.diskFullAt = "http://h/b.html";
+    fixture.start("", "http://h/a.html");
+    EXPECT_EQ(fetches(), (Strings{"http://h/a.html", "http://h/b.html"}));
+    EXPECT_TRUE(
+        logHas("Info:  Converted URL:  \"http://h/a.html\"\r\n"
+               "Error:  Conversion to Varox Flat File failed for \"http://h/b.html\"\r\n"
+               "Cannot write to file: /dest.vff (No space left on device)\r\n"))
+        << log();
+    EXPECT_FALSE(logHas("Converted URL:  \"http://h/b.html\""));
+    EXPECT_TRUE(logHas(" \r\nRetrieval Stopped!  The output could not be written.\r\n"));
+    EXPECT_TRUE(
+        logHas("Total URLs successfully retrieved:  1\r\n"
+               "Total URL retrieval failures:  1\r\n"));
+    EXPECT_EQ(boxTexts(), (Strings{"Cannot write to file: /dest.vff (No space left on device)",
+                                   "Generate project file for all URLs that failed?"}));
+    EXPECT_EQ(fixture.frontEnd.boxes[0].request.icon, MessageIcon::Stop);
+    const RunOutcome& outcome = fixture.run->outcome;
+    EXPECT_TRUE(outcome.outputWriteFailed);
+    EXPECT_EQ(outcome.stopReason, StopReason::OutputWriteFailed);
+    EXPECT_EQ(outcome.notTried, 1u);
+}
+
+TEST_F(MainLoopTest, OutputThatCannotBeClosedIsReportedBeforeTheStatistics) {
+    fixture.output.closingFails = true;
+    fixture.start("", "http://h/a.html");
+    EXPECT_TRUE(
+        logHas("Info:  Converted URL:  \"http://h/a.html\"\r\n"
+               "Cannot write to file: /dest.vff (Input/output error)\r\n"
+               " \r\nRetrieval Stopped!"))
+        << log();
+    EXPECT_EQ(boxTexts(), (Strings{"Cannot write to file: /dest.vff (Input/output error)"}));
+    EXPECT_TRUE(fixture.run->outcome.outputWriteFailed);
+    EXPECT_EQ(fixture.run->outcome.stopReason, StopReason::None);
 }
 
 TEST_F(MainLoopTest, ErrorEndingTheLoopStillClosesTheOutputAndRemovesTheHook) {

@@ -114,12 +114,7 @@ TEST_F(ProjectFileTest, SectionsListTheirUrls) {
     EXPECT_NE(log().find("Warning:  Duplicate URL \"http://h/a.html\" retrieved only once"),
               std::string::npos);
     // Both http sections share one host.
-    int hosts = 0;
-    for (CHost* host = fixture.run->slots[SchemeHttp].hosts.first(); host;
-         host = CSDList<CHost>::next(host)) {
-        ++hosts;
-    }
-    EXPECT_EQ(hosts, 1);
+    EXPECT_EQ(fixture.run->slots[SchemeHttp].hosts.size(), 1u);
 }
 
 TEST_F(ProjectFileTest, BadSectionsAreReportedOnceAndSkipped) {
@@ -159,6 +154,13 @@ TEST_F(ProjectFileTest, BadSectionsAreReportedOnceAndSkipped) {
         "section.\r\n"
         "Error:  Line #14 is longer than 2047 characters.  Line skipped.\r\n";
     EXPECT_EQ(log(), expected);
+}
+
+// A control byte makes no URL; the lines around it are still read.
+TEST_F(ProjectFileTest, LineThatMakesNoUrlIsReportedAndSkipped) {
+    EXPECT_EQ(read("[http://h]\r\na.html\r\nbad\x1f.html\r\nb.html\r\n"),
+              (Strings{"http://h/a.html", "http://h/b.html"}));
+    EXPECT_EQ(log(), "Warning:  Encountered invalid URL:  \"http://h/bad\x1f.html\"\r\n");
 }
 
 TEST_F(ProjectFileTest, EmptyOrCommentOnlyFilesListNothing) {

@@ -1,5 +1,6 @@
 #include "tests/engine/run_doubles.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "engine/list_building.h"
@@ -119,8 +120,11 @@ bool FakeOutput::convertDocument(uint8_t level, bool* deleteInputOut, uint32_t* 
             AddUrl(*run, nullptr, entry);
         }
     }
+    if (url == diskFullAt) {
+        failure.emplace(ErrorKind::FileWrite, ENOSPC, "/dest.vff");
+    }
     auto found = converts.find(url);
-    if (found != converts.end() && !found->second) {
+    if (failure || (found != converts.end() && !found->second)) {
         return false;
     }
     size += documentSize;
@@ -128,6 +132,13 @@ bool FakeOutput::convertDocument(uint8_t level, bool* deleteInputOut, uint32_t* 
         *outputSizeOut = size;
     }
     return true;
+}
+
+void FakeOutput::end() {
+    events.push_back("end");
+    if (closingFails && !failure) {
+        failure.emplace(ErrorKind::FileWrite, EIO, "/dest.vff");
+    }
 }
 
 RunFixture::RunFixture(const JobSettings& runSettings) : settings(runSettings) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ class RecordingFrontEnd : public FrontEnd {
     void ClearHostFailureSeen() override { hostFailureSeen = false; }
     void SetCurrentFetchUrl(const std::string* url) override { currentFetchUrl = url ? *url : ""; }
     void DestroyShutdownNotice() override {}
+    void ShowFetchProblem(const std::string& reason) override { fetchProblems.push_back(reason); }
     OwnerWindow StatusWindow() const override { return cancelled ? 0 : kStatusWindow; }
 
     static constexpr OwnerWindow kStatusWindow = 77;
@@ -56,6 +58,7 @@ class RecordingFrontEnd : public FrontEnd {
 
     std::vector<ShownBox> boxes;
     std::vector<std::string> statusTexts;
+    std::vector<std::string> fetchProblems;
     // Counters as "failed/retrieved/left" with " finished" and " started" when set.
     std::vector<std::string> counters;
     std::vector<std::string> events;
@@ -105,9 +108,15 @@ class FakeOutput : public RunOutput {
     bool begin(const JobSettings& settings, RetrievalRun& run) override;
     bool convertDocument(uint8_t level, bool* deleteInputOut, uint32_t* outputSizeOut,
                          uint32_t urlId, const FetchRecord* fetch) override;
-    void end() override { events.push_back("end"); }
+    void end() override;
+    const Error* writeFailure() const override { return failure ? &*failure : nullptr; }
 
     bool opens = true;
+    // The document (by URL) whose conversion meets a full disk; whether
+    // closing the output does.
+    std::string diskFullAt;
+    bool closingFails = false;
+    std::optional<Error> failure;
     uint32_t documentSize = 100;
     std::map<std::string, bool> converts;  // by URL; true when absent
     // Links of each document (by URL), resolved against it and added at level + 1

@@ -93,6 +93,34 @@ TEST_F(TrovelNetworkTest, HttpsTakesTheProxyAndItsOwnRobotsFile) {
                                          "proxy:3128 https://h/a.html", "gopher://g/1"}));
 }
 
+// Whether a reply is an error is the library's word, not what the file
+// holds: a page may begin like a status line.
+TEST_F(TrovelNetworkTest, HttpErrorStatusComesFromTheLibrary) {
+    settings.logfile = dir.file("run.log");
+    InitRun(*run, settings);
+    struct Case {
+        int32_t status;
+        std::string reply;
+        bool fetched;
+    } cases[] = {
+        {200, "HTTP/1.0 404 Not Found\r\n\r\nabout status lines", true},
+        {404, "HTTP/1.1 404 Not Found\r\nServer: x\r\n\r\n<p>gone", false},
+        {500, "", false},
+        {0, "no status line at all", true},
+    };
+    for (const Case& c : cases) {
+        test::WriteFile(dir.file("fetched"), c.reply);
+        deliver(dir.file("fetched"));
+        library.httpStatus = c.status;
+        FetchRecord record;
+        EXPECT_EQ(fetch("http://h/a.html", record), c.fetched) << c.status;
+        EXPECT_EQ(std::filesystem::exists(dir.file("fetched")), c.fetched) << c.status;
+    }
+    run->log.close();
+    EXPECT_EQ(test::ReadFile(dir.file("run.log")), "HTTP/1.1 404 Not Found\r\nHTTP status 500\r\n");
+    EXPECT_EQ(frontEnd.fetchProblems, (Strings{"HTTP/1.1 404 Not Found", "HTTP status 500"}));
+}
+
 // The library does not look at the local file; the fetch does.
 TEST_F(TrovelNetworkTest, FileUrlMustNameARegularFileWhichIsNeverTheCallersToDelete) {
     test::WriteFile(dir.file("page.html"), "<p>12");

@@ -200,7 +200,7 @@ TEST(HostTest, SlotKeepsHostsInSignedByteOrderAndFindsThemExactly) {
         InsertHost(slot, std::make_unique<CHost>(name, SchemeHttp));
     }
     std::string order;
-    for (CHost* host = slot.hosts.first(); host; host = CSDList<CHost>::next(host)) {
+    for (CHost* host : HostsByName(slot)) {
         order += host->name + ",";
     }
     EXPECT_EQ(order, "\xc3\xa9,B,b,b:80,m,");

@@ -57,6 +57,26 @@ TEST_F(HttpClientTest, A404IsKeptWholeWithItsHeader) {
     EXPECT_STREQ(record.contentType, "");
 }
 
+// The status comes from the library, never from the result file, whose
+// body may look like a header.
+TEST_F(HttpClientTest, TheLastHttpStatusIsTheFinalResponses) {
+    struct Case {
+        std::string url;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {Nginx().baseUrl() + "/a.html", 200},        {Nginx().baseUrl() + "/missing.html", 404},
+        {Nginx().baseUrl() + "/old.html", 200},  // after its 302
+        {ScriptServer() + "/status-like-body", 200}, {ScriptServer() + "/binary-status", 0},
+        {"file://localhost/no/such/file.html", 0},
+    };
+    for (const Case& c : cases) {
+        record = {};
+        ASSERT_EQ(Get(c.url), 1) << c.url;
+        EXPECT_EQ(trovel.UtlGetLastHttpStatus(), c.status) << c.url;
+    }
+}
+
 TEST_F(HttpClientTest, A302IsFollowedAndTheFirstResponseDeleted) {
     ASSERT_EQ(Get(Nginx().baseUrl() + "/old.html"), 1);
     EXPECT_EQ(std::string(record.url), Nginx().baseUrl() + "/a.html");
@@ -187,6 +207,23 @@ TEST_F(HttpClientTest, GetInfoFillsTheFieldsAndKeepsNoFile) {
 
     record = {};
     EXPECT_EQ(trovel.GetInfo("gopher://h/1", &record), 0);
+}
+
+// GetInfo neither writes into a file the caller names nor deletes one, also
+// when a server redirects it to a local file.
+TEST_F(HttpClientTest, GetInfoLeavesTheCallersFiles) {
+    TempDir dir;
+    std::string own = dir.file("own.txt");
+    WriteFile(own, "mine");
+    const std::string urls[] = {Nginx().baseUrl() + "/a.html", ScriptServer() + "/to-file" + own};
+    for (const std::string& url : urls) {
+        record = {};
+        strcpy(record.resultFile, own.c_str());
+        EXPECT_EQ(trovel.GetInfo(url.c_str(), &record), 1) << url;
+        EXPECT_STREQ(record.resultFile, "");
+        EXPECT_EQ(ReadFile(own), "mine") << url;
+        EXPECT_TRUE(TrbFiles().empty()) << url;
+    }
 }
 
 TEST_F(HttpClientTest, GetInfoFollowsRedirectionsAndKeepsNoFile) {

@@ -1,7 +1,12 @@
 // The library's interface: entry checks, settings, Abort from inside the
 // blocking hook, and the messages its windows receive.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/blocking_hook.h"
@@ -44,6 +49,50 @@ TEST_F(LibraryInterfaceTest, UserAgentOf216CharactersFitsAnd217DoNot) {
     EXPECT_NE(Result().find("\r\nUser-Agent: " + agent216 + "\r\nAccept: */*\r\n\r\n"),
               std::string::npos);
     EXPECT_EQ(Result().find('b'), std::string::npos);
+}
+
+// A control byte in the agent would start header lines of its own.
+TEST_F(LibraryInterfaceTest, UserAgentWithControlBytesIsRefused) {
+    ASSERT_EQ(trovel.SetUserAgent("kept"), 1);
+    for (const char* agent : {"a\r\nX-Injected: 1", "a\nb", "a\rb", "a\tb", "a\x7f", "\x1b[0m"}) {
+        EXPECT_EQ(trovel.SetUserAgent(agent), 0) << agent;
+    }
+    ASSERT_EQ(Get(ScriptServer() + "/echo"), 1);
+    EXPECT_NE(Result().find("\r\nUser-Agent: kept\r\nAccept: */*\r\n\r\n"), std::string::npos)
+        << Result();
+    EXPECT_EQ(Result().find("X-Injected"), std::string::npos);
+}
+
+// A caller's field without its terminator is never read past its end: the
+// request fails with the error of its kind. (Run under AddressSanitizer, a
+// read past the record's end would stop the test.)
+TEST_F(LibraryInterfaceTest, RecordsWithUnterminatedFieldsAreRefused) {
+    auto unterminated = std::make_unique<FetchRecord>();
+    memset(unterminated.get(), 'A', sizeof(FetchRecord));
+    EXPECT_EQ(trovel.MailSMTP(unterminated.get(), "a@b", "c@d", "/dev/null"), 0);
+    EXPECT_EQ(trovel.UtlGetLastError(), 31u);
+
+    const std::string url = Nginx().baseUrl() + "/m.html";
+    struct Case {
+        std::function<int(FetchRecord*)> request;
+        uint32_t error;
+    };
+    const Case requests[] = {
+        {[&](FetchRecord* r) { return trovel.GoGetThisURL(url.c_str(), r); }, 4},
+        {[&](FetchRecord* r) { return trovel.GoGetThisURLbyProxy("127.0.0.1", url.c_str(), r); },
+         4},
+        {[&](FetchRecord* r) { return trovel.GetInfo(url.c_str(), r); }, 4},
+        {[&](FetchRecord* r) { return trovel.PostThisURL(url.c_str(), r, "x", 0); }, 24},
+    };
+    for (const Case& c : requests) {
+        auto record = std::make_unique<FetchRecord>();
+        memset(record->resultFile, 'A', sizeof record->resultFile);  // the caller's own field
+        EXPECT_EQ(c.request(record.get()), 0);
+        EXPECT_EQ(trovel.UtlGetLastError(), c.error);
+    }
+    FetchRecord clean{};
+    EXPECT_EQ(trovel.GoGetThisURL(url.c_str(), &clean), 1);
+    unlink(clean.resultFile);
 }
 
 TEST_F(LibraryInterfaceTest, UnknownSchemesFailWithoutAnErrorIdAndErrorsStay) {

@@ -40,6 +40,7 @@ TrovelLibrary Load() {
     Bind(library, "TraceToDebug", &trovel.TraceToDebug);
     Bind(library, "TraceToWindow", &trovel.TraceToWindow);
     Bind(library, "UtlGetLastError", &trovel.UtlGetLastError);
+    Bind(library, "UtlGetLastHttpStatus", &trovel.UtlGetLastHttpStatus);
     Bind(library, "GetCSOInput", &trovel.GetCSOInput);
     return trovel;
 }

@@ -29,6 +29,7 @@ struct TrovelLibrary {
     TraceSwitchFunction TraceToDebug;
     TraceToWindowFunction TraceToWindow;
     UtlGetLastErrorFunction UtlGetLastError;
+    UtlGetLastHttpStatusFunction UtlGetLastHttpStatus;
     GetCSOInputFunction GetCSOInput;
 };
 

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "engine/retrieval_run.h"
 #include "foundation/error.h"
 #include "tests/engine/run_doubles.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/temp_dir.h"
 
 namespace gtrx {
@@ -87,17 +90,16 @@ TEST_F(FlatFileOutputTest, ConvertsDocumentsAndReportsTheSizeOnDisk) {
     uint32_t size = 0;
     ASSERT_TRUE(output.convertDocument(0, &deleteInput, &size, 1, &fetch));
     EXPECT_TRUE(deleteInput);
-    EXPECT_EQ(size, std::filesystem::file_size(settings.destination));
     EXPECT_EQ(output.outputSize(), size);
-    std::string flat = Flat();
-    EXPECT_NE(flat.find("<RD:Title><NT:"), std::string::npos);
-    EXPECT_TRUE(flat.ends_with("URL ID: 00001#</NT><JD:\"00001#\">A\r\n<RD>x\r\n")) << flat;
-
     FetchRecord plain = Fetch("b.txt", "words", "text/plain");
     ASSERT_TRUE(output.convertDocument(0, nullptr, &size, 2, &plain));
-    EXPECT_EQ(size, std::filesystem::file_size(settings.destination));
     output.end();
-    EXPECT_TRUE(Flat().ends_with("words"));
+    EXPECT_EQ(size, std::filesystem::file_size(settings.destination));
+    std::string flat = Flat();
+    EXPECT_NE(flat.find("<RD:Title><NT:"), std::string::npos);
+    EXPECT_NE(flat.find("URL ID: 00001#</NT><JD:\"00001#\">A\r\n<RD>x\r\n"), std::string::npos)
+        << flat;
+    EXPECT_TRUE(flat.ends_with("words"));
 }
 
 TEST_F(FlatFileOutputTest, OutputSizeCountsTheImagesPlacedBesideTheFlatFile) {
@@ -107,8 +109,8 @@ TEST_F(FlatFileOutputTest, OutputSizeCountsTheImagesPlacedBesideTheFlatFile) {
     ASSERT_TRUE(output.convertDocument(0, nullptr, &size, 1, &gif));
     FetchRecord html = Fetch("a.html", "x", "text/html");
     ASSERT_TRUE(output.convertDocument(0, nullptr, &size, 2, &html));
-    EXPECT_EQ(size, std::filesystem::file_size(settings.destination) + 14);
     output.end();
+    EXPECT_EQ(size, std::filesystem::file_size(settings.destination) + 14);
 }
 
 // A reference that is no URL costs the image, not the rest of the document.
@@ -179,12 +181,131 @@ TEST_F(FlatFileOutputTest, MissingDefinitionFileLeavesTheFlatFileUsable) {
     EXPECT_TRUE(Flat().ends_with("x\r\n"));
 }
 
-TEST_F(FlatFileOutputTest, HeaderThatCannotBeWrittenIsReported) {
-    ASSERT_EQ(symlink("/dev/full", settings.destination.c_str()), 0);
-    EXPECT_TRUE(output.begin(settings, *run));
-    ASSERT_EQ(frontEnd.boxes.size(), 1u);
-    EXPECT_EQ(frontEnd.boxes[0].request.text, "Cannot write to file: " + settings.destination);
+// The files beside the destination that are not the run's own output.
+std::vector<std::string> Leftovers(const test::TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(dir.path())) {
+        std::string name = item.path().filename();
+        if (name != "site.vff" && name != "site.DEF" && !name.ends_with(".html") &&
+            !name.ends_with(".gif")) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+TEST_F(FlatFileOutputTest, OldOutputStaysUntilTheRunHasSomethingToReplaceItWith) {
+    struct Case {
+        const char* name;
+        bool oldOutput;
+        bool converts;
+        bool writeFails;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"nothing converted", true, false, false, false},
+        {"a document converted", true, true, false, true},
+        {"nothing converted, no output yet", false, false, false, true},
+        {"a write failed", true, true, true, false},
+        {"a write failed, no output yet", false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        test::TempDir out;
+        settings.destination = out.file("site.vff");
+        if (c.oldOutput) {
+            test::WriteFile(out.file("site.vff"), "old flat file");
+            test::WriteFile(out.file("site.DEF"), "old definitions");
+        }
+        FetchRecord fetch = Fetch("a.html", std::string(8000, 'x'), "text/html");
+        FlatFileOutput staged;
+        ASSERT_TRUE(staged.begin(settings, *run)) << c.name;
+        if (c.converts) {
+            std::optional<test::FileSizeLimit> full;
+            if (c.writeFails) {
+                full.emplace(4096);
+            }
+            EXPECT_NE(staged.convertDocument(0, nullptr, nullptr, 1, &fetch), c.writeFails)
+                << c.name;
+        }
+        // While the run goes on, the old output is whole.
+        EXPECT_EQ(std::filesystem::exists(out.file("site.vff")), c.oldOutput) << c.name;
+        staged.end();
+        EXPECT_EQ(staged.writeFailure() != nullptr, c.writeFails) << c.name;
+        if (c.replaced) {
+            EXPECT_TRUE(test::ReadFile(out.file("site.vff")).starts_with("<CM>")) << c.name;
+            EXPECT_TRUE(std::filesystem::exists(out.file("site.DEF"))) << c.name;
+        } else if (c.oldOutput) {
+            EXPECT_EQ(test::ReadFile(out.file("site.vff")), "old flat file") << c.name;
+            EXPECT_EQ(test::ReadFile(out.file("site.DEF")), "old definitions") << c.name;
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(out.file("site.vff"))) << c.name;
+        }
+        EXPECT_EQ(Leftovers(out), std::vector<std::string>{}) << c.name;
+    }
+}
+
+// A run that died left its temporaries; one that still runs holds its own.
+TEST_F(FlatFileOutputTest, TemporariesOfRunsThatDiedAreRemoved) {
+    for (const char* stale : {"site.vff.gtrx-Ab12Cd", "site.DEF.gtrx-000000"}) {
+        test::WriteFile(dir.file(stale), "half a run");
+    }
+    for (const char* other : {"site.vff.bak", "site.vff.gtrx-long-name", "web.vff.gtrx-Ab12Cd"}) {
+        test::WriteFile(dir.file(other), "not ours");
+    }
+    StagedFile running(settings.destination);
+    ASSERT_TRUE(output.begin(settings, *run));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("site.vff.gtrx-Ab12Cd")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("site.DEF.gtrx-000000")));
+    EXPECT_TRUE(std::filesystem::exists(running.temporaryPath()));
+    for (const char* other : {"site.vff.bak", "site.vff.gtrx-long-name", "web.vff.gtrx-Ab12Cd"}) {
+        EXPECT_TRUE(std::filesystem::exists(dir.file(other))) << other;
+    }
     output.end();
+}
+
+// A full disk (here a file size limit) while writing the header, a
+// document or an image file beside the flat file: the first failure is
+// kept with its reason and the file it concerns, nothing is shown yet, and
+// no further document is taken.
+TEST_F(FlatFileOutputTest, FirstWriteFailureIsKeptAndEndsTheConversions) {
+    struct Case {
+        const char* name;
+        uint64_t limit;
+        const char* document;
+        const char* contentType;
+        bool imageFile;
+    };
+    const Case cases[] = {
+        {"header", 100, "a.html", "text/html", false},
+        {"document", 4096, "a.html", "text/html", false},
+        {"image file", 4096, "p.gif", "image/gif", true},
+    };
+    for (const Case& c : cases) {
+        test::TempDir out;
+        settings.destination = out.file("site.vff");
+        FetchRecord fetch = Fetch(c.document, "GIF89a" + std::string(8000, 'x'), c.contentType);
+        FetchRecord next = Fetch("b.html", "b", "text/html");
+        FlatFileOutput full;
+        {
+            test::FileSizeLimit limit(c.limit);
+            ASSERT_TRUE(full.begin(settings, *run)) << c.name;
+            EXPECT_FALSE(full.convertDocument(0, nullptr, nullptr, 1, &fetch)) << c.name;
+            EXPECT_FALSE(full.convertDocument(0, nullptr, nullptr, 2, &next)) << c.name;
+        }
+        const Error* failure = full.writeFailure();
+        ASSERT_NE(failure, nullptr) << c.name;
+        EXPECT_EQ(failure->kind(), ErrorKind::FileWrite);
+        EXPECT_EQ(failure->systemError(), EFBIG) << c.name;
+        if (c.imageFile) {
+            EXPECT_TRUE(failure->name().starts_with(out.file("_P"))) << failure->name();
+            EXPECT_FALSE(std::filesystem::exists(failure->name())) << "partial image left";
+        } else {
+            EXPECT_EQ(failure->name(), settings.destination) << c.name;
+        }
+        EXPECT_TRUE(frontEnd.boxes.empty()) << c.name;
+        full.end();
+        EXPECT_FALSE(std::filesystem::exists(settings.destination)) << c.name;
+    }
 }
 
 TEST(FlatFileOutputRunTest, LinksBetweenRetrievedDocumentsBecomeJumpLinks) {

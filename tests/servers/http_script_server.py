@@ -19,6 +19,8 @@ Listens on 127.0.0.1:PORT, one thread per connection, and answers by path:
   /long-header/N        200 whose header is N bytes long: cookies, then the
                         Content-Type
   /cut-header           a status line and part of a header, then the close
+  /status-like-body     200 with a content-length and no content-type, whose
+                        body starts like the status line of an error
   /old-dates            200 with dates in the "Sunday, 06-Nov-94" form
   /binary-status        a status line of bytes above 127
   /garbage              random bytes, no HTTP at all
@@ -121,6 +123,11 @@ def cut_header(handler, request):
     return b"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nX-Cut: "
 
 
+def status_like_body(handler, request):
+    body = b"HTTP/1.0 500 Broken\r\n\r\n<p>A page about status lines.</p>"
+    return response("200 OK", [("Content-Length", str(len(body)))], body)
+
+
 def old_dates(handler, request):
     return html("200 OK", b"dated", [("Date", "Sunday, 06-Nov-94 08:49:37 GMT"),
                                      ("Expires", "Sun, 06 Nov 1994 08:49:37 GMT"),
@@ -194,6 +201,7 @@ ROUTES = {
     "/long-location": long_location,
     "/no-known-headers": no_known_headers,
     "/cut-header": cut_header,
+    "/status-like-body": status_like_body,
     "/old-dates": old_dates,
     "/binary-status": binary_status,
     "/garbage": garbage,

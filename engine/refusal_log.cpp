@@ -1,0 +1,46 @@
+#include "engine/refusal_log.h"
+
+#include "engine/retrieval_run.h"
+#include "engine/run_messages.h"
+
+namespace gtrx {
+
+void RefusalLog::beginDocument(std::string_view source) {
+    inDocument_ = true;
+    source_ = source;
+    kinds_.clear();
+}
+
+void RefusalLog::endDocument(RetrievalRun& run) {
+    inDocument_ = false;
+    std::map<int, Kind> kinds;
+    kinds.swap(kinds_);
+    for (const auto& [id, kind] : kinds) {
+        if (kind.unlogged > 0) {
+            ReportRunMessage(run, false, IdRefusalsSummary,
+                             {kind.unlogged, source_, kind.lastLogged});
+        }
+    }
+}
+
+bool RefusalLog::take(int id, std::string_view url) {
+    if (!inDocument_) {
+        return true;
+    }
+    Kind& kind = kinds_[id];
+    if (kind.logged == kLoggedPerKind) {
+        ++kind.unlogged;
+        return false;
+    }
+    ++kind.logged;
+    kind.lastLogged = url;
+    return true;
+}
+
+void ReportRefusal(RetrievalRun& run, int id, std::string_view url) {
+    if (run.refusals.take(id, url)) {
+        ReportRunMessage(run, false, id, {url});
+    }
+}
+
+}  // namespace gtrx

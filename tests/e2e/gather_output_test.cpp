@@ -1,0 +1,235 @@
+// gtrx32's output files and exit statuses, run on local files (and on peers
+// that never answer): a full disk, the previous output kept until a run has
+// something to replace it with, the statuses and what standard error says.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "tests/e2e/gtrx_process.h"
+#include "tests/support/full_disk.h"
+#include "tests/support/mute_peer.h"
+#include "tests/support/server_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace gtrx::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+constexpr char kOldOutput[] = "the previous run's flat file";
+
+// A page of about 60 KB of text with links to the pages named.
+std::string Page(const std::string& title, const Strings& links) {
+    std::string text = "<TITLE>" + title + "</TITLE>";
+    for (const std::string& link : links) {
+        text += "<A HREF=\"" + link + "\">" + link + "</A>\n";
+    }
+    for (int i = 0; i < 1000; ++i) {
+        text += "<P>Paragraph " + std::to_string(i) + " of " + title +
+                " holds enough words to fill a line.\n";
+    }
+    return text;
+}
+
+// The names in dir that a run writes while it goes on.
+Strings Temporaries(const std::string& dir) {
+    Strings names;
+    for (const auto& item : fs::directory_iterator(dir)) {
+        std::string name = item.path().filename();
+        if (name.find(".gtrx-") != std::string::npos) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+class OutputTest : public ::testing::Test {
+  protected:
+    OutputTest() {
+        WriteFile(site_.file("a.html"), Page("A", {"b.html", "c.html"}));
+        WriteFile(site_.file("b.html"), Page("B", {"a.html"}));
+        WriteFile(site_.file("c.html"), Page("C", {}));
+    }
+
+    std::string page(const std::string& name) const { return "file://" + site_.file(name); }
+    // The URL of the page as the run lists it.
+    std::string listed(const std::string& name) const {
+        return "file://localhost" + site_.file(name);
+    }
+    std::string log() const { return ReadFile(logPath_); }
+    bool logHas(const std::string& line) const {
+        return log().find(line + "\r\n") != std::string::npos;
+    }
+    Strings common(const std::string& dest) const {
+        return {"--dest", dest, "--log", logPath_, "--seconds", "0"};
+    }
+    Strings gather(const std::string& start, const std::string& dest, Strings options = {}) const {
+        Strings arguments = {"--url", start};
+        for (const Strings& part : {common(dest), options}) {
+            arguments.insert(arguments.end(), part.begin(), part.end());
+        }
+        return arguments;
+    }
+
+    TempDir site_;
+    TempDir out_;
+    TempDir logDir_;
+    std::string logPath_ = logDir_.file("run.log");
+};
+
+// A disk that fills up while the third page is written: the error and its
+// reason, once; that page is a failure, not "Converted"; the run fetches no
+// more, writes its statistics and exits 3; the previous output stays whole.
+// A small tmpfs shows a real full disk where this process may mount one; a
+// file size limit stands in for it everywhere.
+TEST_F(OutputTest, FullDiskStopsTheRunAndKeepsThePreviousOutput) {
+    struct Case {
+        const char* name;
+        std::string reason;
+    };
+    const Case cases[] = {{"tmpfs", "No space left on device"},
+                          {"file size limit", "File too large"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallFileSystem tmpfs(112 * 1024);
+        bool onTmpfs = std::string(c.name) == "tmpfs";
+        if (onTmpfs && !tmpfs.mounted()) {
+            continue;  // no right to mount here: the file size limit shows it
+        }
+        std::string dir = onTmpfs ? tmpfs.path() : out_.path();
+        std::string dest = dir + "/site.vff";
+        WriteFile(dest, kOldOutput);
+        GtrxResult result;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (!onTmpfs) {
+                limit.emplace(96 * 1024);
+            }
+            result = RunGtrx(gather(page("a.html"), dest));
+        }
+        EXPECT_EQ(result.status, 3) << result.output;
+        std::string shown = "Cannot write to file: " + dest + " (" + c.reason + ")";
+        EXPECT_EQ(CountOccurrences(result.output, "Error: " + shown + "\n"), 1u) << result.output;
+        EXPECT_EQ(CountOccurrences(log(), shown + "\r\n"), 1u) << log();
+        // The page being written when the disk filled up failed; none followed.
+        EXPECT_TRUE(logHas("Info:  Converted URL:  \"" + listed("a.html") + "\"")) << log();
+        EXPECT_TRUE(logHas("Error:  Conversion to Varox Flat File failed for \"" +
+                           listed("b.html") + "\""));
+        EXPECT_FALSE(logHas("Info:  Converted URL:  \"" + listed("b.html") + "\""));
+        EXPECT_EQ(log().find(listed("c.html") + "\""), std::string::npos) << log();
+        EXPECT_TRUE(logHas(" \r\nRetrieval Stopped!  The output could not be written."));
+        EXPECT_TRUE(logHas("Total URL retrieval failures:  1")) << log();
+        EXPECT_EQ(ReadFile(dest), kOldOutput);
+        EXPECT_EQ(Temporaries(dir), Strings{});
+    }
+}
+
+TEST_F(OutputTest, PreviousOutputStaysUntilARunHasSomethingToReplaceItWith) {
+    std::string dest = out_.file("site.vff");
+    WriteFile(dest, kOldOutput);
+
+    // A host that cannot be reached: nothing to replace the output with. The
+    // reason shows on standard error beside the URL, the caption once.
+    std::string nowhere = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/";
+    GtrxResult failing = RunGtrx(gather(nowhere, dest));
+    EXPECT_EQ(failing.status, 1) << failing.output;
+    EXPECT_NE(failing.output.find("Unable to connect to host.  (" + nowhere + ")\n"),
+              std::string::npos)
+        << failing.output;
+    EXPECT_NE(failing.output.find("\nError:  Could not retrieve URL:  \"" + nowhere + "\"\n"),
+              std::string::npos)
+        << failing.output;
+    EXPECT_EQ(ReadFile(dest), kOldOutput);
+    EXPECT_EQ(Temporaries(out_.path()), Strings{});
+
+    // A run that is killed leaves the old output and its temporaries ...
+    MutePeer peer;
+    std::string silent = "http://127.0.0.1:" + std::to_string(peer.port()) + "/";
+    {
+        GtrxProcess killed(gather(silent, dest, {"--timeout", "0"}));
+        ASSERT_FALSE(peer.nextRequest(30000).empty()) << killed.output();
+        EXPECT_EQ(Temporaries(out_.path()).size(), 2u);
+        killed.signal(SIGKILL);
+        killed.wait();
+    }
+    EXPECT_EQ(ReadFile(dest), kOldOutput);
+    EXPECT_EQ(Temporaries(out_.path()).size(), 2u);
+
+    // ... which the next run of the same destination removes, replacing the
+    // output once it has converted something.
+    GtrxResult good = RunGtrx(gather(page("a.html"), dest));
+    EXPECT_EQ(good.status, 0) << good.output;
+    EXPECT_TRUE(ReadFile(dest).starts_with("<CM>"));
+    EXPECT_NE(ReadFile(dest).find("Paragraph 299 of C"), std::string::npos);
+    EXPECT_EQ(Temporaries(out_.path()), Strings{});
+}
+
+// A cancelled run says so in its log and exits 4, whether it converted
+// something (which then replaces the old output) or not.
+TEST_F(OutputTest, CancelledRunExits4AndKeepsWhatItConverted) {
+    MutePeer peer;
+    std::string silent = "http://127.0.0.1:" + std::to_string(peer.port()) + "/x.html";
+    WriteFile(site_.file("a.html"), Page("A", {silent}));
+    struct Case {
+        std::string start;
+        bool replaced;
+    };
+    const Case cases[] = {{silent, false}, {page("a.html"), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        std::string dest = out_.file("site.vff");
+        WriteFile(dest, kOldOutput);
+        GtrxProcess run(gather(c.start, dest, {"--any-host", "--timeout", "0"}));
+        ASSERT_FALSE(peer.nextRequest(30000).empty()) << run.output();
+        run.signal(SIGINT);
+        int status = run.wait(30);
+        EXPECT_EQ(status, 4) << run.output();
+        EXPECT_TRUE(logHas(" \r\nRetrieval Cancelled!")) << log();
+        EXPECT_FALSE(logHas("Retrieval Completed!"));
+        EXPECT_EQ(ReadFile(dest) != kOldOutput, c.replaced);
+        EXPECT_EQ(Temporaries(out_.path()), Strings{});
+    }
+}
+
+TEST_F(OutputTest, ExitStatusTellsHowTheRunEnded) {
+    WriteFile(site_.file("d.html"), Page("D", {"gone.html"}));
+    struct Case {
+        const char* name;
+        Strings arguments;
+        int status;
+        std::string shown;  // on standard error
+    };
+    std::string dest = out_.file("s.vff");
+    const Case cases[] = {
+        {"every URL retrieved", gather(page("a.html"), dest), 0, ""},
+        {"links left out by --max-docs", gather(page("a.html"), dest, {"--max-docs", "1"}), 0,
+         "The list reached --max-docs 1; give a larger --max-docs to gather more."},
+        {"a link failed", gather(page("d.html"), dest), 4, ""},
+        {"the output-size limit left URLs",
+         gather(page("a.html"), dest, {"--max-output-size", "1"}), 4,
+         "The output reached --max-output-size 1 (KB); give a larger --max-output-size to "
+         "gather the rest."},
+        {"nothing converted", gather(page("missing.html"), dest), 1, ""},
+        {"usage", {"--url", page("a.html")}, 2, ""},
+    };
+    for (const Case& c : cases) {
+        GtrxResult result = RunGtrx(c.arguments);
+        EXPECT_EQ(result.status, c.status) << c.name << "\n" << result.output;
+        EXPECT_NE(result.output.find(c.shown), std::string::npos) << c.name << result.output;
+    }
+}
+
+// A path where a URL belongs is taken for the file's own URL.
+TEST_F(OutputTest, UrlThatNamesALocalFileIsItsFileUrl) {
+    GtrxResult result = RunGtrx(gather(site_.file("c.html"), out_.file("c.vff")));
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_TRUE(logHas("Info:  Converted URL:  \"file://localhost" + site_.file("c.html") + "\""))
+        << log();
+}
+
+}  // namespace
+}  // namespace gtrx::test
