@@ -126,8 +126,19 @@ bool StoreLocation(std::string_view value, FetchRecord& record) {
     return true;
 }
 
+// The header fields the library reads: a location only in a redirection.
+bool IsKnownField(std::string_view name, int32_t status) {
+    return name == "content-length" || name == "content-type" || name == "date" ||
+           name == "expires" || name == "last-modified" ||
+           (name == "location" && IsRedirection(status));
+}
+
 void StoreField(std::string_view name, std::string_view value, HeaderScan& scan, int32_t status,
                 FetchRecord& record) {
+    if (!IsKnownField(name, status)) {
+        return;
+    }
+    scan.found = true;
     if (name == "content-length") {
         record.contentLength = LeadingCount(value);
         scan.contentLength = true;
@@ -139,12 +150,9 @@ void StoreField(std::string_view name, std::string_view value, HeaderScan& scan,
         record.expires = ConvertHttpDate(value);
     } else if (name == "last-modified") {
         record.lastModified = ConvertHttpDate(value);
-    } else if (name == "location" && IsRedirection(status)) {
-        scan.location = StoreLocation(value, record);
     } else {
-        return;
+        scan.location = StoreLocation(value, record);
     }
-    scan.found = true;
 }
 
 // A location longer than one piece goes on in the pieces after it: they are
@@ -156,6 +164,29 @@ std::string WholeValue(std::string_view firstPart, PieceReader& pieces) {
         value += piece.substr(0, piece.find('\0'));
     }
     return value;
+}
+
+// Calls take(name, value) for each field of text, a header read as text,
+// with the name lower-cased and the value cut at its line feed.
+template <typename Take>
+void ForEachField(std::string_view text, Take take) {
+    PieceReader pieces(text);
+    std::string_view piece;
+    while (pieces.next(&piece)) {
+        piece = piece.substr(0, piece.find('\0'));
+        size_t colon = piece.find(':');
+        if (colon == std::string_view::npos) {
+            if (piece.starts_with('\n')) {
+                break;
+            }
+            continue;
+        }
+        std::string name = Lowered(piece.substr(0, std::min(colon, kMaxNameLength)));
+        std::string_view rest = piece.substr(colon + 1);
+        rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+        std::string value = name == "location" ? WholeValue(rest, pieces) : std::string(rest);
+        take(name, std::string_view(value).substr(0, std::min(value.find('\n'), kMaxValueLength)));
+    }
 }
 
 // raw as a file read in text mode reads: each CR LF as one LF.
@@ -197,24 +228,9 @@ bool CheckStatusLine(const char* firstLine, int32_t* status) {
 
 HeaderScan ScanHeaderText(std::string_view text, int32_t status, FetchRecord& record) {
     HeaderScan scan;
-    PieceReader pieces(text);
-    std::string_view piece;
-    while (pieces.next(&piece)) {
-        piece = piece.substr(0, piece.find('\0'));
-        size_t colon = piece.find(':');
-        if (colon == std::string_view::npos) {
-            if (piece.starts_with('\n')) {
-                break;
-            }
-            continue;
-        }
-        std::string name = Lowered(piece.substr(0, std::min(colon, kMaxNameLength)));
-        std::string_view rest = piece.substr(colon + 1);
-        rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
-        std::string value = name == "location" ? WholeValue(rest, pieces) : std::string(rest);
-        value = value.substr(0, std::min(value.find('\n'), kMaxValueLength));
+    ForEachField(text, [&](std::string_view name, std::string_view value) {
         StoreField(name, value, scan, status, record);
-    }
+    });
     return scan;
 }
 
@@ -238,8 +254,11 @@ size_t HeaderToLeaveOut(const char* firstLine, std::string_view head, bool whole
     if (bodyStart == std::string_view::npos) {
         return whole ? 0 : std::string_view::npos;
     }
-    FetchRecord unused{};
-    return ScanHeaderText(AsText(head.substr(0, bodyStart)), status, unused).found ? bodyStart : 0;
+    bool known = false;
+    ForEachField(AsText(head.substr(0, bodyStart)), [&](std::string_view name, std::string_view) {
+        known = known || IsKnownField(name, status);
+    });
+    return known ? bodyStart : 0;
 }
 
 }  // namespace trovel

@@ -62,16 +62,15 @@ class ByteCountReports {
 // empty.
 bool OpenTargetFile(TransactionContext& context) {
     if (context.fileName[0] == '\0') {
-        std::string path = platform::CreateTempFile("trb");
-        if (path.empty()) {
-            return ReportError(kErrTempFile);
-        }
-        if (path.size() >= sizeof context.fileName) {
+        std::string path;
+        context.file = platform::OpenNewTempFile("trb", &path);
+        if (context.file >= 0 && path.size() < sizeof context.fileName) {
+            CopyText(context.fileName, path);
+        } else if (context.file >= 0) {
+            close(context.file);
             unlink(path.c_str());
-            return ReportError(kErrTempFile);
+            context.file = -1;
         }
-        CopyText(context.fileName, path);
-        context.file = open(context.fileName, O_RDWR | O_CLOEXEC);
     } else {
         context.file = open(context.fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     }
