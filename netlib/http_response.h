@@ -35,12 +35,12 @@ HeaderScan ScanHeaderText(std::string_view text, int32_t status, FetchRecord& re
 // kHttpHeaderWindow of them), and where its body starts.
 HeaderScan ScanHeader(std::string_view head, int32_t status, FetchRecord& record);
 
-// How many of the response's first bytes (head, with firstLine its first
-// line) stay out of the result file: the header, when the body is all the
-// library keeps, which it does for an accepted status other than a
-// redirection whose header names a known field. 0 when the response is kept
-// whole; npos while head may be too short to tell, which it is not when it
-// is whole (no more of the response comes before the decision).
+// How many of the response's first bytes (head; firstLine holds its first
+// line) stay out of the result file: its header, when the library keeps only
+// the body (an accepted status other than a redirection, and a header that
+// ends within head and names a known field); 0 when the response is kept
+// whole. npos while head is too short to tell, which cannot be when whole
+// says that no more of the response will come.
 size_t HeaderToLeaveOut(const char* firstLine, std::string_view head, bool whole);
 
 }  // namespace trovel
