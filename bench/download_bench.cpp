@@ -1,15 +1,18 @@
 // Download speed of libtrovel32.so against curl, from a local nginx: one
-// 100 MB file and 1,000 small files, each through the library (bound as the
-// program binds it) and through curl (HTTP/1.0, one process for all small
-// files), then the 100 MB file over https (a certificate of a CA made for the
-// run). Prints MB/s, files/s and the library-to-curl ratios.
+// 100 MB file, 1,000 small files and the 100 MB file over https (a
+// certificate of a CA made for the run), each through the library (bound as
+// the program binds it) and through curl (HTTP/1.0, one process for all small
+// files), in several rounds. Prints MB/s, files/s and the library-to-curl
+// ratios.
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/nginx_server.h"
 #include "tests/support/temp_dir.h"
@@ -23,6 +26,9 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kBigFileBytes = 100u << 20;
 constexpr int kSmallFiles = 1000;
 constexpr size_t kSmallFileBytes = 4096;
+// The machine may be shared: alternating rounds keep a passing load from
+// falling on one side only.
+constexpr int kRounds = 5;
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -52,84 +58,90 @@ bool Curl(const std::string& arguments) {
     return system(command.c_str()) == 0;
 }
 
-struct Figures {
-    double bigSeconds;
-    double smallSeconds;
-};
-
-Figures MeasureLibrary(const gtrx::NetLibraryEntryPoints& trovel, const std::string& base,
-                       const gtrx::test::TempDir& out) {
-    Figures figures{};
-    auto start = Clock::now();
-    if (!LibraryFetch(trovel, base + "/big.bin", out.file("big.bin")) ||
-        std::filesystem::file_size(out.file("big.bin")) != kBigFileBytes) {
-        fprintf(stderr, "library: big file failed\n");
-        exit(1);
-    }
-    figures.bigSeconds = SecondsSince(start);
-    start = Clock::now();
-    for (int i = 0; i < kSmallFiles; ++i) {
-        std::string name = "s" + std::to_string(i) + ".html";
-        if (!LibraryFetch(trovel, base + "/" + name, out.file(name))) {
-            fprintf(stderr, "library: %s failed\n", name.c_str());
-            exit(1);
-        }
-    }
-    figures.smallSeconds = SecondsSince(start);
-    return figures;
+void Fail(const std::string& what) {
+    fprintf(stderr, "%s failed\n", what.c_str());
+    exit(1);
 }
 
-Figures MeasureCurl(const std::string& base, const gtrx::test::TempDir& out) {
-    Figures figures{};
-    auto start = Clock::now();
-    if (!Curl("-o " + out.file("big.bin") + " " + base + "/big.bin")) {
-        exit(1);
-    }
-    figures.bigSeconds = SecondsSince(start);
-    std::ofstream config(out.file("urls.conf"));
-    for (int i = 0; i < kSmallFiles; ++i) {
-        std::string name = "s" + std::to_string(i) + ".html";
-        config << "url = \"" << base << "/" << name << "\"\noutput = \"" << out.file(name)
-               << "\"\n";
-    }
-    config.close();
-    start = Clock::now();
-    if (!Curl("--config " + out.file("urls.conf"))) {
-        exit(1);
-    }
-    figures.smallSeconds = SecondsSince(start);
-    return figures;
-}
-
-struct SecureFigures {
-    double librarySeconds;
-    double curlSeconds;
-};
-
-// Downloads the big file from an https url through the library and curl.
-SecureFigures MeasureSecureBigFile(const gtrx::NetLibraryEntryPoints& trovel,
-                                   const std::string& url) {
+// Seconds for one download of the big file at url into a fresh directory.
+double LibraryBigFile(const gtrx::NetLibraryEntryPoints& trovel, const std::string& url) {
     gtrx::test::TempDir out;
-    SecureFigures figures{};
     auto start = Clock::now();
     if (!LibraryFetch(trovel, url, out.file("big.bin")) ||
         std::filesystem::file_size(out.file("big.bin")) != kBigFileBytes) {
-        fprintf(stderr, "library: big file over https failed\n");
-        exit(1);
+        Fail("library: " + url);
     }
-    figures.librarySeconds = SecondsSince(start);
-    start = Clock::now();
-    if (!Curl("--cacert " + gtrx::test::Certificates().caFile + " -o " + out.file("curl.bin") +
-              " " + url)) {
-        exit(1);
-    }
-    figures.curlSeconds = SecondsSince(start);
-    return figures;
+    return SecondsSince(start);
 }
 
-void Print(const char* who, const Figures& figures) {
-    printf("%-8s %10.1f MB/s %10.0f files/s\n", who, kBigFileBytes / 1e6 / figures.bigSeconds,
-           kSmallFiles / figures.smallSeconds);
+double CurlBigFile(const std::string& url, const std::string& extraArguments = "") {
+    gtrx::test::TempDir out;
+    auto start = Clock::now();
+    if (!Curl(extraArguments + "-o " + out.file("big.bin") + " " + url)) {
+        Fail("curl: " + url);
+    }
+    return SecondsSince(start);
+}
+
+std::string SmallFileName(int i) {
+    return "s" + std::to_string(i) + ".html";
+}
+
+double LibrarySmallFiles(const gtrx::NetLibraryEntryPoints& trovel, const std::string& base) {
+    gtrx::test::TempDir out;
+    auto start = Clock::now();
+    for (int i = 0; i < kSmallFiles; ++i) {
+        if (!LibraryFetch(trovel, base + "/" + SmallFileName(i), out.file(SmallFileName(i)))) {
+            Fail("library: " + SmallFileName(i));
+        }
+    }
+    return SecondsSince(start);
+}
+
+// curl in one process for all files, one connection each as the library.
+double CurlSmallFiles(const std::string& base) {
+    gtrx::test::TempDir out;
+    std::ofstream config(out.file("urls.conf"));
+    for (int i = 0; i < kSmallFiles; ++i) {
+        config << "url = \"" << base << "/" << SmallFileName(i) << "\"\noutput = \""
+               << out.file(SmallFileName(i)) << "\"\n";
+    }
+    config.close();
+    auto start = Clock::now();
+    if (!Curl("--config " + out.file("urls.conf"))) {
+        Fail("curl: small files");
+    }
+    return SecondsSince(start);
+}
+
+// Seconds per round of one figure, for the library and for curl.
+struct Figure {
+    const char* name;
+    double units;  // MB or files per download
+    const char* perSecond;
+    std::vector<double> library;
+    std::vector<double> curl;
+};
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Speeds are medians over the rounds; the ratio is the median of each
+// round's ratio, whose library and curl runs lie close together in time.
+void Print(const Figure& figure) {
+    std::vector<double> ratios;
+    std::string each;
+    for (size_t i = 0; i < figure.library.size(); ++i) {
+        ratios.push_back(figure.curl[i] / figure.library[i]);
+        char text[16];
+        snprintf(text, sizeof text, "%s%.2f", i ? " " : "", ratios.back());
+        each += text;
+    }
+    printf("%-14s %9.1f %-8s %9.1f %-8s %5.2f x  (rounds: %s)\n", figure.name,
+           figure.units / Median(figure.library), figure.perSecond,
+           figure.units / Median(figure.curl), figure.perSecond, Median(ratios), each.c_str());
 }
 
 }  // namespace
@@ -147,32 +159,32 @@ int main() {
     gtrx::test::TempDir root;
     WriteDocuments(root);
     gtrx::test::NginxServer nginx(root.path());
-
-    Figures library;
-    Figures curl;
-    {
-        gtrx::test::TempDir out;
-        library = MeasureLibrary(trovel, nginx.baseUrl(), out);
-    }
-    {
-        gtrx::test::TempDir out;
-        curl = MeasureCurl(nginx.baseUrl(), out);
-    }
-    printf("download of one 100 MB file and %d files of %zu bytes from local nginx\n", kSmallFiles,
-           kSmallFileBytes);
-    Print("library", library);
-    Print("curl", curl);
-    printf("%-8s %10.2f x    %10.2f x\n", "ratio", curl.bigSeconds / library.bigSeconds,
-           curl.smallSeconds / library.smallSeconds);
-
     gtrx::test::NginxServer secure(root.path(), "", &gtrx::test::Certificates().valid);
     trovel.SetCAFile(gtrx::test::Certificates().caFile.c_str());
-    SecureFigures https = MeasureSecureBigFile(
-        trovel, "https://localhost:" + std::to_string(secure.port()) + "/big.bin");
-    printf("\nhttps download of one 100 MB file from local nginx\n");
-    printf("%-8s %10.1f MB/s\n", "library", kBigFileBytes / 1e6 / https.librarySeconds);
-    printf("%-8s %10.1f MB/s\n", "curl", kBigFileBytes / 1e6 / https.curlSeconds);
-    printf("%-8s %10.2f x\n", "ratio", https.curlSeconds / https.librarySeconds);
+    std::string bigUrl = nginx.baseUrl() + "/big.bin";
+    std::string secureUrl = "https://localhost:" + std::to_string(secure.port()) + "/big.bin";
+    std::string caArgument = "--cacert " + gtrx::test::Certificates().caFile + " ";
+
+    Figure big{"100 MB file", kBigFileBytes / 1e6, "MB/s", {}, {}};
+    Figure small{"1000 x 4 KB", static_cast<double>(kSmallFiles), "files/s", {}, {}};
+    Figure https{"https 100 MB", kBigFileBytes / 1e6, "MB/s", {}, {}};
+    for (int round = 0; round < kRounds; ++round) {
+        big.library.push_back(LibraryBigFile(trovel, bigUrl));
+        big.curl.push_back(CurlBigFile(bigUrl));
+        small.library.push_back(LibrarySmallFiles(trovel, nginx.baseUrl()));
+        small.curl.push_back(CurlSmallFiles(nginx.baseUrl()));
+        https.library.push_back(LibraryBigFile(trovel, secureUrl));
+        https.curl.push_back(CurlBigFile(secureUrl, caArgument));
+    }
+
+    printf(
+        "downloads from local nginx through libtrovel32.so and curl --http1.0,\n"
+        "%d rounds, library and curl in turn; medians, ratio = library speed / curl's\n\n",
+        kRounds);
+    printf("%-14s %-18s %-18s %s\n", "", "library", "curl", "ratio");
+    for (const Figure* figure : {&big, &small, &https}) {
+        Print(*figure);
+    }
     trovel.ShutdownTrovel();
     return 0;
 }

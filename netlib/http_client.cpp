@@ -112,13 +112,22 @@ bool FormatRequest(const char* method, const FetchRecord& record, const char* ex
     return length > 0 && static_cast<size_t>(length) < sizeof Area().request;
 }
 
-// Receives the response into resultFile and closes the connection.
-bool ReceiveResponse(FetchRecord& record) {
-    if (!ReceiveIntoResultFile(Context(), record,
-                               [] { return T_RecvToFile(Context(), Area().firstLine) != 0; })) {
+// Receives the response into resultFile, leaving out a header that the
+// library would cut off (HeaderToLeaveOut), and closes the connection.
+// *head: the response's first bytes, up to the end of its header when it
+// ends within kHttpHeaderWindow bytes.
+bool ReceiveResponse(FetchRecord& record, std::string_view* head) {
+    HeldStart start{Area().headerWindow, sizeof Area().headerWindow,
+                    [](std::string_view held, bool last) {
+                        return HeaderToLeaveOut(Area().firstLine, held, last);
+                    }};
+    if (!ReceiveIntoResultFile(Context(), record, [&] {
+            return T_RecvToFile(Context(), Area().firstLine, &start) != 0;
+        })) {
         return false;
     }
     T_Close(Context());
+    *head = std::string_view(start.buffer, start.length);
     return true;
 }
 
@@ -174,15 +183,16 @@ int FailResponse(FetchRecord& record, bool ownFile, ErrorId id) {
     return ReportError(id);
 }
 
-// Reads the header of an accepted response and cuts it off, or follows a
-// redirection instead. Returns the request's result: a response that ended
-// inside its header, or whose header is too long to find its end, fails, and
-// so does a body that ended before its announced length (withBody).
-int ReadResponse(FetchRecord& record, bool ownFile, bool withBody) {
+// Reads the header of an accepted response from its first bytes (head), or
+// follows a redirection instead. Returns the request's result: a response
+// that ended inside its header, or whose header is too long to find its end,
+// fails, and so does a body that ended before its announced length
+// (withBody).
+int ReadResponse(FetchRecord& record, std::string_view head, bool ownFile, bool withBody) {
     if (!CheckStatusLine(Area().firstLine, &Area().statusCode)) {
         return 1;
     }
-    HeaderScan scan = ScanHeader(Area().statusCode, record);
+    HeaderScan scan = ScanHeader(head, Area().statusCode, record);
     if (Area().statusCode == 301 || Area().statusCode == 302) {
         return Redirect(record, scan.location, ownFile);
     }
@@ -194,9 +204,7 @@ int ReadResponse(FetchRecord& record, bool ownFile, bool withBody) {
     if (!scan.found) {
         return 1;  // nothing says what the document is: it is kept whole
     }
-    if (!RemoveHeader(record, scan.bodyStart)) {
-        return FailResponse(record, ownFile, kErrRetrieveUrl);
-    }
+    // The receive has left the header out of the file.
     if (withBody && scan.contentLength && BodyShorterThanAnnounced(record)) {
         Trace(TraceKind::kDetails, "Connection closed before the end of the body: %s",
               record.resultFile);
@@ -239,12 +247,13 @@ int Get(FetchRecord& record, bool throughProxy) {
         return FailGet();
     }
     bool ownFile = record.resultFile[0] == '\0';
-    if (!ReceiveResponse(record)) {
+    std::string_view head;
+    if (!ReceiveResponse(record, &head)) {
         ReportError(kErrRetrieveUrl);
         return FailGet();
     }
     record.contentLength = Context().byteCount;
-    int result = ReadResponse(record, ownFile, true);
+    int result = ReadResponse(record, head, ownFile, true);
     SetStatus(" ");
     return result;
 }
@@ -263,13 +272,14 @@ int HttpHead(FetchRecord& record) {
     ResetContext(Context(), "HTTP");
     Area().statusCode = 0;
     bool ownFile = record.resultFile[0] == '\0';
+    std::string_view head;
     if (!T_Connect(Context(), record) || !MakeSecure(record, false) ||
         !FormatRequest("HEAD", record, "") || !T_Send(Context(), Area().request) ||
-        !ReceiveResponse(record)) {
+        !ReceiveResponse(record, &head)) {
         T_Close(Context());
         return ReportError(kErrRetrieveUrl);
     }
-    int result = ReadResponse(record, ownFile, false);
+    int result = ReadResponse(record, head, ownFile, false);
     // A redirection to a file URL leaves the name of the user's own file.
     if (record.internalType != kTypeLocalFile) {
         unlink(record.resultFile);
@@ -295,10 +305,11 @@ int HttpPost(FetchRecord& record, const char* data, uint32_t mode) {
     }
     int sent = mode == 1 ? T_SendFile(Context(), data) : T_SendInPieces(Context(), data);
     bool ownFile = record.resultFile[0] == '\0';
-    if (!sent || !ReceiveResponse(record)) {
+    std::string_view head;
+    if (!sent || !ReceiveResponse(record, &head)) {
         return FailPost();
     }
-    return ReadResponse(record, ownFile, true);
+    return ReadResponse(record, head, ownFile, true);
 }
 
 }  // namespace trovel

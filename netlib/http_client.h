@@ -1,5 +1,6 @@
-// The HTTP client: one request per fresh connection, the whole response
-// stored in record.resultFile, then read and cut down to its body.
+// The HTTP client: one request per fresh connection, the response stored in
+// record.resultFile, whose header stays out of the file when the body is
+// what the library keeps.
 #pragma once
 
 #include <stdint.h>

@@ -1,21 +1,16 @@
 #include "netlib/http_response.h"
 
 #include <ctype.h>
-#include <fcntl.h>
-#include <stdio.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 
 #include "netlib/bounded_text.h"
-#include "netlib/errors.h"
 #include "netlib/http_date.h"
 #include "netlib/library_state.h"
 #include "netlib/reporting.h"
 #include "netlib/text_helpers.h"
 #include "netlib/url_parser.h"
-#include "platform/temp_file.h"
 
 namespace trovel {
 namespace {
@@ -24,11 +19,13 @@ constexpr size_t kStatusLineBytes = 64;
 constexpr size_t kPieceLength = 79;
 constexpr size_t kMaxNameLength = 252;
 constexpr size_t kMaxValueLength = 252;
-constexpr size_t kCopyBlock = 2048;
-constexpr size_t kKernelCopyBlock = 1 << 30;
 
 bool IsRedirection(int32_t status) {
     return status == 301 || status == 302;
+}
+
+bool IsAcceptedStatus(int32_t status) {
+    return (status >= 200 && status <= 203) || (status >= 301 && status <= 303);
 }
 
 // Reads text in pieces as a text-mode line reader with an 80-byte buffer
@@ -62,6 +59,27 @@ uint32_t LeadingCount(std::string_view text) {
         value = std::min<uint64_t>(value * 10 + (c - '0'), UINT32_MAX);
     }
     return static_cast<uint32_t>(value);
+}
+
+// The status code in the response's first bytes (firstLine), or 0 with a
+// trace text in *problem when they hold no status line.
+int32_t ReadStatusCode(const char* firstLine, const char** problem) {
+    std::string_view line(firstLine, strnlen(firstLine, kStatusLineBytes));
+    if (std::any_of(line.begin(), line.end(),
+                    [](char c) { return static_cast<unsigned char>(c) >= 128; })) {
+        *problem = "No server response line found";
+        return 0;
+    }
+    size_t versionStart = line.find_first_not_of(' ');
+    size_t versionEnd = line.find(' ', versionStart);
+    size_t statusStart = line.find_first_not_of(' ', versionEnd);
+    if (versionStart == std::string_view::npos || statusStart == std::string_view::npos ||
+        !isdigit(static_cast<unsigned char>(line[statusStart]))) {
+        *problem = "Could not get server response status code";
+        return 0;
+    }
+    *problem = nullptr;
+    return static_cast<int32_t>(std::min<uint32_t>(LeadingCount(line.substr(statusStart)), 999999));
 }
 
 // "scheme://host[:port]" of url.
@@ -108,8 +126,19 @@ bool StoreLocation(std::string_view value, FetchRecord& record) {
     return true;
 }
 
+// The header fields the library reads: a location only in a redirection.
+bool IsKnownField(std::string_view name, int32_t status) {
+    return name == "content-length" || name == "content-type" || name == "date" ||
+           name == "expires" || name == "last-modified" ||
+           (name == "location" && IsRedirection(status));
+}
+
 void StoreField(std::string_view name, std::string_view value, HeaderScan& scan, int32_t status,
                 FetchRecord& record) {
+    if (!IsKnownField(name, status)) {
+        return;
+    }
+    scan.found = true;
     if (name == "content-length") {
         record.contentLength = LeadingCount(value);
         scan.contentLength = true;
@@ -121,12 +150,9 @@ void StoreField(std::string_view name, std::string_view value, HeaderScan& scan,
         record.expires = ConvertHttpDate(value);
     } else if (name == "last-modified") {
         record.lastModified = ConvertHttpDate(value);
-    } else if (name == "location" && IsRedirection(status)) {
-        scan.location = StoreLocation(value, record);
     } else {
-        return;
+        scan.location = StoreLocation(value, record);
     }
-    scan.found = true;
 }
 
 // A location longer than one piece goes on in the pieces after it: they are
@@ -140,20 +166,27 @@ std::string WholeValue(std::string_view firstPart, PieceReader& pieces) {
     return value;
 }
 
-// The file's first bytes, as many as the header window holds.
-bool ReadResponseStart(const char* path, std::string_view* raw) {
-    int file = open(path, O_RDONLY | O_CLOEXEC);
-    if (file < 0) {
-        return false;
+// Calls take(name, value) for each field of text, a header read as text,
+// with the name lower-cased and the value cut at its line feed.
+template <typename Take>
+void ForEachField(std::string_view text, Take take) {
+    PieceReader pieces(text);
+    std::string_view piece;
+    while (pieces.next(&piece)) {
+        piece = piece.substr(0, piece.find('\0'));
+        size_t colon = piece.find(':');
+        if (colon == std::string_view::npos) {
+            if (piece.starts_with('\n')) {
+                break;
+            }
+            continue;
+        }
+        std::string name = Lowered(piece.substr(0, std::min(colon, kMaxNameLength)));
+        std::string_view rest = piece.substr(colon + 1);
+        rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+        std::string value = name == "location" ? WholeValue(rest, pieces) : std::string(rest);
+        take(name, std::string_view(value).substr(0, std::min(value.find('\n'), kMaxValueLength)));
     }
-    char* window = Library().http->headerWindow;
-    ssize_t count = read(file, window, kHttpHeaderWindow);
-    close(file);
-    if (count < 0) {
-        return false;
-    }
-    *raw = std::string_view(window, static_cast<size_t>(count));
-    return true;
 }
 
 // raw as a file read in text mode reads: each CR LF as one LF.
@@ -178,125 +211,54 @@ size_t BodyStart(std::string_view window) {
     return crlf < lf ? crlf + 4 : lf + 2;
 }
 
-// Copies the rest of source, from its current position, into target: in the
-// kernel, which saves a large body two trips through the buffer, and through
-// buffer where the file system cannot do that.
-bool CopyRest(int source, int target, char* buffer) {
-    for (;;) {
-        ssize_t count = copy_file_range(source, nullptr, target, nullptr, kKernelCopyBlock, 0);
-        if (count == 0) {
-            return true;
-        }
-        if (count < 0) {
-            break;  // both positions stand after what was copied
-        }
-    }
-    for (;;) {
-        ssize_t count = read(source, buffer, kCopyBlock);
-        if (count == 0) {
-            return true;
-        }
-        if (count < 0) {
-            return false;
-        }
-        for (ssize_t written = 0; written < count;) {
-            ssize_t result = write(target, buffer + written, count - written);
-            if (result <= 0) {
-                return false;
-            }
-            written += result;
-        }
-    }
-}
-
 }  // namespace
 
 bool CheckStatusLine(const char* firstLine, int32_t* status) {
-    std::string_view line(firstLine, strnlen(firstLine, kStatusLineBytes));
-    if (std::any_of(line.begin(), line.end(),
-                    [](char c) { return static_cast<unsigned char>(c) >= 128; })) {
-        Trace(TraceKind::kDetails, "No server response line found");
-        return false;
+    const char* problem = nullptr;
+    int32_t code = ReadStatusCode(firstLine, &problem);
+    if (problem) {
+        Trace(TraceKind::kDetails, "%s", problem);
     }
-    size_t versionStart = line.find_first_not_of(' ');
-    size_t versionEnd = line.find(' ', versionStart);
-    size_t statusStart = line.find_first_not_of(' ', versionEnd);
-    if (versionStart == std::string_view::npos || statusStart == std::string_view::npos ||
-        !isdigit(static_cast<unsigned char>(line[statusStart]))) {
-        Trace(TraceKind::kDetails, "Could not get server response status code");
-        return false;
-    }
-    int32_t code =
-        static_cast<int32_t>(std::min<uint32_t>(LeadingCount(line.substr(statusStart)), 999999));
     if (code == 0) {
         return false;
     }
     *status = code;
-    return (code >= 200 && code <= 203) || (code >= 301 && code <= 303);
+    return IsAcceptedStatus(code);
 }
 
 HeaderScan ScanHeaderText(std::string_view text, int32_t status, FetchRecord& record) {
     HeaderScan scan;
-    PieceReader pieces(text);
-    std::string_view piece;
-    while (pieces.next(&piece)) {
-        piece = piece.substr(0, piece.find('\0'));
-        size_t colon = piece.find(':');
-        if (colon == std::string_view::npos) {
-            if (piece.starts_with('\n')) {
-                break;
-            }
-            continue;
-        }
-        std::string name = Lowered(piece.substr(0, std::min(colon, kMaxNameLength)));
-        std::string_view rest = piece.substr(colon + 1);
-        rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
-        std::string value = name == "location" ? WholeValue(rest, pieces) : std::string(rest);
-        value = value.substr(0, std::min(value.find('\n'), kMaxValueLength));
+    ForEachField(text, [&](std::string_view name, std::string_view value) {
         StoreField(name, value, scan, status, record);
-    }
+    });
     return scan;
 }
 
-HeaderScan ScanHeader(int32_t status, FetchRecord& record) {
-    char path[sizeof record.resultFile];
-    CopyText(path, FieldText(record.resultFile));
-    std::string_view raw;
-    if (!ReadResponseStart(path, &raw)) {
-        ReportError(kErrTempFile);
-        return {};
-    }
-    size_t bodyStart = BodyStart(raw);
+HeaderScan ScanHeader(std::string_view head, int32_t status, FetchRecord& record) {
+    size_t bodyStart = BodyStart(head);
     if (bodyStart != std::string_view::npos) {
-        raw = raw.substr(0, bodyStart);
+        head = head.substr(0, bodyStart);
     }
-    HeaderScan scan = ScanHeaderText(AsText(raw), status, record);
+    HeaderScan scan = ScanHeaderText(AsText(head), status, record);
     scan.bodyStart = bodyStart;
     return scan;
 }
 
-int RemoveHeader(FetchRecord& record, size_t bodyStart) {
-    const std::string resultPath(FieldText(record.resultFile));
-    int source = open(resultPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (source < 0) {
-        return ReportError(kErrTempFile);
+size_t HeaderToLeaveOut(const char* firstLine, std::string_view head, bool whole) {
+    const char* problem = nullptr;
+    int32_t status = ReadStatusCode(firstLine, &problem);
+    if (!IsAcceptedStatus(status) || IsRedirection(status)) {
+        return 0;
     }
-    // Renamed over the result file, so that it is never left half-written.
-    std::string bodyPath = platform::CreateTempFileBeside(resultPath, "trb");
-    if (bodyPath.empty()) {
-        close(source);
-        return ReportError(kErrTempFile);
+    size_t bodyStart = BodyStart(head);
+    if (bodyStart == std::string_view::npos) {
+        return whole ? 0 : std::string_view::npos;
     }
-    int target = open(bodyPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    bool copied = target >= 0 && lseek(source, static_cast<off_t>(bodyStart), SEEK_SET) >= 0 &&
-                  CopyRest(source, target, Library().http->copyBuffer);
-    bool closed = target >= 0 && close(target) == 0;
-    close(source);
-    if (!copied || !closed || rename(bodyPath.c_str(), resultPath.c_str()) != 0) {
-        unlink(bodyPath.c_str());
-        return ReportError(kErrTempFile);
-    }
-    return 1;
+    bool known = false;
+    ForEachField(AsText(head.substr(0, bodyStart)), [&](std::string_view name, std::string_view) {
+        known = known || IsKnownField(name, status);
+    });
+    return known ? bodyStart : 0;
 }
 
 }  // namespace trovel

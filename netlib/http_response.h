@@ -1,6 +1,5 @@
-// Reading an HTTP response that has been stored whole in the result file:
-// its status line, the header fields the library uses, and cutting the
-// header off.
+// Reading an HTTP response from its first bytes: its status line, the
+// header fields the library uses, and where the header ends.
 #pragma once
 
 #include <stdint.h>
@@ -32,12 +31,16 @@ struct HeaderScan {
 // up to its empty line.
 HeaderScan ScanHeaderText(std::string_view text, int32_t status, FetchRecord& record);
 
-// ScanHeaderText on the header of the response in record.resultFile, and
-// where its body starts. Error 20 when the file cannot be read.
-HeaderScan ScanHeader(int32_t status, FetchRecord& record);
+// ScanHeaderText on the header in head, the response's first bytes (at most
+// kHttpHeaderWindow of them), and where its body starts.
+HeaderScan ScanHeader(std::string_view head, int32_t status, FetchRecord& record);
 
-// Leaves only the body, from offset bodyStart on, in record.resultFile. 0
-// after error 20 when a file operation fails.
-int RemoveHeader(FetchRecord& record, size_t bodyStart);
+// How many of the response's first bytes (head; firstLine holds its first
+// line) stay out of the result file: its header, when the library keeps only
+// the body (an accepted status other than a redirection, and a header that
+// ends within head and names a known field); 0 when the response is kept
+// whole. npos while head is too short to tell, which cannot be when whole
+// says that no more of the response will come.
+size_t HeaderToLeaveOut(const char* firstLine, std::string_view head, bool whole);
 
 }  // namespace trovel

@@ -55,9 +55,8 @@ constexpr size_t kHttpHeaderWindow = 64 * 1024;
 // Scratch space of the HTTP client, allocated by StartupTrovel.
 struct HttpWorkArea {
     char request[2048];
-    char firstLine[256];  // the first 64 bytes of the response
-    char headerWindow[kHttpHeaderWindow];
-    char copyBuffer[2048];
+    char firstLine[256];                   // the first 64 bytes of the response
+    char headerWindow[kHttpHeaderWindow];  // the response's first bytes
     int32_t statusCode;
 };
 

@@ -280,6 +280,11 @@ ssize_t RecvOnConnection(TransactionContext& context, void* buffer, size_t size)
                        : platform::RecvOnSocket(context.socket, buffer, size);
 }
 
+ssize_t RecvWithoutWaiting(TransactionContext& context, void* buffer, size_t size) {
+    return context.tls ? TlsRecvWithoutWaiting(context, buffer, size)
+                       : recv(context.socket, buffer, size, MSG_DONTWAIT);
+}
+
 int T_GetLocalAddress(TransactionContext& context, char* address) {
     sockaddr_in local{};
     socklen_t length = sizeof local;

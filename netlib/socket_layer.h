@@ -6,6 +6,8 @@
 #include <stddef.h>
 #include <sys/types.h>
 
+#include <string_view>
+
 #include "netlib/reply_scanner.h"
 #include "netlib/transaction_context.h"
 #include "netlib/trovel32.h"
@@ -34,11 +36,31 @@ int T_SendInPieces(TransactionContext& context, const char* text);
 // Errors 25, 20, 26.
 int T_SendFile(TransactionContext& context, const char* path);
 
+// The start of a response, held back from the file by T_RecvToFile until its
+// owner knows how much of it the file is to take: the HTTP client leaves a
+// header out that way, so that the body is written once.
+struct HeldStart {
+    // Given the bytes held so far, how many of them to leave out of the file,
+    // or kHoldMore to see more of them first. last: no more will be held (the
+    // peer closed, or the buffer is full).
+    using Cut = size_t (*)(std::string_view held, bool last);
+    static constexpr size_t kHoldMore = std::string_view::npos;
+
+    char* buffer;     // the caller's, for the response's first bytes
+    size_t capacity;  // its size
+    Cut cut;
+    size_t length = 0;  // set by T_RecvToFile: how many bytes it holds
+};
+
 // Writes everything received to context.fileName (a new "trb" temporary file,
 // whose path is stored there, when it is empty) until the peer closes; the
-// first 64 bytes also go to firstLine (kFirstLineSize bytes). 1 when the peer
-// closed; 0 with error 20 or 27. A context without socket returns 1 at once.
-int T_RecvToFile(TransactionContext& context, char* firstLine);
+// first 64 bytes also go to firstLine (kFirstLineSize bytes). With start, the
+// response's first bytes stay in start->buffer, and what start->cut leaves
+// out of them never reaches the file; byteCount counts them all the same.
+// The progress window hears the count at most every 64 KiB, and when the
+// receive waits for the peer or ends. 1 when the peer closed; 0 with error
+// 20 or 27. A context without socket returns 1 at once.
+int T_RecvToFile(TransactionContext& context, char* firstLine, HeldStart* start = nullptr);
 
 // Receives one command reply, waiting without limit for its first byte. It
 // ends with its last line by syntax (reply_scanner.h), or with a pause of one
@@ -57,8 +79,9 @@ enum class SelectionEnd {
 };
 
 // Like T_RecvToFile, but stops at the end marker of a news or CSO response
-// (by the current transaction type). What arrived before a failed receive
-// stays in the file; the result tells whether the response came whole.
+// (by the current transaction type), also one split between two blocks.
+// What arrived before a failed receive stays in the file; the result tells
+// whether the response came whole.
 SelectionEnd T_RecvSelToFile(TransactionContext& context);
 
 // Opens listen on any port of this host and formats the PORT argument
@@ -78,6 +101,9 @@ void T_Close(TransactionContext& context);
 // has one; results as platform::SendOnSocket and platform::RecvOnSocket.
 ssize_t SendOnConnection(TransactionContext& context, const void* data, size_t size);
 ssize_t RecvOnConnection(TransactionContext& context, void* buffer, size_t size);
+// RecvOnConnection without waiting: -1 with errno EAGAIN when nothing is
+// there yet.
+ssize_t RecvWithoutWaiting(TransactionContext& context, void* buffer, size_t size);
 
 // Writes the dotted local address of context's socket into address (at
 // least 16 bytes). Error 25.

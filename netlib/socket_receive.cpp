@@ -1,4 +1,5 @@
 // The receiving half of the socket layer (socket_layer.h).
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,30 +19,58 @@
 namespace trovel {
 namespace {
 
-constexpr size_t kReceiveBlock = 2048;
+// Large blocks keep the calls per megabyte received few.
+constexpr size_t kReceiveBlock = 256 * 1024;
+constexpr size_t kReplyPeek = 2048;
 constexpr size_t kReplyPiece = 82;
 constexpr size_t kFirstLineBytes = 64;
 constexpr size_t kSelectionFirstLineBytes = 80;
 constexpr int kReplyPauseMs = 1000;
 constexpr size_t kLongestEndMarker = sizeof "\n200:Ok." - 1;
+constexpr uint32_t kByteCountStep = 64 * 1024;
 
 char receiveBuffer[kReceiveBlock];
 char selectionFirstLine[256];
+
+// The growing byte count of one receive, sent to the progress window at most
+// every kByteCountStep bytes while data keeps coming, and whenever the
+// receive waits or ends with bytes the window has not heard of: a stalled
+// transfer shows all that has arrived.
+class ByteCountReports {
+  public:
+    void received(uint32_t byteCount) {
+        if (byteCount - reported_ >= kByteCountStep) {
+            send(byteCount);
+        }
+    }
+    void catchUp(uint32_t byteCount) {
+        if (byteCount != reported_) {
+            send(byteCount);
+        }
+    }
+
+  private:
+    void send(uint32_t byteCount) {
+        reported_ = byteCount;
+        ReportByteCount(byteCount);
+    }
+
+    uint32_t reported_ = 0;
+};
 
 // Opens context.fileName for writing, making a new temporary file when it is
 // empty.
 bool OpenTargetFile(TransactionContext& context) {
     if (context.fileName[0] == '\0') {
-        std::string path = platform::CreateTempFile("trb");
-        if (path.empty()) {
-            return ReportError(kErrTempFile);
-        }
-        if (path.size() >= sizeof context.fileName) {
+        std::string path;
+        context.file = platform::OpenNewTempFile("trb", &path);
+        if (context.file >= 0 && path.size() < sizeof context.fileName) {
+            CopyText(context.fileName, path);
+        } else if (context.file >= 0) {
+            close(context.file);
             unlink(path.c_str());
-            return ReportError(kErrTempFile);
+            context.file = -1;
         }
-        CopyText(context.fileName, path);
-        context.file = open(context.fileName, O_RDWR | O_CLOEXEC);
     } else {
         context.file = open(context.fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     }
@@ -59,23 +88,72 @@ bool CloseTargetFile(TransactionContext& context) {
     return closed;
 }
 
-// Writes the first count bytes of the receive buffer to the context's file,
-// counts them and reports the new count. False after error 20, with the
-// file closed.
-bool StoreBlock(TransactionContext& context, size_t count) {
+// Writes count bytes of data to the context's file. False after error 20,
+// with the file closed.
+bool StoreBytes(TransactionContext& context, const char* data, size_t count) {
     for (size_t written = 0; written < count;) {
-        ssize_t result = write(context.file, receiveBuffer + written, count - written);
+        ssize_t result = write(context.file, data + written, count - written);
         if (result <= 0) {
             CloseTargetFile(context);
             return ReportError(kErrTempFile);
         }
         written += static_cast<size_t>(result);
     }
-    context.byteCount += static_cast<uint32_t>(count);
     Trace(TraceKind::kDetails, "Writing %d bytes to %s.\n", static_cast<int>(count),
           context.fileName);
-    ReportByteCount(context.byteCount);
     return true;
+}
+
+enum class Held { kHolding, kWritten, kFailed };
+
+// Asks start's owner how much of the bytes held to leave out, and writes the
+// rest once it knows.
+Held ReleaseHeld(TransactionContext& context, const HeldStart& start, bool last) {
+    std::string_view held(start.buffer, start.length);
+    size_t cut = start.cut(held, last);
+    if (cut == HeldStart::kHoldMore) {
+        if (!last) {
+            return Held::kHolding;
+        }
+        cut = 0;
+    }
+    held.remove_prefix(std::min(cut, held.size()));
+    return held.empty() || StoreBytes(context, held.data(), held.size()) ? Held::kWritten
+                                                                         : Held::kFailed;
+}
+
+bool WouldBlock(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+}
+
+// Receives up to size bytes into buffer, as RecvOnConnection; the progress
+// window hears the count before the receive waits for the peer.
+ssize_t ReceiveBlock(TransactionContext& context, char* buffer, size_t size,
+                     ByteCountReports& reports) {
+    if (context.socket == -1) {
+        return -1;
+    }
+    ssize_t count = RecvWithoutWaiting(context, buffer, size);
+    if (count >= 0 || !WouldBlock(errno)) {
+        return count;
+    }
+    reports.catchUp(context.byteCount);
+    // The window may have aborted the transfer meanwhile.
+    return context.socket == -1 ? -1 : RecvOnConnection(context, buffer, size);
+}
+
+// Waits until more data, or the peer's close, is there; the progress window
+// hears the count before a wait. False when the wait failed or was cancelled.
+bool WaitForMore(TransactionContext& context, ByteCountReports& reports) {
+    if (context.socket == -1) {
+        return false;
+    }
+    if (platform::WaitReadable(context.socket, 0) == platform::WaitResult::kReady) {
+        return true;
+    }
+    reports.catchUp(context.byteCount);
+    return context.socket != -1 &&
+           platform::WaitReadable(context.socket, -1) == platform::WaitResult::kReady;
 }
 
 // Copies the first bytes of a block into a line buffer, stopping at a NUL.
@@ -97,6 +175,18 @@ bool IsEndOfResponse(std::string_view block) {
     return type == kTypeCso && Contains(block, "\n200:Ok.");
 }
 
+// Whether the end marker of a news or CSO response lies in block or straddles
+// it and the block before, whose last bytes carry holds; carry then takes this
+// block's last bytes.
+bool EndMarkerFound(std::string& carry, std::string_view block) {
+    std::string seam = carry;
+    seam.append(block.substr(0, kLongestEndMarker - 1));
+    bool found = IsEndOfResponse(seam) || IsEndOfResponse(block);
+    std::string_view tail = block.size() >= kLongestEndMarker - 1 ? block : seam;
+    carry = tail.substr(tail.size() - std::min(tail.size(), kLongestEndMarker - 1));
+    return found;
+}
+
 // A refusal in the first block of a news or CSO response ends it at once.
 bool IsRefusal(std::string_view firstBlock) {
     int32_t type = Library().currentType;
@@ -115,7 +205,7 @@ bool IsRefusal(std::string_view firstBlock) {
 // leaving on the socket what follows the reply's last line: the next reply.
 // The count taken, 0 when the peer has closed, -1 on an error.
 ssize_t TakeReplyBytes(int socket, ReplyScanner& scanner) {
-    ssize_t arrived = recv(socket, receiveBuffer, sizeof receiveBuffer, MSG_PEEK | MSG_DONTWAIT);
+    ssize_t arrived = recv(socket, receiveBuffer, kReplyPeek, MSG_PEEK | MSG_DONTWAIT);
     if (arrived <= 0) {
         return arrived;
     }
@@ -125,29 +215,28 @@ ssize_t TakeReplyBytes(int socket, ReplyScanner& scanner) {
 
 }  // namespace
 
-int T_RecvToFile(TransactionContext& context, char* firstLine) {
+int T_RecvToFile(TransactionContext& context, char* firstLine, HeldStart* start) {
     context.file = -1;
     context.byteCount = 0;
     memset(firstLine, 0, kFirstLineSize);
+    if (start) {
+        start->length = 0;
+    }
     if (context.socket == -1) {
         return 1;
     }
     if (!OpenTargetFile(context)) {
         return 0;
     }
+    ByteCountReports reports;
+    bool holding = start != nullptr;
     for (bool first = true;; first = false) {
         Trace(TraceKind::kSocket, "Blocking recv() on socket %d", context.socket);
-        ssize_t count = context.socket == -1
-                            ? -1
-                            : RecvOnConnection(context, receiveBuffer, sizeof receiveBuffer);
+        char* block = holding ? start->buffer + start->length : receiveBuffer;
+        size_t room = holding ? start->capacity - start->length : sizeof receiveBuffer;
+        ssize_t count = ReceiveBlock(context, block, room, reports);
         if (count == 0) {
-            if (!CloseTargetFile(context)) {
-                return ReportError(kErrTempFile);
-            }
-            Trace(TraceKind::kDetails, "File closed: %s", context.fileName);
-            Trace(TraceKind::kDetails, "Total bytes written to %s: %lu.\n", context.fileName,
-                  static_cast<unsigned long>(context.byteCount));
-            return 1;
+            break;
         }
         if (count < 0) {
             ReportError(kErrRecvOnSocket);
@@ -155,15 +244,35 @@ int T_RecvToFile(TransactionContext& context, char* firstLine) {
             return 0;
         }
         if (first) {
-            CopyFirstLine(firstLine, kFirstLineSize, receiveBuffer, count, kFirstLineBytes);
+            CopyFirstLine(firstLine, kFirstLineSize, block, count, kFirstLineBytes);
             Trace(TraceKind::kTransactions, "Receive: %s", firstLine);
         }
         Trace(TraceKind::kDetails, "Recv()ed %d bytes on socket %d.\n", static_cast<int>(count),
               context.socket);
-        if (!StoreBlock(context, count)) {
+        context.byteCount += static_cast<uint32_t>(count);
+        if (holding) {
+            start->length += static_cast<size_t>(count);
+            Held held = ReleaseHeld(context, *start, start->length == start->capacity);
+            if (held == Held::kFailed) {
+                return 0;
+            }
+            holding = held == Held::kHolding;
+        } else if (!StoreBytes(context, block, count)) {
             return 0;
         }
+        reports.received(context.byteCount);
     }
+    if (holding && ReleaseHeld(context, *start, true) == Held::kFailed) {
+        return 0;
+    }
+    reports.catchUp(context.byteCount);
+    if (!CloseTargetFile(context)) {
+        return ReportError(kErrTempFile);
+    }
+    Trace(TraceKind::kDetails, "File closed: %s", context.fileName);
+    Trace(TraceKind::kDetails, "Total bytes written to %s: %lu.\n", context.fileName,
+          static_cast<unsigned long>(context.byteCount));
+    return 1;
 }
 
 int T_RecvReply(TransactionContext& context, char* line, ReplySyntax syntax) {
@@ -207,7 +316,8 @@ SelectionEnd T_RecvSelToFile(TransactionContext& context) {
         return SelectionEnd::kFileError;
     }
     SelectionEnd end = SelectionEnd::kComplete;
-    std::string previousTail;
+    ByteCountReports reports;
+    std::string endMarkerCarry;
     for (bool first = true;; first = false) {
         Trace(TraceKind::kSocket, "Blocking recv() on socket %d", context.socket);
         ssize_t count = platform::RecvOnSocket(context.socket, receiveBuffer, sizeof receiveBuffer);
@@ -221,9 +331,11 @@ SelectionEnd T_RecvSelToFile(TransactionContext& context) {
         if (count == 0) {
             break;
         }
-        if (!StoreBlock(context, count)) {
+        context.byteCount += static_cast<uint32_t>(count);
+        if (!StoreBytes(context, receiveBuffer, count)) {
             return SelectionEnd::kFileError;
         }
+        reports.received(context.byteCount);
 
         std::string_view block(receiveBuffer, count);
         if (first) {
@@ -234,23 +346,17 @@ SelectionEnd T_RecvSelToFile(TransactionContext& context) {
                 break;
             }
         }
-        // The end marker may straddle two blocks: look at the last bytes of the
-        // block before too.
-        std::string joined = previousTail;
-        joined.append(block);
-        size_t tail = std::min(joined.size(), kLongestEndMarker - 1);
-        previousTail = joined.substr(joined.size() - tail);
-        if (IsEndOfResponse(joined)) {
+        if (EndMarkerFound(endMarkerCarry, block)) {
             Trace(TraceKind::kDetails, "End of transmission sequence found\n");
             break;
         }
-        if (context.socket == -1 ||
-            platform::WaitReadable(context.socket, -1) == platform::WaitResult::kFailed) {
+        if (!WaitForMore(context, reports)) {
             Trace(TraceKind::kSocket, "Error while blocking during select()\n");
             end = SelectionEnd::kCutShort;
             break;
         }
     }
+    reports.catchUp(context.byteCount);
     if (!CloseTargetFile(context)) {
         ReportError(kErrTempFile);
         return SelectionEnd::kFileError;

@@ -102,6 +102,22 @@ bool IsWant(int sslError) {
     return sslError == SSL_ERROR_WANT_READ || sslError == SSL_ERROR_WANT_WRITE;
 }
 
+// One read of the session: the bytes read, 0 when the peer ended the session,
+// or -1 with the session's error in *sslError (0 when there is no session).
+ssize_t ReadSession(TransactionContext& context, void* buffer, size_t size, int* sslError) {
+    *sslError = 0;
+    if (!context.tls) {
+        return -1;
+    }
+    ERR_clear_error();
+    int count = SSL_read(context.tls, buffer, static_cast<int>(std::min<size_t>(size, INT_MAX)));
+    if (count > 0) {
+        return count;
+    }
+    *sslError = SSL_get_error(context.tls, count);
+    return *sslError == SSL_ERROR_ZERO_RETURN ? 0 : -1;
+}
+
 // --- Trust -------------------------------------------------------------------
 
 // Whether one of the system's certificate directories holds anything. Their
@@ -318,22 +334,22 @@ ssize_t TlsSend(TransactionContext& context, const void* data, size_t size) {
 }
 
 ssize_t TlsRecv(TransactionContext& context, void* buffer, size_t size) {
-    while (context.tls) {
-        ERR_clear_error();
-        int count =
-            SSL_read(context.tls, buffer, static_cast<int>(std::min<size_t>(size, INT_MAX)));
-        if (count > 0) {
+    for (;;) {
+        int sslError = 0;
+        ssize_t count = ReadSession(context, buffer, size, &sslError);
+        if (count >= 0 || !IsWant(sslError) || !WaitForPeer(context, sslError)) {
             return count;
         }
-        int error = SSL_get_error(context.tls, count);
-        if (error == SSL_ERROR_ZERO_RETURN) {
-            return 0;
-        }
-        if (!IsWant(error) || !WaitForPeer(context, error)) {
-            return -1;
-        }
     }
-    return -1;
+}
+
+ssize_t TlsRecvWithoutWaiting(TransactionContext& context, void* buffer, size_t size) {
+    int sslError = 0;
+    ssize_t count = ReadSession(context, buffer, size, &sslError);
+    if (count < 0) {
+        errno = IsWant(sslError) ? EAGAIN : EIO;
+    }
+    return count;
 }
 
 void EndTls(TransactionContext& context) {

@@ -46,6 +46,10 @@ ssize_t TlsSend(TransactionContext& context, const void* data, size_t size);
 // or a cancel.
 ssize_t TlsRecv(TransactionContext& context, void* buffer, size_t size);
 
+// The same without waiting: -1 with errno EAGAIN when the session has nothing
+// to hand over yet.
+ssize_t TlsRecvWithoutWaiting(TransactionContext& context, void* buffer, size_t size);
+
 // Frees context's session, if it has one, without waiting for the peer.
 void EndTls(TransactionContext& context);
 

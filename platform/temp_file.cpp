@@ -1,19 +1,15 @@
 #include "platform/temp_file.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 namespace platform {
 namespace {
 
-std::string CreateTempFileIn(const std::string& directory, const std::string& prefix) {
-    std::string path = directory + "/" + prefix + "XXXXXX";
-    int fd = mkstemp(path.data());
-    if (fd < 0) {
-        return "";
-    }
-    close(fd);
-    return path;
+int OpenNewTempFileIn(const std::string& directory, const std::string& prefix, std::string* path) {
+    *path = directory + "/" + prefix + "XXXXXX";
+    return mkostemp(path->data(), O_CLOEXEC);
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -31,12 +27,18 @@ std::string TempDirectory() {
     return dir && *dir ? dir : "/tmp";
 }
 
-std::string CreateTempFile(const std::string& prefix) {
-    return CreateTempFileIn(TempDirectory(), prefix);
+int OpenNewTempFile(const std::string& prefix, std::string* path) {
+    return OpenNewTempFileIn(TempDirectory(), prefix, path);
 }
 
 std::string CreateTempFileBeside(const std::string& path, const std::string& prefix) {
-    return CreateTempFileIn(DirectoryOf(path), prefix);
+    std::string created;
+    int fd = OpenNewTempFileIn(DirectoryOf(path), prefix, &created);
+    if (fd < 0) {
+        return "";
+    }
+    close(fd);
+    return created;
 }
 
 }  // namespace platform

@@ -171,6 +171,16 @@ TEST_F(FtpClientTest, FetchesAFileWholeAndTheNextOneOverTheKeptConnection) {
     EXPECT_EQ(WithoutPortArguments(trace.sent()), (Lines{"CWD b.txt", "PORT", "RETR b.txt"}));
 }
 
+TEST_F(FtpClientTest, ByteCountsEndWithTheFileSize) {
+    RecordingWindow progress;
+    trovel.SetProgressMeterHwnd(progress.handle());
+    ASSERT_EQ(Fetch(FtpServer() + "/big.bin"), 1);
+    std::vector<uint32_t> counts = progress.byteCounts();
+    ASSERT_FALSE(counts.empty());
+    EXPECT_EQ(counts.back(), 1234567u);
+    EXPECT_LT(counts.size(), 1234567u / 8192) << counts.size();
+}
+
 TEST_F(FtpClientTest, MovesTheKeptConnectionOneLevelOrFromTheRoot) {
     ASSERT_EQ(Fetch(FtpServer() + "/pub/"), 1);
     struct Step {

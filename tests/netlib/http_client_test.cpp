@@ -1,6 +1,7 @@
 // HTTP fetches through the library's exports against nginx and the
 // project's scripted server (tests/servers/http_script_server.py).
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -162,6 +163,23 @@ TEST_F(HttpClientTest, AHeaderThatDoesNotEndInItsFirst64KiBFailsTheFetch) {
         EXPECT_STREQ(record.resultFile, "");
         EXPECT_TRUE(TrbFiles().empty());
         trovel.SetProgressMeterHwnd(0);
+    }
+}
+
+TEST_F(HttpClientTest, TheBodyComesOutWholeWhereverTheHeaderEndsInTheBlocks) {
+    // The server cuts its response at these offsets from the end of its
+    // header, a moment apart: inside the empty line, right after it, in the
+    // body, or not at all, so that the body starts in the header's block.
+    for (const char* cuts : {"crlf/", "crlf/-4", "crlf/-3", "crlf/-2", "crlf/-1", "crlf/0",
+                             "crlf/1", "crlf/-40,-2,5", "lf/-2", "lf/-1", "lf/0", "lf/1"}) {
+        SCOPED_TRACE(cuts);
+        record = {};
+        ASSERT_EQ(Get(ScriptServer() + "/split/" + cuts), 1);
+        EXPECT_EQ(Result(), "<p>body in pieces</p>");
+        EXPECT_STREQ(record.contentType, "text/html");
+        EXPECT_EQ(record.contentLength, 21u);
+        EXPECT_EQ(TrbFiles(), std::vector<std::string>{record.resultFile});
+        unlink(record.resultFile);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/blocking_hook.h"
 #include "tests/netlib/trovel_test.h"
@@ -133,6 +134,40 @@ TEST_F(LibraryInterfaceTest, TheProgressWindowHearsStatusBytesAndTheEnd) {
     }
     EXPECT_GT(lastCount, kPage.size());  // header and body
     EXPECT_TRUE(window.texts(TROVEL_ERROR_TEXT_MESSAGE).empty());
+}
+
+TEST_F(LibraryInterfaceTest, ByteCountsComeInStepsOfBlocksAndEndWithEveryByteReceived) {
+    constexpr uint32_t kBody = 1 << 20;
+    RecordingWindow window;
+    trovel.SetProgressMeterHwnd(window.handle());
+    ASSERT_EQ(Get(ScriptServer() + "/bytes/" + std::to_string(kBody)), 1);
+    ASSERT_EQ(Result().size(), kBody);
+    std::string header =
+        "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(kBody) +
+        "\r\n\r\n";
+    std::vector<uint32_t> counts = window.byteCounts();
+    ASSERT_FALSE(counts.empty());
+    EXPECT_EQ(counts.back(), header.size() + kBody);  // the header is counted, not written
+    EXPECT_TRUE(std::adjacent_find(counts.begin(), counts.end(), std::greater_equal<>()) ==
+                counts.end());
+    // A count per 2 KiB block would make 512 of them; they come every 64 KiB,
+    // and besides only when the receive waits for the server.
+    EXPECT_LT(counts.size(), kBody / 8192) << counts.size();
+}
+
+TEST_F(LibraryInterfaceTest, AStalledTransferShowsEveryByteThatArrived) {
+    // /stall sends 5000 bytes and then nothing: while the library waits, the
+    // window must know of all of them.
+    RecordingWindow window;
+    trovel.SetProgressMeterHwnd(window.handle());
+    AbortFromHook abort(trovel, [&] {
+        std::vector<uint32_t> counts = window.byteCounts();
+        return !counts.empty() && counts.back() == 5000;
+    });
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Get(ScriptServer() + "/stall"), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(abort.result(), 1);
 }
 
 TEST_F(LibraryInterfaceTest, TraceLinesCarryThePrefixAndFollowTheirSwitches) {

@@ -188,6 +188,23 @@ TEST_F(NntpClientTest, AnEndMarkerInASecondPieceEndsTheArticle) {
     EXPECT_TRUE(Contains("<HR>\r\n<PRE>body before the split\r\n</PRE>"));
 }
 
+TEST_F(NntpClientTest, AnEndMarkerSplitAnywhereBetweenBlocksEndsTheArticle) {
+    // The server sends the last bytes of its response ("\r\n.\r\n" and what
+    // comes before) in pieces of these sizes. A marker not seen would leave
+    // the library waiting for more: the hook ends that wait.
+    auto start = std::chrono::steady_clock::now();
+    AbortFromHook abort(trovel, [&] {
+        return std::chrono::steady_clock::now() - start > std::chrono::seconds(20);
+    });
+    for (const char* pieces : {"1", "2", "4", "5", "41", "14", "221", "11111"}) {
+        SCOPED_TRACE(pieces);
+        ASSERT_EQ(Get("news:split-" + std::string(pieces) + "@example.com"), 1);
+        EXPECT_TRUE(Contains("<HR>\r\n<PRE>body before the split\r\n</PRE>"));
+    }
+    EXPECT_EQ(abort.result(), -1);
+    EXPECT_LE(Connections(), 1u);  // one connection served them all
+}
+
 TEST_F(NntpClientTest, PagesReplaceResultFilesOnAnotherFileSystem) {
     OtherFileSystemDir dir;
     if (dir.path().empty()) {

@@ -90,6 +90,16 @@ std::vector<uintptr_t> RecordingWindow::errorIds() const {
     return ids;
 }
 
+std::vector<uint32_t> RecordingWindow::byteCounts() const {
+    std::vector<uint32_t> counts;
+    for (const ReceivedMessage& received : messages_) {
+        if (received.message == TROVEL_BYTE_COUNT_MESSAGE) {
+            counts.push_back(received.byteCount);
+        }
+    }
+    return counts;
+}
+
 bool RecordingWindow::receivedBytes() const {
     return std::any_of(messages_.begin(), messages_.end(), [](const ReceivedMessage& received) {
         return received.message == TROVEL_BYTE_COUNT_MESSAGE;

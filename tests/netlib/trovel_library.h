@@ -60,6 +60,8 @@ class RecordingWindow {
     std::vector<uintptr_t> errorIds() const;
     // True once a byte count has arrived.
     bool receivedBytes() const;
+    // The byte counts received, in order.
+    std::vector<uint32_t> byteCounts() const;
     void clear() { messages_.clear(); }
 
   private:

@@ -27,6 +27,10 @@ Listens on 127.0.0.1:PORT, one thread per connection, and answers by path:
   /stall                header and part of the body, then silence for 60 s
   /close-early          promises 100000 bytes, sends 10, then closes
   /status/NNN           status NNN with a short body
+  /bytes/N              200 text/html with a body of N bytes
+  /split/LE/OFFSETS     200 text/html whose lines end in LE ("crlf" or "lf"),
+                        sent in pieces cut at the comma-separated OFFSETS
+                        from the end of its header, a moment apart
   /silent               reads the request, then answers nothing for 60 s
   /endless              200 text/html with a body that never ends
   /to-file/PATH         302 to file://localhost/PATH
@@ -188,6 +192,29 @@ def cr_page(handler, request, rest):
     return html("200 OK", b'<p>page <a href="secret.txt">secret</a></p>')
 
 
+def body_of_bytes(handler, request, rest):
+    return html("200 OK", b"b" * int(rest))
+
+
+SPLIT_BODY = b"<p>body in pieces</p>"
+
+
+def split(handler, request, rest):
+    line_end, _, offsets = rest.partition("/")
+    end = b"\r\n" if line_end == "crlf" else b"\n"
+    head = end.join([b"HTTP/1.0 200 OK", b"Content-Type: text/html",
+                     b"Content-Length: %d" % len(SPLIT_BODY), b"", b""])
+    whole = head + SPLIT_BODY
+    handler.request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    start = 0
+    for offset in filter(None, offsets.split(",")):
+        cut = len(head) + int(offset)
+        handler.send(whole[start:cut])
+        time.sleep(0.05)
+        start = cut
+    return whole[start:]
+
+
 def status(handler, request, rest):
     code = int(rest)
     return html("%d Status" % code, b"<p>status %d</p>" % code)
@@ -215,6 +242,8 @@ PREFIX_ROUTES = {
     "/echo": echo,
     "/redirect/": redirect_chain,
     "/status/": status,
+    "/bytes/": body_of_bytes,
+    "/split/": split,
     "/to-file/": to_file,
     "/to/": to_url,
     "/long-header/": long_header,

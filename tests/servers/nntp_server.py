@@ -19,7 +19,10 @@ Listens on 127.0.0.1:PORT, one thread per connection. Its groups:
 Overview lines give "Article N" as subject, "userN@example.com (User N)" as
 sender and "<N.GROUP@example.com>" as message id. Articles: every listed
 message id, and the special ones in ARTICLES below. ARTICLE of
-"split@example.com" sends its end marker in a second write, a moment later.
+"split@example.com" sends its end marker in a second write, a moment later;
+"split-DIGITS@example.com" (the same article) sends the last bytes of its
+response as pieces of those sizes, a moment apart ("split-41": the last 5
+bytes as 4, then 1).
 
 Options: --greeting replaces the greeting line; --greeting-in-two-parts
 sends it in two writes half a second apart; --refuse-mode-reader answers
@@ -27,6 +30,7 @@ MODE READER with 500.
 """
 
 import argparse
+import socket
 import socketserver
 import time
 
@@ -81,7 +85,19 @@ def overview_line(group, number):
            "<%d.%s@example.com>\t\t100\t5" % (number, number, number, number, number, group)
 
 
+def trailing_pieces(message_id):
+    """The sizes of the pieces in which the response's last bytes go out."""
+    name = message_id.partition("@")[0]
+    if name == "split":
+        return [3]
+    if name.startswith("split-") and name[6:].isdigit():
+        return [int(digit) for digit in name[6:]]
+    return []
+
+
 def article_lines(message_id):
+    if trailing_pieces(message_id):
+        return ARTICLES["split@example.com"]
     if message_id in ARTICLES:
         return ARTICLES[message_id]
     number, _, rest = message_id.partition(".")
@@ -170,12 +186,15 @@ class Handler(socketserver.StreamRequestHandler):
         if lines is None:
             self.send("430 No such article\r\n")
             return
-        response = "220 0 <%s> article retrieved\r\n" % message_id + dot_stuffed(lines)
-        if message_id == "split@example.com":
-            self.send(response)
-            time.sleep(0.3)
-            response = ""
-        self.send(response + ".\r\n")
+        response = "220 0 <%s> article retrieved\r\n" % message_id + dot_stuffed(lines) + ".\r\n"
+        pieces = trailing_pieces(message_id)
+        self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        start = len(response) - sum(pieces)
+        self.send(response[:start])
+        for size in pieces:
+            time.sleep(0.1)
+            self.send(response[start:start + size])
+            start += size
 
 
 class Server(socketserver.ThreadingTCPServer):
