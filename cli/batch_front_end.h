@@ -51,12 +51,14 @@ class BatchFrontEnd : public FrontEnd {
     bool cancelled() const { return cancelRequested_; }
     uint32_t retrieved() const { return retrieved_; }
     uint32_t failed() const { return failed_; }
+    uint32_t notConverted() const { return notConverted_; }
     uint32_t destinationBytes() const { return destinationBytes_; }
 
     int ShowMessageBox(const MessageBoxRequest& box) override;
     void UpdateStatusCounters(uint32_t bytesWritten, const std::string* url, uint32_t failed,
                               uint32_t retrieved, uint32_t left, bool finished,
                               bool started) override;
+    void UpdateNotConvertedCount(uint32_t count) override { notConverted_ = count; }
     void SetStatusText(const std::string& text) override;
     void EnableSkipCurrent(bool enable) override;
     void SetInlineImageCount(uint32_t n) override;
@@ -105,6 +107,7 @@ class BatchFrontEnd : public FrontEnd {
     bool finished_ = false;
     uint32_t retrieved_ = 0;
     uint32_t failed_ = 0;
+    uint32_t notConverted_ = 0;
     uint32_t left_ = 0;
     uint32_t images_ = 0;
     uint32_t destinationBytes_ = 0;

@@ -60,6 +60,10 @@ void PrintStatistics(Console& console, const BatchFrontEnd& frontEnd,
                      const std::string& destination) {
     console.printLine(FormatMessage(IdTotalRetrieved, {frontEnd.retrieved()}, kRunMessageLimit));
     console.printLine(FormatMessage(IdTotalFailures, {frontEnd.failed()}, kRunMessageLimit));
+    if (frontEnd.notConverted() > 0) {
+        console.printLine(
+            FormatMessage(IdTotalNotConverted, {frontEnd.notConverted()}, kRunMessageLimit));
+    }
     console.printLine(FormatMessage(IdDestinationSize, {destination, frontEnd.destinationBytes()},
                                     kRunMessageLimit));
 }

@@ -48,6 +48,9 @@ class FrontEnd {
     virtual void UpdateStatusCounters(uint32_t bytesWritten, const std::string* url,
                                       uint32_t failed, uint32_t retrieved, uint32_t left,
                                       bool finished, bool started) = 0;
+    // How many retrieved documents put nothing into the flat file so far;
+    // front-ends that show no such count ignore it.
+    virtual void UpdateNotConvertedCount(uint32_t /*count*/) {}
     virtual void SetStatusText(const std::string& text) = 0;
     virtual void EnableSkipCurrent(bool enable) = 0;
     // n = 0 leaves the count shown.

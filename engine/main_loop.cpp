@@ -68,6 +68,9 @@ class MainLoop {
     void fail(CHost& host, UrlEntry& entry, int id);
     void noteRedirection(const UrlEntry& entry, const FetchRecord& record);
     void convert(CHost& host, UrlEntry& entry, FetchRecord& record);
+    // Logs why a converted document put nothing into the flat file and
+    // counts it apart from the documents retrieved.
+    void countEmptyDocument(const UrlEntry& entry, EmptyDocument why);
     // Deletes the fetched file unless it is the caller's own (callerFlag).
     void deleteFetchedFile(const FetchRecord& record);
 
@@ -77,6 +80,7 @@ class MainLoop {
     size_t index_ = 0;
     uint32_t successes_ = 0;
     uint32_t failures_ = 0;
+    uint32_t emptyDocuments_ = 0;
     uint32_t destinationSize_ = 0;
     StopReason stopReason_ = StopReason::None;
     std::string connectingText_;
@@ -247,14 +251,26 @@ void MainLoop::convert(CHost& host, UrlEntry& entry, FetchRecord& record) {
     bool deleteInput = false;
     if (run_.output.convertDocument(entry.level, &deleteInput, &destinationSize_, entry.number,
                                     &record)) {
-        ++successes_;
-        ReportRunMessage(run_, false, IdConvertedUrl, {entry.urlText});
+        if (EmptyDocument why = run_.output.emptyDocument(); why != EmptyDocument::None) {
+            countEmptyDocument(entry, why);
+        } else {
+            ++successes_;
+            ReportRunMessage(run_, false, IdConvertedUrl, {entry.urlText});
+        }
     } else {
         fail(host, entry, IdConversionFailed);
     }
     if (deleteInput) {
         deleteFetchedFile(record);
     }
+}
+
+void MainLoop::countEmptyDocument(const UrlEntry& entry, EmptyDocument why) {
+    int id = why == EmptyDocument::Binary             ? IdBinaryNotConverted
+             : why == EmptyDocument::KindNotConverted ? IdKindNotConverted
+                                                      : IdNoTextNotConverted;
+    ReportRunMessage(run_, false, id, {entry.urlText});
+    frontEnd_.UpdateNotConvertedCount(++emptyDocuments_);
 }
 
 void MainLoop::deleteFetchedFile(const FetchRecord& record) {
@@ -291,6 +307,9 @@ void MainLoop::finish() {
     AppendLogLine(run_, " ");
     ReportRunMessage(run_, false, IdTotalRetrieved, {successes_});
     ReportRunMessage(run_, false, IdTotalFailures, {failures_});
+    if (emptyDocuments_ > 0) {
+        ReportRunMessage(run_, false, IdTotalNotConverted, {emptyDocuments_});
+    }
     ReportRunMessage(run_, false, IdDestinationSize, {settings.destination, destinationSize_});
 }
 

@@ -111,6 +111,10 @@ constexpr CatalogueEntry kCatalogue[] = {
      "section."},
     {107, "Error:  Nothing received for %lu seconds from \"%s\".  Transfer given up."},
     {108, "Error:  \"%s\" is larger than the maximum output size (%luK.)  Transfer given up."},
+    {109, "Warning:  Binary data, not text.  URL \"%s\" not converted."},
+    {110, "Warning:  File format not convertible.  URL \"%s\" not converted."},
+    {111, "Warning:  No text found.  URL \"%s\" not converted."},
+    {112, "Total URLs retrieved but not converted:  %lu"},
 };
 
 }  // namespace

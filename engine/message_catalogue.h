@@ -94,6 +94,10 @@ enum MessageId : uint16_t {
     IdProjectSectionTooLong = 106,
     IdTransferTimedOut = 107,
     IdTransferTooLarge = 108,
+    IdBinaryNotConverted = 109,
+    IdKindNotConverted = 110,
+    IdNoTextNotConverted = 111,
+    IdTotalNotConverted = 112,
 };
 
 // The text of id, or null when the catalogue has none.

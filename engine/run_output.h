@@ -7,6 +7,14 @@
 
 namespace gtrx {
 
+// Why a converted document put nothing into the flat file.
+enum class EmptyDocument {
+    None,              // it wrote its record
+    Binary,            // its bytes are no text
+    KindNotConverted,  // a kind of document that is not converted (sound, PostScript...)
+    NoText,            // HTML without any text, say
+};
+
 struct JobSettings;
 struct RetrievalRun;
 
@@ -32,6 +40,11 @@ class RunOutput {
     // the document was converted.
     virtual bool convertDocument(uint8_t level, bool* deleteInputOut, uint32_t* outputSizeOut,
                                  uint32_t urlId, const FetchRecord* fetch) = 0;
+
+    // Why the document of the last convertDocument that returned true wrote
+    // nothing into the flat file, or EmptyDocument::None when it wrote its
+    // record there.
+    virtual EmptyDocument emptyDocument() const = 0;
 
     // Closes everything begin opened. Must not throw.
     virtual void end() = 0;

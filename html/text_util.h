@@ -13,6 +13,12 @@ inline bool IsAsciiSpace(unsigned char c) {
 inline bool IsAsciiDigit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
+inline bool IsAsciiLetter(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+inline bool IsAsciiHexDigit(unsigned char c) {
+    return IsAsciiDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
 inline bool IsAsciiPunctuation(unsigned char c) {
     return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') ||
            (c >= '{' && c <= '~');

@@ -52,6 +52,16 @@ ConversionRun::Link RunConversion::resolveLink(uint8_t level, std::string_view r
     return link;
 }
 
+std::string RunConversion::absoluteUrl(std::string_view reference, std::string_view base) {
+    UrlEntry entry;
+    try {
+        ResolveUrl(entry, 0, reference, base);
+    } catch (const Error&) {
+        return {};
+    }
+    return entry.urlText;
+}
+
 bool RunConversion::pumpStatusMessages() {
     return run_.frontEnd.PumpStatusMessages();
 }

@@ -25,6 +25,7 @@ class RecordingFrontEnd : public FrontEnd {
     void UpdateStatusCounters(uint32_t bytesWritten, const std::string* url, uint32_t failed,
                               uint32_t retrieved, uint32_t left, bool finished,
                               bool started) override;
+    void UpdateNotConvertedCount(uint32_t count) override { notConverted = count; }
     void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
     void EnableSkipCurrent(bool) override {}
     void SetInlineImageCount(uint32_t) override {}
@@ -53,6 +54,7 @@ class RecordingFrontEnd : public FrontEnd {
     bool skipRequested = false;
     bool hostFailureSeen = false;
     std::string currentFetchUrl;
+    uint32_t notConverted = 0;
 
     std::vector<ShownBox> boxes;
     std::vector<std::string> statusTexts;
@@ -105,6 +107,7 @@ class FakeOutput : public RunOutput {
     bool begin(const JobSettings& settings, RetrievalRun& run) override;
     bool convertDocument(uint8_t level, bool* deleteInputOut, uint32_t* outputSizeOut,
                          uint32_t urlId, const FetchRecord* fetch) override;
+    EmptyDocument emptyDocument() const override { return empty; }
     void end() override { events.push_back("end"); }
 
     bool opens = true;
@@ -114,6 +117,9 @@ class FakeOutput : public RunOutput {
     // (also when its conversion then fails).
     std::map<std::string, std::vector<std::string>> links;
     bool deletesInput = true;
+    // Documents (by URL) that write nothing, and why.
+    std::map<std::string, EmptyDocument> emptyDocuments;
+    EmptyDocument empty = EmptyDocument::None;  // of the last document converted
 
     uint32_t size = 0;
     RetrievalRun* run = nullptr;

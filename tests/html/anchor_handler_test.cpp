@@ -95,8 +95,8 @@ TEST_F(AnchorTest, AnAnchorClosesTheOpenLink) {
 }
 
 TEST_F(AnchorTest, AnchorsWithoutALinkWriteNothing) {
-    EXPECT_EQ(ConvertBody("<A TARGET=\"x\" HREF=\"a.html\">y</A>"), "y\r\n");
     EXPECT_EQ(ConvertBody("<A>y</A>"), "y\r\n");
+    EXPECT_EQ(ConvertBody("<A TARGET=\"x\" CLASS=y>y</A>"), "y\r\n");
     // A link without a value owes no EL.
     EXPECT_EQ(ConvertBody("<A HREF<I>y</A>"), "<IT+>y\r\n");
     EXPECT_EQ(ConvertBody("<A HREF=\"\">y</A>"), "y\r\n");
@@ -104,10 +104,10 @@ TEST_F(AnchorTest, AnchorsWithoutALinkWriteNothing) {
 }
 
 TEST_F(AnchorTest, QuotesInNamesCannotEndTheCodesString) {
-    EXPECT_EQ(ConvertBody("<A NAME=\"a\\\"b\">x"), "<JD:\"00012#a\\%22b\">x\r\n");
+    EXPECT_EQ(ConvertBody("<A NAME='a\"b'>x"), "<JD:\"00012#a%22b\">x\r\n");
     settings.browser = "B";
-    std::string out = Convert("y<A HREF=\"mailto:a\\\"b\">x");
-    EXPECT_TRUE(out.ends_with("<PL:Program,\"B mailto:a\\%22b\">x\r\n<EL>")) << out;
+    std::string out = Convert("y<A HREF='mailto:a\"b'>x");
+    EXPECT_TRUE(out.ends_with("<PL:Program,\"B mailto:a%22b\">x\r\n<EL>")) << out;
 }
 
 TEST_F(AnchorTest, ProgramLinkHandsTheUrlOverAsOneArgument) {
@@ -121,10 +121,11 @@ TEST_F(AnchorTest, ProgramLinkHandsTheUrlOverAsOneArgument) {
         {"http://other.example/a b --kiosk", "http://other.example/a%20b%20--kiosk"},
         {"javascript:alert(1) --flag", "javascript:alert(1)%20--flag"},
         {"c.html#f --x", "http://h/d/c.html#f%20--x"},
-        {"mailto:a\\\"b\x1F\x7F\x01\xE9", "mailto:a\\%22b%1F%7F%01\xE9"},
+        {"mailto:a\"b\x1F\x7F\x01\xE9", "mailto:a%22b%1F%7F%01%C3%A9"},
+        {"http://h/caf\xE9", "http://h/caf%C3%A9"},
     };
     for (const Case& c : cases) {
-        std::string out = Convert(std::string("y<A HREF=\"") + c.href + "\">x</A>");
+        std::string out = Convert(std::string("y<A HREF='") + c.href + "'>x</A>");
         EXPECT_NE(out.find(std::string("<PL:Program,\"/usr/bin/firefox ") + c.target + "\">x"),
                   std::string::npos)
             << out;

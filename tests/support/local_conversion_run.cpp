@@ -15,17 +15,25 @@ uint32_t LocalConversionRun::list(std::string_view urlText) {
     return place->second;
 }
 
-ConversionRun::Link LocalConversionRun::resolveLink(uint8_t level, std::string_view reference,
+ConversionRun::Link LocalConversionRun::resolveLink(uint8_t /*level*/, std::string_view reference,
                                                     std::string_view base, bool follow) {
+    std::string urlText = absoluteUrl(reference, base);
+    if (urlText.empty()) {
+        return {};
+    }
+    auto found = numbers_.find(urlText);
+    uint32_t number = found != numbers_.end() ? found->second : follow ? list(urlText) : 0;
+    return {number, urlText};
+}
+
+std::string LocalConversionRun::absoluteUrl(std::string_view reference, std::string_view base) {
     UrlEntry entry;
     try {
-        ResolveUrl(entry, level, reference, base);
+        ResolveUrl(entry, 0, reference, base);
     } catch (const Error&) {
         return {};
     }
-    auto found = numbers_.find(entry.urlText);
-    uint32_t number = found != numbers_.end() ? found->second : follow ? list(entry.urlText) : 0;
-    return {number, entry.urlText};
+    return entry.urlText;
 }
 
 }  // namespace gtrx
