@@ -64,7 +64,7 @@ size_t CharsetDecoder::decode(std::string_view input, char* out, size_t capacity
             input.remove_prefix(skipped);
         }
     }
-    size_t written;
+    size_t written = 0;
     switch (encoding_) {
         case Encoding::Utf8:
             written = decodeUtf8(input, out, capacity, last, consumed);
