@@ -24,6 +24,10 @@ constexpr WrittenReference kWrittenReferences[] = {
 // Names are case-sensitive and must end with their ";"; a reference that
 // matches nothing, or the number 0, writes nothing.
 void HtmlConverter::handleEntity(std::string_view text) {
+    if (spacePending_) {
+        writer_.writeText(" ");
+        spacePending_ = false;
+    }
     std::string_view reference = text.substr(1);
     std::string_view name = reference.starts_with("#") ? reference.substr(1) : reference;
     for (const WrittenReference& written : kWrittenReferences) {

@@ -127,9 +127,11 @@ bool HtmlConverter::dispatch(const HtmlToken& token, std::string_view text) {
                 handleAnchor(token.endFlag, text);
                 break;
             case ElementGroup::Block:
+                spacePending_ = false;
                 handleBlock(token.kind, token.endFlag, text);
                 break;
             case ElementGroup::List:
+                spacePending_ = false;
                 handleList(token.kind, token.endFlag);
                 break;
             case ElementGroup::CharacterStyle:
@@ -142,6 +144,8 @@ bool HtmlConverter::dispatch(const HtmlToken& token, std::string_view text) {
                 handleEntity(text);
                 break;
             case ElementGroup::Form:
+                spacePending_ = false;
+                break;
             case ElementGroup::None:
                 break;
         }

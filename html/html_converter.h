@@ -170,6 +170,9 @@ class HtmlConverter {
 
     bool headerPending_ = false;
     bool documentWritten_ = false;
+    // Line ends after an inline element, owed as a space to the text that
+    // follows unless a block comes first.
+    bool spacePending_ = false;
     // Element identifiers met before the document's header, written after it.
     std::vector<std::string> pendingDestinations_;
     AnchorState anchorState_ = AnchorState::None;

@@ -54,16 +54,14 @@ bool HtmlTokenizer::advance() {
     return lookahead_ >= 0;
 }
 
-// Outside preformatted text the line ends after a tag are layout of the
-// HTML source. Inside, they are text, except the one that follows the PRE
-// start tag itself.
+// The line ends after a block, list or form element are layout of the HTML
+// source outside preformatted text. Inside, they are text, except the one
+// that follows the PRE start tag itself. After other tags and references
+// they separate words, as any white space does.
 void HtmlTokenizer::skipLineEndsAfterTag() {
-    if (!afterTagOrEntity_) {
-        return;
-    }
-    afterTagOrEntity_ = false;
-    if (afterPreStart_) {
-        afterPreStart_ = false;
+    LineEnds lineEnds = lineEndsAfterToken_;
+    lineEndsAfterToken_ = LineEnds::Keep;
+    if (lineEnds == LineEnds::DropOne) {
         if (lookahead_ == '\r') {
             advance();
         }
@@ -72,7 +70,8 @@ void HtmlTokenizer::skipLineEndsAfterTag() {
         }
         return;
     }
-    while (!preformatted_ && (lookahead_ == '\r' || lookahead_ == '\n')) {
+    while (lineEnds == LineEnds::DropAll && !preformatted_ &&
+           (lookahead_ == '\r' || lookahead_ == '\n')) {
         advance();
     }
 }
@@ -257,9 +256,14 @@ void HtmlTokenizer::finishTagOrEntity() {
     }
     tidyTagText();
     current_ = ClassifyTag(text());
-    afterTagOrEntity_ = true;
+    ElementGroup group = current_.group;
+    bool layout =
+        group == ElementGroup::Block || group == ElementGroup::List || group == ElementGroup::Form;
+    lineEndsAfterToken_ = layout ? LineEnds::DropAll : LineEnds::Keep;
     if (current_.endFlag == TagFlag::Start) {
-        afterPreStart_ = current_.kind == ElementKind::Pre;
+        if (current_.kind == ElementKind::Pre) {
+            lineEndsAfterToken_ = LineEnds::DropOne;
+        }
         if (current_.kind == ElementKind::Script) {
             rawTextEnd_ = "/SCRIPT";
         } else if (current_.kind == ElementKind::Style) {

@@ -17,9 +17,10 @@ namespace gtrx {
 // ("<!-- ... -->") are skipped, and so are the contents of SCRIPT and STYLE
 // elements, which are no document text. A "<" that cannot open a tag (one
 // followed by a blank, a digit or "=") is text. A tag runs to its ">"; a "<"
-// interrupts it. Line ends right after a tag or entity reference are dropped,
-// except inside preformatted text (setPreformatted), where only the one
-// right after the PRE start tag is.
+// interrupts it. Line ends right after a block, list or form element are
+// dropped, except inside preformatted text (setPreformatted), where only the
+// one right after the PRE start tag is; after other tags and references they
+// are text, the white space between words.
 //
 // Memory is fixed: a token's text holds at most kTextCapacity bytes. A tag
 // or entity reference longer than that is cut; a longer run of text is
@@ -91,8 +92,8 @@ class HtmlTokenizer {
     size_t carryOffset_ = 0;
     size_t carryLength_ = 0;
     // What the last token leaves for the next call to deal with.
-    bool afterTagOrEntity_ = false;
-    bool afterPreStart_ = false;
+    enum class LineEnds { Keep, DropOne, DropAll };
+    LineEnds lineEndsAfterToken_ = LineEnds::Keep;
     std::string_view
         rawTextEnd_;  // after "<": "/SCRIPT" or "/STYLE", once their start tag was read
     bool preformatted_ = false;

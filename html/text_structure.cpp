@@ -20,6 +20,12 @@ bool IsLineEnd(char c) {
     return c == '\r' || c == '\n';
 }
 
+// Elements that lay out blocks: white space around them is no text.
+bool IsLayoutGroup(ElementGroup group) {
+    return group == ElementGroup::Block || group == ElementGroup::List ||
+           group == ElementGroup::Form;
+}
+
 int16_t ClampTwips(int value) {
     return static_cast<int16_t>(std::clamp(value, -32768, 32767));
 }
@@ -50,12 +56,15 @@ HtmlConverter::ListType HtmlConverter::ListTypeOf(ElementKind kind) {
 // A text run ends a line of the flat file. Outside PRE its white space
 // collapses to single spaces; inside, line feeds and tabs stay. Line ends
 // alone are layout of the HTML source outside PRE unless text came just
-// before. References inside the run (which double quotes kept from becoming
-// tokens of their own) are decoded.
+// before; after an inline element they still part the words around it, so
+// they count as a space once more text follows before the next block. References
+// inside the run (which double quotes kept from becoming tokens of their
+// own) are decoded.
 void HtmlConverter::handleText(std::string_view text) {
-    bool keep = tokenizer_->previous().kind == ElementKind::Text ||
-                (preformattedDepth_ > 0 && !text.empty());
+    const HtmlToken& previous = tokenizer_->previous();
+    bool keep = previous.kind == ElementKind::Text || (preformattedDepth_ > 0 && !text.empty());
     if (!keep && std::all_of(text.begin(), text.end(), IsLineEnd)) {
+        spacePending_ = spacePending_ || (!text.empty() && !IsLayoutGroup(previous.group));
         return;
     }
     writeDocumentHeader();
@@ -65,6 +74,10 @@ void HtmlConverter::handleText(std::string_view text) {
         text = decoded;
     }
     workText_.clear();
+    if (spacePending_ && preformattedDepth_ == 0) {
+        workText_ += ' ';
+    }
+    spacePending_ = false;
     for (char c : text) {
         if (preformattedDepth_ > 0) {
             if (c != '\r') {

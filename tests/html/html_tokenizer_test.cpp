@@ -96,7 +96,14 @@ TEST_F(HtmlTokenizerTest, CutsTextTagsAndReferences) {
         {"&amp;&lt;",
          {{ElementKind::Entity, TagFlag::NotTag, "&amp;"},
           {ElementKind::Entity, TagFlag::NotTag, "&lt;"}}},
-        {"&amp;\r\nx", {{ElementKind::Entity, TagFlag::NotTag, "&amp;"}, Text("x")}},
+        // Line ends after a block element are layout; after other tags and
+        // references, text.
+        {"&amp;\r\nx", {{ElementKind::Entity, TagFlag::NotTag, "&amp;"}, Text("\r\nx")}},
+        {"<B>\nx</UL>\ny",
+         {{ElementKind::B, TagFlag::Start, "<B>"},
+          Text("\nx"),
+          {ElementKind::Ul, TagFlag::End, "</UL>"},
+          Text("y")}},
         // A reference or tag interrupted by "<" leaves it to the next tag.
         {"&eacute<B>",
          {{ElementKind::Entity, TagFlag::NotTag, "&eacute"},
@@ -121,7 +128,7 @@ TEST_F(HtmlTokenizerTest, ScriptsAndStyleSheetsAreSkippedToTheirEndTag) {
                                  Text("y"),
                                  {ElementKind::Style, TagFlag::Start, "<style>"},
                                  {ElementKind::Style, TagFlag::End, "</Style>"}}));
-    EXPECT_EQ(Tokenize("<script src=x.js></script>\n<b>"),
+    EXPECT_EQ(Tokenize("<script src=x.js></script><b>"),
               (std::vector<Seen>{{ElementKind::Script, TagFlag::Start, "<script src=x.js>"},
                                  {ElementKind::Script, TagFlag::End, "</script>"},
                                  {ElementKind::B, TagFlag::Start, "<b>"}}));

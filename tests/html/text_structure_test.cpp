@@ -66,6 +66,21 @@ TEST_F(TextStructureTest, CharactersInTextAreDecoded) {
     });
 }
 
+// A line end in the HTML source parts the words around an inline element as
+// a space does; next to a block element it is no text.
+TEST_F(TextStructureTest, LineEndsBesideInlineElementsPartWords) {
+    ExpectBodies({
+        {"<A HREF=#x>word</A>\nnext", "<JL:Jump,\"00012#x\">word\r\n<EL> next\r\n"},
+        {"<B>x</B>\n<I>y</I>", "<BD+>x\r\n<BD-><IT+> y\r\n<IT->"},
+        {"<span>x</span>\n<span>y</span>", "x\r\n y\r\n"},
+        {"a&amp;\nb &lt;\n&gt;", "a\r\n& b \r\n<< >"},
+        {"<A HREF=#x>link</A>\n<P>y", "<JL:Jump,\"00012#x\">link\r\n<EL><RD>y\r\n"},
+        {"<B>x</B>\n</LI>\n<LI>y",
+         "<BD+>x\r\n<BD-><HR><IN:0.00000,0.00000,-0.25000>" + kBullet + "y\r\n"},
+        {"x\n<P>\ny\n</P>\n", "x \r\n<RD>y \r\n"},
+    });
+}
+
 TEST_F(TextStructureTest, RecordBreaksRestateTheStylesInForce) {
     ExpectBodies({
         {"<B>x<H1>y</H1></B>", "<BD+>x\r\n<RD:\"Heading 1\"><BD+>y\r\n<RD><BD+><BD->"},
@@ -127,7 +142,7 @@ TEST_F(TextStructureTest, PreformattedTextKeepsItsLineFeedsBesideTags) {
         {"<PRE><B>a</B>\n<!-- c -->\nb</PRE>", "<CR><RD><LW:22.00000>" + kCourier +
                                                    "<BD+>a\r\n<BD->" + lineBreak + "\r\n" +
                                                    lineBreak + "b\r\n<CR><RD>"},
-        {"<P>\r\nText<B>\nbold", "<RD>Text\r\n<BD+>bold\r\n"},
+        {"<P>\r\nText<B>\nbold", "<RD>Text\r\n<BD+> bold\r\n"},
     });
 }
 
