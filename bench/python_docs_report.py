@@ -124,8 +124,10 @@ def main():
     converted = log.count("Info:  Converted URL:  ")
     not_converted = collections.Counter(
         m.group(1) for m in re.finditer(r"Warning:  ([^.]*)\.  URL \"[^\"]*\" not converted", log))
+    failed = re.findall(r"Error:  Could not retrieve URL:  \"([^\"]*)\"", log)
     print(f"flat file: {len(flat) / 1e6:.1f} MB, {len(docs)} documents; "
-          f"{converted} logged \"Converted URL\"; not converted: {dict(not_converted) or 0}")
+          f"{converted} logged \"Converted URL\"; not converted: {dict(not_converted) or 0}; "
+          f"could not retrieve: {failed}")
 
     pages = sorted(
         os.path.relpath(os.path.join(root, name), args.wget_dir)
@@ -136,10 +138,14 @@ def main():
           f"missing: {len(missing)} {missing[:10]}")
 
     destinations = set(DESTINATION.findall(flat))
+    numbers = {number.encode() for number, _ in docs.values()}
     links = JUMP_LINK.findall(flat)
     dangling = [name for name in links if name not in destinations]
+    unretrieved = [name for name in dangling if name.split(b"#")[0] not in numbers]
     share = 100.0 * len(dangling) / max(len(links), 1)
-    print(f"jump links: {len(links)}; without destination: {len(dangling)} ({share:.2f}%)")
+    print(f"jump links: {len(links)}; without destination: {len(dangling)} ({share:.2f}%): "
+          f"{len(unretrieved)} to documents not in the flat file (failed retrievals), "
+          f"{len(dangling) - len(unretrieved)} to places their document lacks")
     for name, count in collections.Counter(dangling).most_common(5):
         print(f"    {name.decode('cp1252')} x{count}")
 

@@ -9,6 +9,17 @@
 namespace gtrx {
 namespace {
 
+// Whether "id" (in any case) occurs in text: most tags have no ID, and this
+// tells so without reading their attributes.
+bool MayNameAnId(std::string_view text) {
+    for (size_t at = 1; at < text.size(); ++at) {
+        if (AsciiUpper(text[at - 1]) == 'I' && AsciiUpper(text[at]) == 'D') {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string_view TrimmedUrl(std::string_view url) {
     while (!url.empty() && IsAsciiSpace(url.front())) {
         url.remove_prefix(1);
@@ -91,7 +102,7 @@ void HtmlConverter::closeLink() {
 // Any element's ID is a place that fragment links reach, as a named anchor
 // is.
 void HtmlConverter::handleIdentifier(std::string_view text) {
-    if (FindIgnoringCase(text, "id") == std::string_view::npos) {
+    if (!MayNameAnId(text)) {
         return;
     }
     std::optional<std::string> id = AttributeValue("ID", text);

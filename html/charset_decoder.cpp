@@ -1,5 +1,6 @@
 #include "html/charset_decoder.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "html/utf8.h"
@@ -89,10 +90,16 @@ size_t CharsetDecoder::decodeUtf8(std::string_view input, char* out, size_t capa
     size_t at = 0;
     size_t written = 0;
     while (at < input.size() && capacity - written >= kLongestCharacter) {
+        // Runs of ASCII, most of any document, are copied as they are.
+        size_t asciiEnd = std::min(input.size(), at + (capacity - written - kLongestCharacter) + 1);
+        while (at < asciiEnd && static_cast<unsigned char>(input[at]) < 0x80) {
+            out[written++] = input[at++];
+        }
+        if (at == input.size() || capacity - written < kLongestCharacter) {
+            break;
+        }
         auto byte = static_cast<unsigned char>(input[at]);
         if (byte < 0x80) {
-            out[written++] = static_cast<char>(byte);
-            ++at;
             continue;
         }
         std::string_view rest = input.substr(at);

@@ -68,8 +68,13 @@ ElementKind KindOfName(std::string_view name) {
         ++end;
     }
     name = name.substr(0, end);
+    if (name.empty()) {
+        return ElementKind::None;
+    }
+    unsigned char first = AsciiUpper(name[0]);
     for (const TagName& entry : kTagNames) {
-        if (entry.name.size() == name.size() && StartsWithIgnoringCase(name, entry.name)) {
+        if (static_cast<unsigned char>(entry.name[0]) == first &&
+            entry.name.size() == name.size() && StartsWithIgnoringCase(name, entry.name)) {
             return entry.kind;
         }
     }
