@@ -123,4 +123,17 @@ void ResolveUrl(UrlEntry& entry, uint8_t level, std::string_view reference, std:
     SetText(entry, std::move(text));
 }
 
+std::string ResolvedUrlText(std::string_view reference, std::string_view base) {
+    UrlEntry entry;
+    try {
+        ResolveUrl(entry, 0, reference, base);
+    } catch (const Error& error) {
+        if (error.kind() != ErrorKind::InvalidUrl) {
+            throw;
+        }
+        return {};
+    }
+    return entry.urlText;
+}
+
 }  // namespace gtrx

@@ -20,16 +20,6 @@ bool MayNameAnId(std::string_view text) {
     return false;
 }
 
-std::string_view TrimmedUrl(std::string_view url) {
-    while (!url.empty() && IsAsciiSpace(url.front())) {
-        url.remove_prefix(1);
-    }
-    while (!url.empty() && IsAsciiSpace(url.back())) {
-        url.remove_suffix(1);
-    }
-    return url;
-}
-
 }  // namespace
 
 // An anchor, start or end, first closes a link still open: links do not
@@ -51,7 +41,7 @@ void HtmlConverter::handleAnchor(TagFlag flag, std::string_view text) {
         }
     }
     if (anchor.href) {
-        writeLink(TrimmedUrl(*anchor.href));
+        writeLink(TrimmedAsciiSpace(*anchor.href));
     }
 }
 
@@ -133,7 +123,7 @@ void HtmlConverter::handleBase(std::string_view text) {
         return;
     }
     if (std::optional<std::string> href = AttributeValue("HREF", text)) {
-        std::string_view reference = TrimmedUrl(*href);
+        std::string_view reference = TrimmedAsciiSpace(*href);
         base_ = run_.absoluteUrl(reference.substr(0, reference.find('#')), url_);
     }
 }

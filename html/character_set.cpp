@@ -15,16 +15,6 @@ namespace {
 
 constexpr size_t kLongestLabel = 40;
 
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && IsAsciiSpace(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsAsciiSpace(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 bool IsOneOf(std::string_view label, std::initializer_list<std::string_view> names) {
     return std::any_of(names.begin(), names.end(), [label](std::string_view name) {
         return label.size() == name.size() && StartsWithIgnoringCase(label, name);
@@ -125,7 +115,7 @@ std::optional<Charset> CharsetOfMeta(std::string_view tag) {
     }
     std::optional<std::string> equivalent = AttributeValue("http-equiv", tag);
     std::optional<std::string> content = AttributeValue("content", tag);
-    if (equivalent && content && IsOneOf(Trimmed(*equivalent), {"content-type"})) {
+    if (equivalent && content && IsOneOf(TrimmedAsciiSpace(*equivalent), {"content-type"})) {
         return CharsetOfContentType(*content);
     }
     return std::nullopt;
@@ -134,7 +124,7 @@ std::optional<Charset> CharsetOfMeta(std::string_view tag) {
 }  // namespace
 
 std::optional<Charset> CharsetOfLabel(std::string_view label) {
-    label = Trimmed(label);
+    label = TrimmedAsciiSpace(label);
     if (IsOneOf(label, {"utf-8", "utf8", "unicode-1-1-utf-8"})) {
         return Charset{Encoding::Utf8, ""};
     }
@@ -165,15 +155,15 @@ std::optional<Charset> CharsetOfLabel(std::string_view label) {
 std::optional<Charset> CharsetOfContentType(std::string_view contentType) {
     for (size_t semicolon = contentType.find(';'); semicolon != std::string_view::npos;
          semicolon = contentType.find(';', semicolon + 1)) {
-        std::string_view parameter = Trimmed(contentType.substr(semicolon + 1));
+        std::string_view parameter = TrimmedAsciiSpace(contentType.substr(semicolon + 1));
         if (!StartsWithIgnoringCase(parameter, "charset")) {
             continue;
         }
-        parameter = Trimmed(parameter.substr(7));
+        parameter = TrimmedAsciiSpace(parameter.substr(7));
         if (parameter.empty() || parameter[0] != '=') {
             continue;
         }
-        parameter = Trimmed(parameter.substr(1));
+        parameter = TrimmedAsciiSpace(parameter.substr(1));
         if (!parameter.empty() && (parameter[0] == '"' || parameter[0] == '\'')) {
             char quote = parameter[0];
             parameter.remove_prefix(1);

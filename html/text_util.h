@@ -39,6 +39,17 @@ inline bool StartsWithIgnoringCase(std::string_view text, std::string_view prefi
     return true;
 }
 
+// text without the white space around it.
+inline std::string_view TrimmedAsciiSpace(std::string_view text) {
+    while (!text.empty() && IsAsciiSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsAsciiSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 // The position of the first occurrence of needle in text at or after from,
 // ignoring case; npos when there is none.
 size_t FindIgnoringCase(std::string_view text, std::string_view needle, size_t from = 0);

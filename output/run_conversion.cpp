@@ -53,13 +53,7 @@ ConversionRun::Link RunConversion::resolveLink(uint8_t level, std::string_view r
 }
 
 std::string RunConversion::absoluteUrl(std::string_view reference, std::string_view base) {
-    UrlEntry entry;
-    try {
-        ResolveUrl(entry, 0, reference, base);
-    } catch (const Error&) {
-        return {};
-    }
-    return entry.urlText;
+    return ResolvedUrlText(reference, base);
 }
 
 bool RunConversion::pumpStatusMessages() {

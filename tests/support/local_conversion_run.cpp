@@ -1,8 +1,6 @@
 #include "tests/support/local_conversion_run.h"
 
-#include "engine/url_entry.h"
 #include "engine/url_resolution.h"
-#include "foundation/error.h"
 
 namespace gtrx {
 
@@ -27,13 +25,7 @@ ConversionRun::Link LocalConversionRun::resolveLink(uint8_t /*level*/, std::stri
 }
 
 std::string LocalConversionRun::absoluteUrl(std::string_view reference, std::string_view base) {
-    UrlEntry entry;
-    try {
-        ResolveUrl(entry, 0, reference, base);
-    } catch (const Error&) {
-        return {};
-    }
-    return entry.urlText;
+    return ResolvedUrlText(reference, base);
 }
 
 }  // namespace gtrx
