@@ -256,10 +256,7 @@ void HtmlTokenizer::finishTagOrEntity() {
     }
     tidyTagText();
     current_ = ClassifyTag(text());
-    ElementGroup group = current_.group;
-    bool layout =
-        group == ElementGroup::Block || group == ElementGroup::List || group == ElementGroup::Form;
-    lineEndsAfterToken_ = layout ? LineEnds::DropAll : LineEnds::Keep;
+    lineEndsAfterToken_ = IsLayoutGroup(current_.group) ? LineEnds::DropAll : LineEnds::Keep;
     if (current_.endFlag == TagFlag::Start) {
         if (current_.kind == ElementKind::Pre) {
             lineEndsAfterToken_ = LineEnds::DropOne;

@@ -94,8 +94,9 @@ class HtmlTokenizer {
     // What the last token leaves for the next call to deal with.
     enum class LineEnds { Keep, DropOne, DropAll };
     LineEnds lineEndsAfterToken_ = LineEnds::Keep;
-    std::string_view
-        rawTextEnd_;  // after "<": "/SCRIPT" or "/STYLE", once their start tag was read
+    // Once a SCRIPT or STYLE start tag was read, what follows the "<" of its
+    // end tag ("/SCRIPT", "/STYLE"); empty otherwise.
+    std::string_view rawTextEnd_;
     bool preformatted_ = false;
 };
 

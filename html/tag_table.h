@@ -10,6 +10,13 @@ namespace gtrx {
 // The group a kind belongs to.
 ElementGroup GroupOfKind(ElementKind kind);
 
+// Whether elements of group lay out blocks (block, list and form elements),
+// so that the white space of the HTML source around them is no text.
+inline bool IsLayoutGroup(ElementGroup group) {
+    return group == ElementGroup::Block || group == ElementGroup::List ||
+           group == ElementGroup::Form;
+}
+
 // Classifies the text of a tag ("<B>", "</UL >", "<P CLASS=x>") or of an
 // entity reference ("&amp;"). A tag's whole name counts, ignoring case: it
 // ends at white space, "/", ">" or the end of the text, so "<EMBED>" is no

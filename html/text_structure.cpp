@@ -6,6 +6,7 @@
 #include "html/character_reference.h"
 #include "html/html_converter.h"
 #include "html/tag_attributes.h"
+#include "html/tag_table.h"
 #include "html/text_util.h"
 
 namespace gtrx {
@@ -18,12 +19,6 @@ constexpr unsigned char kSymbolBullet = 0xB7;
 
 bool IsLineEnd(char c) {
     return c == '\r' || c == '\n';
-}
-
-// Elements that lay out blocks: white space around them is no text.
-bool IsLayoutGroup(ElementGroup group) {
-    return group == ElementGroup::Block || group == ElementGroup::List ||
-           group == ElementGroup::Form;
 }
 
 int16_t ClampTwips(int value) {
@@ -57,9 +52,9 @@ HtmlConverter::ListType HtmlConverter::ListTypeOf(ElementKind kind) {
 // collapses to single spaces; inside, line feeds and tabs stay. Line ends
 // alone are layout of the HTML source outside PRE unless text came just
 // before; after an inline element they still part the words around it, so
-// they count as a space once more text follows before the next block. References
-// inside the run (which double quotes kept from becoming tokens of their
-// own) are decoded.
+// they are owed as a space to text that follows before the next block.
+// References inside the run (which double quotes kept from becoming tokens
+// of their own) are decoded.
 void HtmlConverter::handleText(std::string_view text) {
     const HtmlToken& previous = tokenizer_->previous();
     bool keep = previous.kind == ElementKind::Text || (preformattedDepth_ > 0 && !text.empty());
