@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 #include "html/utf8.h"
 #include "html/windows_1252.h"
@@ -24,6 +26,20 @@ bool IsUtf8Prefix(std::string_view bytes) {
         }
     }
     return true;
+}
+
+size_t AsciiRunLength(std::string_view bytes) {
+    size_t length = 0;
+    for (uint64_t word; length + sizeof word <= bytes.size(); length += sizeof word) {
+        std::memcpy(&word, bytes.data() + length, sizeof word);
+        if ((word & 0x8080808080808080u) != 0) {
+            break;
+        }
+    }
+    while (length < bytes.size() && static_cast<unsigned char>(bytes[length]) < 0x80) {
+        ++length;
+    }
+    return length;
 }
 
 uint32_t Utf16Unit(std::string_view bytes, bool bigEndian) {
@@ -90,11 +106,13 @@ size_t CharsetDecoder::decodeUtf8(std::string_view input, char* out, size_t capa
     size_t at = 0;
     size_t written = 0;
     while (at < input.size() && capacity - written >= kLongestCharacter) {
-        // Runs of ASCII, most of any document, are copied as they are.
+        // Runs of ASCII, most of any document, are copied as they are,
+        // eight bytes at a time where they can.
         size_t asciiEnd = std::min(input.size(), at + (capacity - written - kLongestCharacter) + 1);
-        while (at < asciiEnd && static_cast<unsigned char>(input[at]) < 0x80) {
-            out[written++] = input[at++];
-        }
+        size_t run = AsciiRunLength(input.substr(at, asciiEnd - at));
+        std::memcpy(out + written, input.data() + at, run);
+        at += run;
+        written += run;
         if (at == input.size() || capacity - written < kLongestCharacter) {
             break;
         }
