@@ -61,6 +61,10 @@ bool IsValidUrl(const std::string& text) {
 void PrintStatistics(Console& console, const RunOutcome& outcome, const std::string& destination) {
     console.printLine(FormatMessage(IdTotalRetrieved, {outcome.retrieved}, kRunMessageLimit));
     console.printLine(FormatMessage(IdTotalFailures, {outcome.failures}, kRunMessageLimit));
+    if (outcome.notConverted > 0) {
+        console.printLine(
+            FormatMessage(IdTotalNotConverted, {outcome.notConverted}, kRunMessageLimit));
+    }
     console.printLine(
         FormatMessage(IdDestinationSize, {destination, outcome.destinationSize}, kRunMessageLimit));
 }
@@ -119,7 +123,7 @@ int ExitStatus(const RunOutcome& outcome) {
     if (outcome.retrieved == 0) {
         return ExitNothingConverted;
     }
-    if (outcome.failures > 0 || outcome.notTried > 0) {
+    if (outcome.failures > 0 || outcome.notConverted > 0 || outcome.notTried > 0) {
         return ExitIncomplete;
     }
     return ExitAllRetrieved;

@@ -305,8 +305,8 @@ std::string UsageText(const JobSettings& defaults) {
         "\nExit status: 0 when every listed URL was retrieved and written; 1 when nothing\n"
         "was converted, the run could not start or an error ended it; 2 for a usage\n"
         "error; 3 when the output could not be written (the previous output is kept);\n"
-        "4 when some URLs failed or were left by --max-output-size, or the run was\n"
-        "cancelled.\n";
+        "4 when some URLs failed, put nothing into the flat file or were left by\n"
+        "--max-output-size, or the run was cancelled.\n";
     return out;
 }
 

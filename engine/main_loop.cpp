@@ -70,6 +70,9 @@ class MainLoop {
     void fail(CHost& host, UrlEntry& entry, int id);
     void noteRedirection(const UrlEntry& entry, const FetchRecord& record);
     void convert(CHost& host, UrlEntry& entry, FetchRecord& record);
+    // Logs why a converted document put nothing into the flat file and
+    // counts it apart from the documents retrieved.
+    void countEmptyDocument(const UrlEntry& entry, EmptyDocument why);
     // Deletes the fetched file unless it is the caller's own (callerFlag).
     void deleteFetchedFile(const FetchRecord& record);
     // Reports the output's write failure, once, with the system's reason.
@@ -83,6 +86,7 @@ class MainLoop {
     size_t index_ = 0;
     uint32_t successes_ = 0;
     uint32_t failures_ = 0;
+    uint32_t emptyDocuments_ = 0;
     uint32_t destinationSize_ = 0;
     StopReason stopReason_ = StopReason::None;
     bool writeFailureReported_ = false;
@@ -258,14 +262,26 @@ void MainLoop::convert(CHost& host, UrlEntry& entry, FetchRecord& record) {
                                                  entry.number, &record);
     run_.refusals.endDocument(run_);
     if (converted) {
-        ++successes_;
-        ReportRunMessage(run_, false, IdConvertedUrl, {entry.urlText});
+        if (EmptyDocument why = run_.output.emptyDocument(); why != EmptyDocument::None) {
+            countEmptyDocument(entry, why);
+        } else {
+            ++successes_;
+            ReportRunMessage(run_, false, IdConvertedUrl, {entry.urlText});
+        }
     } else {
         fail(host, entry, IdConversionFailed);
     }
     if (deleteInput) {
         deleteFetchedFile(record);
     }
+}
+
+void MainLoop::countEmptyDocument(const UrlEntry& entry, EmptyDocument why) {
+    int id = why == EmptyDocument::Binary             ? IdBinaryNotConverted
+             : why == EmptyDocument::KindNotConverted ? IdKindNotConverted
+                                                      : IdNoTextNotConverted;
+    ReportRunMessage(run_, false, id, {entry.urlText});
+    ++emptyDocuments_;
 }
 
 void MainLoop::deleteFetchedFile(const FetchRecord& record) {
@@ -327,6 +343,9 @@ void MainLoop::logStatistics() {
     AppendLogLine(run_, " ");
     ReportRunMessage(run_, false, IdTotalRetrieved, {successes_});
     ReportRunMessage(run_, false, IdTotalFailures, {failures_});
+    if (emptyDocuments_ > 0) {
+        ReportRunMessage(run_, false, IdTotalNotConverted, {emptyDocuments_});
+    }
     ReportRunMessage(run_, false, IdDestinationSize,
                      {run_.settings->destination, destinationSize_});
 }
@@ -338,6 +357,7 @@ void MainLoop::recordOutcome() {
     outcome.listFull = index_ >= run_.maxDocs && run_.maxDocsHit;
     outcome.retrieved = successes_;
     outcome.failures = failures_;
+    outcome.notConverted = emptyDocuments_;
     outcome.notTried = run_.urlCount - static_cast<uint32_t>(index_);
     outcome.destinationSize = destinationSize_;
     outcome.outputWriteFailed = run_.output.writeFailure() != nullptr;

@@ -116,6 +116,10 @@ constexpr CatalogueEntry kCatalogue[] = {
      "(not logged one by one)."},
     {110, "Retrieval Cancelled!"},
     {111, "Retrieval Stopped!  The output could not be written."},
+    {112, "Warning:  Binary data, not text.  URL \"%s\" not converted."},
+    {113, "Warning:  File format not convertible.  URL \"%s\" not converted."},
+    {114, "Warning:  No text found.  URL \"%s\" not converted."},
+    {115, "Total URLs retrieved but not converted:  %lu"},
     {120, "Warning:  \"%s\" was redirected from https to http:  \"%s\""},
     {121, "The CA certificate file \"%s\" holds no certificate that can be read."},
 };

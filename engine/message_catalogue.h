@@ -97,6 +97,10 @@ enum MessageId : uint16_t {
     IdRefusalsSummary = 109,
     IdRetrievalCancelled = 110,
     IdRetrievalStopped = 111,
+    IdBinaryNotConverted = 112,
+    IdKindNotConverted = 113,
+    IdNoTextNotConverted = 114,
+    IdTotalNotConverted = 115,
     IdInsecureRedirection = 120,
     IdCaFileUnreadable = 121,
 };

@@ -37,7 +37,8 @@ struct RunOutcome {
     bool listFull = false;  // the list reached max_docs, so links were left out
     uint32_t retrieved = 0;
     uint32_t failures = 0;
-    uint32_t notTried = 0;  // listed URLs the run stopped before
+    uint32_t notConverted = 0;  // retrieved, but nothing of them written
+    uint32_t notTried = 0;      // listed URLs the run stopped before
     uint32_t destinationSize = 0;
     bool outputWriteFailed = false;  // a write failed, also while closing the output
 };

@@ -8,6 +8,14 @@
 
 namespace gtrx {
 
+// Why a converted document put nothing into the flat file.
+enum class EmptyDocument {
+    None,              // it wrote its record
+    Binary,            // its bytes are no text
+    KindNotConverted,  // a kind of document that is not converted (sound, PostScript...)
+    NoText,            // HTML without any text, say
+};
+
 struct JobSettings;
 struct RetrievalRun;
 
@@ -39,6 +47,11 @@ class RunOutput {
     // failed nothing more can be stored: convertDocument converts nothing
     // and the run stops. A failure while end closes the output counts too.
     virtual const Error* writeFailure() const = 0;
+
+    // Why the document of the last convertDocument that returned true wrote
+    // nothing into the flat file, or EmptyDocument::None when it wrote its
+    // record there.
+    virtual EmptyDocument emptyDocument() const = 0;
 
     // Closes everything begin opened. Must not throw.
     virtual void end() = 0;

@@ -102,18 +102,22 @@ bool TryParseUrl(UrlEntry& entry, uint8_t level, std::string_view text) {
 void ResolveUrl(UrlEntry& entry, uint8_t level, std::string_view reference, std::string_view base) {
     reference = SkipBlanks(reference);
     base = SkipBlanks(base);
-    try {
-        ParseUrl(entry, level, reference);
-        return;
-    } catch (const Error& e) {
-        if (e.kind() != ErrorKind::InvalidUrl) {
-            throw;
+    size_t colon = reference.find(':');
+    // Only "scheme://" can be absolute: most references of a page are not,
+    // and are not made to raise on the way.
+    if (colon != reference.npos && reference.substr(colon + 1, 2) == "//") {
+        try {
+            ParseUrl(entry, level, reference);
+            return;
+        } catch (const Error& e) {
+            if (e.kind() != ErrorKind::InvalidUrl) {
+                throw;
+            }
         }
     }
     ParseUrl(entry, level, base);
 
     std::string text;
-    size_t colon = reference.find(':');
     if (colon != reference.npos) {
         SchemeKind scheme = SchemeOfName(reference.substr(0, colon));
         if (scheme == SchemeUnknown) {
@@ -133,6 +137,19 @@ void ResolveUrl(UrlEntry& entry, uint8_t level, std::string_view reference, std:
         RaiseInvalid(entry, reference);
     }
     SetText(entry, std::move(text));
+}
+
+std::string ResolvedUrlText(std::string_view reference, std::string_view base) {
+    UrlEntry entry;
+    try {
+        ResolveUrl(entry, 0, reference, base);
+    } catch (const Error& error) {
+        if (error.kind() != ErrorKind::InvalidUrl) {
+            throw;
+        }
+        return {};
+    }
+    return entry.urlText;
 }
 
 }  // namespace gtrx

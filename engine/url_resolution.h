@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "engine/url_entry.h"
@@ -29,5 +30,9 @@ bool TryParseUrl(UrlEntry& entry, uint8_t level, std::string_view text);
 // control byte, and for an invalid base; the
 // entry is then left with SchemeUnknown and empty texts.
 void ResolveUrl(UrlEntry& entry, uint8_t level, std::string_view reference, std::string_view base);
+
+// The urlText ResolveUrl makes of reference and base; empty when it raises
+// InvalidUrl.
+std::string ResolvedUrlText(std::string_view reference, std::string_view base);
 
 }  // namespace gtrx

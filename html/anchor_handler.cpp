@@ -1,31 +1,47 @@
-// HtmlConverter's anchor handler: named anchors become jump destinations,
-// links jump links to listed documents or program links to the browser.
+// HtmlConverter's anchors and jump destinations: named anchors and element
+// identifiers become jump destinations, links jump links to listed
+// documents or program links to the browser. A BASE element gives the base
+// that links are resolved against.
 #include "html/html_converter.h"
 #include "html/tag_attributes.h"
+#include "html/text_util.h"
 
 namespace gtrx {
+namespace {
+
+// Whether "id" (in any case) occurs in text: most tags have no ID, and this
+// tells so without reading their attributes.
+bool MayNameAnId(std::string_view text) {
+    for (size_t at = 1; at < text.size(); ++at) {
+        if (AsciiUpper(text[at - 1]) == 'I' && AsciiUpper(text[at]) == 'D') {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 // An anchor, start or end, first closes a link still open: links do not
 // nest. The link state is set only once a JL or PL code is written, so that
 // every EL closes one. The document's header goes before the anchor's first
-// code, so that its note and jump destination never stand inside a link.
+// code, so that its note and jump destination never stand inside a link; an
+// anchor's own destinations go before its link.
 void HtmlConverter::handleAnchor(TagFlag flag, std::string_view text) {
-    if (anchorState_ == AnchorState::Link) {
-        emit(FlatFileCode::EL);
-    }
-    anchorState_ = AnchorState::None;
+    closeLink();
     if (flag != TagFlag::Start) {
         return;
     }
     AnchorAttributes anchor = ReadAnchor(text);
-    if (anchor.type == AnchorType::Name) {
-        anchorState_ = AnchorState::Name;
-        if (anchor.value) {
+    for (const std::optional<std::string>* place : {&anchor.name, &anchor.id}) {
+        if (*place && (place == &anchor.name || anchor.id != anchor.name)) {
             writeDocumentHeader();
-            emit(FlatFileCode::JD, JumpName(urlId_, *anchor.value));
+            emit(FlatFileCode::JD, JumpName(urlId_, **place));
+            anchorState_ = AnchorState::Name;
         }
-    } else if (anchor.type == AnchorType::Link && anchor.value) {
-        writeLink(*anchor.value);
+    }
+    if (anchor.href) {
+        writeLink(TrimmedAsciiSpace(*anchor.href));
     }
 }
 
@@ -33,6 +49,9 @@ void HtmlConverter::handleAnchor(TagFlag flag, std::string_view text) {
 // document jumps to that document (and its anchor); any other link starts
 // the browser, when one is set, on its URL.
 void HtmlConverter::writeLink(std::string_view value) {
+    if (value.empty()) {
+        return;
+    }
     if (value.front() == '#') {
         writeDocumentHeader();
         emit(FlatFileCode::JL, JumpName(urlId_, value.substr(1)));
@@ -40,7 +59,7 @@ void HtmlConverter::writeLink(std::string_view value) {
         return;
     }
     size_t hash = value.find('#');
-    std::string_view urlPart = value.substr(0, hash);
+    std::string urlPart = againstBase(value.substr(0, hash));
     std::string_view fragment = hash == std::string_view::npos ? "" : value.substr(hash + 1);
     uint8_t linkLevel = level_ == UINT8_MAX ? level_ : level_ + 1;
     ConversionRun::Link link = run_.resolveLink(linkLevel, urlPart, url_, settings_.expansion == 1);
@@ -60,6 +79,61 @@ void HtmlConverter::writeLink(std::string_view value) {
         emit(FlatFileCode::PL, CodeString(settings_.browser) + " " + CommandLineUrl(url));
         anchorState_ = AnchorState::Link;
     }
+}
+
+void HtmlConverter::closeLink() {
+    if (anchorState_ == AnchorState::Link) {
+        emit(FlatFileCode::EL);
+        writePendingDestinations();
+    }
+    anchorState_ = AnchorState::None;
+}
+
+// Any element's ID is a place that fragment links reach, as a named anchor
+// is.
+void HtmlConverter::handleIdentifier(std::string_view text) {
+    if (!MayNameAnId(text)) {
+        return;
+    }
+    std::optional<std::string> id = AttributeValue("ID", text);
+    if (id && !id->empty()) {
+        writeDestination(*id);
+    }
+}
+
+void HtmlConverter::writeDestination(std::string_view fragment) {
+    if (headerPending_ || anchorState_ == AnchorState::Link) {
+        pendingDestinations_.emplace_back(fragment);
+    } else {
+        emit(FlatFileCode::JD, JumpName(urlId_, fragment));
+    }
+}
+
+void HtmlConverter::writePendingDestinations() {
+    for (const std::string& fragment : pendingDestinations_) {
+        emit(FlatFileCode::JD, JumpName(urlId_, fragment));
+    }
+    pendingDestinations_.clear();
+}
+
+// The first BASE with an HREF counts. Links and images are resolved against
+// it, while what they may reach is still judged by the document's own URL.
+void HtmlConverter::handleBase(std::string_view text) {
+    if (!base_.empty()) {
+        return;
+    }
+    if (std::optional<std::string> href = AttributeValue("HREF", text)) {
+        std::string_view reference = TrimmedAsciiSpace(*href);
+        base_ = run_.absoluteUrl(reference.substr(0, reference.find('#')), url_);
+    }
+}
+
+std::string HtmlConverter::againstBase(std::string_view reference) {
+    if (base_.empty()) {
+        return std::string(reference);
+    }
+    std::string absolute = run_.absoluteUrl(reference, base_);
+    return absolute.empty() ? std::string(reference) : absolute;
 }
 
 }  // namespace gtrx

@@ -1,22 +1,24 @@
-// Forward reading of a file through a fixed buffer.
+// Forward reading of a document, decoded to UTF-8, through fixed buffers.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
 #include "foundation/file.h"
+#include "html/charset_decoder.h"
 
 namespace gtrx {
 
-// Reads an open file byte by byte without a system call per byte, and can
-// look a few bytes ahead without consuming them. Memory stays fixed whatever
-// the file's size. The file must outlive the reader and is read from its
-// current position on. Read failures raise Error FileRead.
+// Reads an open file in its character set and hands it out as UTF-8, byte
+// by byte without a system call per byte, and can look a few bytes ahead
+// without consuming them. Memory stays fixed whatever the file's size. The
+// file must outlive the reader and is read from its current position on.
+// Read failures raise Error FileRead.
 class ByteReader {
   public:
     static constexpr size_t kMaxLookAhead = 16;
 
-    explicit ByteReader(File& file) : file_(file) {}
+    ByteReader(File& file, const Charset& charset) : file_(file), decoder_(charset) {}
     ByteReader(const ByteReader&) = delete;
     ByteReader& operator=(const ByteReader&) = delete;
 
@@ -28,22 +30,44 @@ class ByteReader {
         return static_cast<unsigned char>(buffer_[begin_++]);
     }
 
+    // The next byte without consuming it, or -1 at the end of the file.
+    int peek() {
+        if (begin_ == end_ && !refill(1)) {
+            return -1;
+        }
+        return static_cast<unsigned char>(buffer_[begin_]);
+    }
+
     // Whether the coming bytes are exactly bytes (at most kMaxLookAhead of
     // them); consumes nothing.
     bool comingBytesAre(std::string_view bytes);
+    // The same, comparing ASCII letters ignoring case.
+    bool comingBytesAreIgnoringCase(std::string_view bytes);
 
     // Consumes count bytes that comingBytesAre() has just seen.
     void skip(size_t count) { begin_ += count; }
 
+    // Moves up to size bytes into out, never cutting a UTF-8 character when
+    // size allows a whole one; returns how many, 0 at the end of the file.
+    size_t read(char* out, size_t size);
+
   private:
     // Makes at least wanted bytes available unless the file ends first.
     bool refill(size_t wanted);
+    // Reads more of the file behind the undecoded bytes; false at its end.
+    bool readRaw();
 
     File& file_;
-    char buffer_[64 * 1024];
+    CharsetDecoder decoder_;
+    // The file's bytes not yet decoded. A third of the decoded buffer, so
+    // that decoding a full block always fits.
+    char raw_[16 * 1024];
+    size_t rawBegin_ = 0;
+    size_t rawEnd_ = 0;
+    bool fileEnded_ = false;
+    char buffer_[64 * 1024];  // decoded bytes not yet handed out
     size_t begin_ = 0;
     size_t end_ = 0;
-    bool fileEnded_ = false;
 };
 
 }  // namespace gtrx

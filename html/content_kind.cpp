@@ -2,6 +2,7 @@
 
 #include "foundation/error.h"
 #include "foundation/file.h"
+#include "html/charset_decoder.h"
 #include "html/text_util.h"
 
 namespace gtrx {
@@ -28,8 +29,53 @@ std::string_view MediaType(std::string_view contentType) {
     return contentType;
 }
 
-bool IsTextByte(unsigned char c) {
-    return (c >= 0x20 && c <= 0x7E) || c == '\t' || c == '\n' || c == '\r';
+// The images the converter places, by their signatures: without a content
+// type (file and Gopher URLs) they would otherwise count as binary data.
+std::optional<ContentKind> ImageKindOf(std::string_view head) {
+    if (head.starts_with("GIF87a") || head.starts_with("GIF89a")) {
+        return ContentKind::Gif;
+    }
+    if (head.starts_with("\xFF\xD8\xFF")) {
+        return ContentKind::Jpeg;
+    }
+    if (head.starts_with(std::string_view("II*\0", 4)) ||
+        head.starts_with(std::string_view("MM\0*", 4))) {
+        return ContentKind::Tiff;
+    }
+    return std::nullopt;
+}
+
+// Text holds next to no control characters; tabs, line ends and form feeds
+// are layout.
+bool IsControlByte(unsigned char c) {
+    return (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || c == 0x7F;
+}
+
+// A NUL byte, or more than one byte in twenty a control character.
+bool LooksBinary(std::string_view head) {
+    size_t controls = 0;
+    for (unsigned char c : head) {
+        if (c == 0) {
+            return true;
+        }
+        controls += IsControlByte(c) ? 1 : 0;
+    }
+    return controls * 20 > head.size();
+}
+
+// UTF-16 text, which is full of NUL bytes, is recognised by its byte-order
+// mark and looked at decoded.
+std::string DecodedHead(std::string_view head) {
+    size_t markLength = 0;
+    std::optional<Charset> marked = CharsetOfByteOrderMark(head, &markLength);
+    if (!marked || marked->encoding == Encoding::Utf8) {
+        return std::string(head);
+    }
+    std::string decoded(head.size() * 2 + CharsetDecoder::kOutputSlack, '\0');
+    CharsetDecoder decoder(*marked);
+    size_t consumed = 0;
+    decoded.resize(decoder.decode(head, decoded.data(), decoded.size(), true, &consumed));
+    return decoded;
 }
 
 bool LooksLikeHtml(std::string_view head) {
@@ -67,11 +113,13 @@ ContentKind SniffContentKind(const std::string& path) {
     } catch (const Error&) {
         return ContentKind::Unreadable;
     }
-    std::string_view head(buffer, length);
-    for (unsigned char c : head) {
-        if (!IsTextByte(c)) {
-            return ContentKind::NonText;
-        }
+    if (std::optional<ContentKind> image = ImageKindOf(std::string_view(buffer, length))) {
+        return *image;
+    }
+    std::string decoded = DecodedHead(std::string_view(buffer, length));
+    std::string_view head = decoded;
+    if (LooksBinary(head)) {
+        return ContentKind::NonText;
     }
     if (LooksLikeHtml(head)) {
         return ContentKind::Html;

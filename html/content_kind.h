@@ -29,11 +29,14 @@ enum class ContentKind : uint32_t {
 // "text/html; charset=utf-8" is Html.
 std::optional<ContentKind> ContentKindOfType(std::string_view contentType);
 
-// Looks at the first 512 bytes of the file at path: NonText when one is
-// neither printable ASCII nor tab, line feed or carriage return; Html when
-// "<H", "<TITLE" or "<BODY" (in any case) begins before the last six bytes
-// read; PostScript when more than three bytes begin "%!"; else PlainText.
-// Unreadable when the file cannot be opened or read.
+// Looks at the first 512 bytes of the file at path: Gif, Jpeg or Tiff when
+// they begin with that format's signature; else (decoded first when a
+// UTF-16 byte-order mark starts them) NonText when they hold a NUL byte or
+// more than one control character in twenty (bytes above 127 are text in
+// some character set); Html when "<H", "<TITLE" or "<BODY" (in any case)
+// begins before the last six bytes; PostScript when more than three bytes
+// begin "%!"; else PlainText. Unreadable when the file cannot be opened or
+// read.
 ContentKind SniffContentKind(const std::string& path);
 
 }  // namespace gtrx

@@ -25,6 +25,11 @@ class ConversionRun {
     virtual Link resolveLink(uint8_t level, std::string_view reference, std::string_view base,
                              bool follow) = 0;
 
+    // The absolute URL of reference (without fragment) found in the document
+    // whose absolute URL is base, as resolveLink makes it; empty when the
+    // reference is invalid. Lists nothing.
+    virtual std::string absoluteUrl(std::string_view reference, std::string_view base) = 0;
+
     // Lets the user interface handle its pending messages; true once the
     // user has confirmed Cancel.
     virtual bool pumpStatusMessages() = 0;

@@ -4,6 +4,8 @@
 
 #include "flatfile/image_objects.h"
 #include "foundation/field_text.h"
+#include "html/utf8.h"
+#include "html/windows_1252.h"
 #include "platform/text_metrics.h"
 
 namespace gtrx {
@@ -18,6 +20,23 @@ constexpr int kNoteExtraHeight = 800;
 
 bool IsPrintableAscii(unsigned char c) {
     return c >= 0x20 && c <= 0x7E && c != '<';
+}
+
+// text with each byte that escaped() picks written "%XX".
+template <typename Pick>
+std::string PercentEncoded(std::string_view text, Pick escaped) {
+    std::string encoded;
+    encoded.reserve(text.size());
+    for (unsigned char c : text) {
+        if (escaped(c)) {
+            char escape[4];
+            std::snprintf(escape, sizeof escape, "%%%02X", c);
+            encoded += escape;
+        } else {
+            encoded += static_cast<char>(c);
+        }
+    }
+    return encoded;
 }
 
 }  // namespace
@@ -66,48 +85,30 @@ bool HtmlConverter::convert() {
 std::string HtmlConverter::JumpName(uint32_t urlId, std::string_view fragment) {
     char number[16];
     std::snprintf(number, sizeof number, "%05u#", urlId);
-    return number + CodeString(fragment);
+    return number + PercentEncoded(fragment, [](unsigned char c) { return c == '"' || c >= 0x80; });
 }
 
 std::string HtmlConverter::CodeString(std::string_view text) {
-    std::string quoted;
-    quoted.reserve(text.size());
-    for (char c : text) {
-        if (c == '"') {
-            quoted += "%22";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted;
+    return PercentEncoded(text, [](unsigned char c) { return c == '"'; });
 }
 
 std::string HtmlConverter::CommandLineUrl(std::string_view url) {
-    std::string encoded;
-    encoded.reserve(url.size());
-    for (unsigned char c : url) {
-        if (c <= 0x20 || c == 0x7F || c == '"') {
-            char escape[4];
-            std::snprintf(escape, sizeof escape, "%%%02X", c);
-            encoded += escape;
-        } else {
-            encoded += static_cast<char>(c);
-        }
-    }
-    return encoded;
+    return PercentEncoded(url, [](unsigned char c) { return c <= 0x20 || c >= 0x7F || c == '"'; });
+}
+
+Charset HtmlConverter::documentCharset() const {
+    return DocumentCharset(std::string(FieldText(fetch_.resultFile)), FieldText(fetch_.contentType),
+                           contentKind_ == ContentKind::Html);
 }
 
 bool HtmlConverter::convertHtml() {
-    tokenizer_ = std::make_unique<HtmlTokenizer>(input_);
+    tokenizer_ = std::make_unique<HtmlTokenizer>(input_, documentCharset());
     bool started = tokenizer_->start();
     HtmlToken token;
     while (started && tokenizer_->next(token) && dispatch(token, tokenizer_->text())) {
     }
     // A link left open would take in the next document's record.
-    if (anchorState_ == AnchorState::Link) {
-        emit(FlatFileCode::EL);
-        anchorState_ = AnchorState::None;
-    }
+    closeLink();
     tokenizer_.reset();
     return started;
 }
@@ -118,14 +119,19 @@ bool HtmlConverter::dispatch(const HtmlToken& token, std::string_view text) {
     } else if (token.kind == ElementKind::Comment) {
         handleComment(text);
     } else {
+        if (token.kind == ElementKind::Base && token.endFlag == TagFlag::Start) {
+            handleBase(text);
+        }
         switch (token.group) {
             case ElementGroup::Anchor:
                 handleAnchor(token.endFlag, text);
                 break;
             case ElementGroup::Block:
+                spacePending_ = false;
                 handleBlock(token.kind, token.endFlag, text);
                 break;
             case ElementGroup::List:
+                spacePending_ = false;
                 handleList(token.kind, token.endFlag);
                 break;
             case ElementGroup::CharacterStyle:
@@ -138,8 +144,13 @@ bool HtmlConverter::dispatch(const HtmlToken& token, std::string_view text) {
                 handleEntity(text);
                 break;
             case ElementGroup::Form:
+                spacePending_ = false;
+                break;
             case ElementGroup::None:
                 break;
+        }
+        if (token.endFlag == TagFlag::Start && token.group != ElementGroup::Anchor) {
+            handleIdentifier(text);
         }
     }
     return !run_.pumpStatusMessages();
@@ -183,6 +194,8 @@ void HtmlConverter::writeDocumentHeader() {
     writer_.writeText("URL ID: " + ownName);
     emit(FlatFileCode::NT, NoteRecord{2});
     emit(FlatFileCode::JD, ownName);
+    documentWritten_ = true;
+    writePendingDestinations();
 }
 
 // Starts a record and restates the character styles, centring and line
@@ -207,8 +220,9 @@ void HtmlConverter::recordBreak(std::string_view name) {
 }
 
 // Document text: "<" doubled, tabs, line feeds and form feeds as layout
-// codes when asked, and every other byte that is not printable ASCII as a
-// character code.
+// codes when asked, every other ASCII byte that is not printable as a
+// character code, and characters beyond ASCII as Windows-1252 codes or
+// their stand-ins.
 void HtmlConverter::writeDocumentText(std::string_view text, ControlBytes control) {
     size_t runStart = 0;
     for (size_t i = 0; i <= text.size(); ++i) {
@@ -221,9 +235,15 @@ void HtmlConverter::writeDocumentText(std::string_view text, ControlBytes contro
             break;
         }
         unsigned char c = text[i];
-        if (c == '<') {
+        uint32_t cp;
+        size_t length;
+        if (c >= 0x80 && (length = DecodeUtf8(text.substr(i), &cp)) > 0) {
+            writeCharacter(cp);
+            i += length - 1;
+            runStart = i + 1;
+        } else if (c == '<') {
             writer_.writeText("<<");
-        } else if (control == ControlBytes::AsCharacterCodes) {
+        } else if (c >= 0x80 || control == ControlBytes::AsCharacterCodes) {
             emit(FlatFileCode::CH, c);
         } else if (c == '\t') {
             emit(FlatFileCode::TB);
@@ -236,6 +256,28 @@ void HtmlConverter::writeDocumentText(std::string_view text, ControlBytes contro
             emit(FlatFileCode::RD);
         } else {
             emit(FlatFileCode::CH, c);
+        }
+    }
+}
+
+void HtmlConverter::writeCharacter(uint32_t cp) {
+    int byte = UnicodeToWindows1252(cp);
+    if (byte >= 0) {
+        emit(FlatFileCode::CH, byte);
+    } else {
+        writeFallback(Windows1252Fallback(cp));
+    }
+}
+
+// A stand-in is printable ASCII and Windows-1252 letters.
+void HtmlConverter::writeFallback(std::string_view fallback) {
+    for (unsigned char c : fallback) {
+        if (c >= 0x80) {
+            emit(FlatFileCode::CH, c);
+        } else if (c == '<') {
+            writer_.writeText("<<");
+        } else {
+            writer_.writeChar(c);
         }
     }
 }

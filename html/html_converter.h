@@ -11,6 +11,7 @@
 #include "flatfile/byte_sink.h"
 #include "flatfile/flat_file_writer.h"
 #include "foundation/file.h"
+#include "html/character_set.h"
 #include "html/content_kind.h"
 #include "html/conversion_run.h"
 #include "html/html_token.h"
@@ -26,7 +27,9 @@ struct ImageAttributes;
 // type it does not know, from the file's first bytes) and appends the
 // document to the flat file: HTML token by token, plain text line by line,
 // GIF, TIFF and JPEG documents as image objects whose file it moves beside
-// the flat file; other kinds write nothing. Every document record starts,
+// the flat file; other kinds write nothing. Text is read in the document's
+// character set and written in the flat file's, Windows-1252, with readable
+// stand-ins for the characters that has not. Every document record starts,
 // before its first text or anchor, with a note naming its URL and its own jump
 // destination. Inline images are placed as objects too: retrieved through the
 // run, else the placeholder "DEFAULT.BMP" of the program's directory, else
@@ -55,21 +58,26 @@ class HtmlConverter {
     bool convert();
 
     ContentKind contentKind() const { return contentKind_; }
+    // Whether convert() put the document's record (its note and jump
+    // destination) into the flat file; a document without any text has none.
+    bool wroteDocument() const { return documentWritten_; }
     // Bytes of the image files this document placed beside the flat file.
     uint32_t imageBytes() const { return imageBytes_; }
 
     // "%05lu#%s": the name of a place in the infobase. An empty fragment
-    // names the document itself. Double quotes in the fragment are written
-    // "%22", as in CodeString.
+    // names the document itself. Double quotes and bytes from 0x80 up in the
+    // fragment are written "%XX", so that no name ends the code's string and
+    // a link's "#caf%C3%A9" reaches the place a document names "caf\xC3\xA9".
     static std::string JumpName(uint32_t urlId, std::string_view fragment);
 
     // text with every double quote written "%22": a code's quoted string
     // ends at the first quote, so document data must not carry one into it.
     static std::string CodeString(std::string_view text);
 
-    // url with every byte up to 0x20, 0x7F and the double quote written
-    // "%XX": a program link hands the URL to the browser as one argument, so
-    // no byte of it may split the command line or end the code's string.
+    // url with every byte up to 0x20, from 0x7F up and the double quote
+    // written "%XX": a program link hands the URL to the browser as one
+    // argument, so no byte of it may split the command line or end the
+    // code's string, and the flat file's character set is not UTF-8.
     static std::string CommandLineUrl(std::string_view url);
 
   private:
@@ -89,6 +97,7 @@ class HtmlConverter {
     bool convertHtml();
     bool convertPlainText();
     void writePlainTextBlock(std::string_view block);
+    Charset documentCharset() const;
 
     // One token to its handler; false when the user cancelled.
     bool dispatch(const HtmlToken& token, std::string_view text);
@@ -99,7 +108,12 @@ class HtmlConverter {
     // How writeDocumentText writes tabs, line feeds and form feeds: as the
     // layout they stand for, or as character codes like other control bytes.
     enum class ControlBytes { AsLayout, AsCharacterCodes };
+    // Text is UTF-8; a byte that is no part of a UTF-8 character stands for
+    // itself, as a Windows-1252 byte.
     void writeDocumentText(std::string_view text, ControlBytes control = ControlBytes::AsLayout);
+    // One character beyond ASCII, as its Windows-1252 code or its stand-in.
+    void writeCharacter(uint32_t cp);
+    void writeFallback(std::string_view fallback);
     void emit(FlatFileCode kind, const CodeArgument& argument = {}) {
         writer_.emit(kind, argument);
     }
@@ -109,6 +123,16 @@ class HtmlConverter {
     void handleComment(std::string_view text);
     void handleAnchor(TagFlag flag, std::string_view text);
     void writeLink(std::string_view value);
+    void closeLink();
+    // A jump destination in the document; held back while the header is
+    // pending or a link is open, as none may stand before the one or inside
+    // the other.
+    void writeDestination(std::string_view fragment);
+    void writePendingDestinations();
+    void handleIdentifier(std::string_view text);
+    void handleBase(std::string_view text);
+    // reference resolved against the document's BASE when it has one.
+    std::string againstBase(std::string_view reference);
     void handleBlock(ElementKind kind, TagFlag flag, std::string_view text);
     void startPreformatted(std::string_view text);
     void endPreformatted();
@@ -127,6 +151,7 @@ class HtmlConverter {
     void convertImageDocument(std::string_view extension, uint32_t type);
     void addImageBytes(uint64_t bytes);
     void handleEntity(std::string_view text);
+    void writeReferencedCharacter(uint32_t cp, bool numeric);
 
     const JobSettings& settings_;
     ConversionRun& run_;
@@ -135,6 +160,7 @@ class HtmlConverter {
     const uint32_t urlId_;
     const uint32_t objectCopy_;  // copy flag of the objects written
     std::string url_;            // the document's absolute URL, from fetch
+    std::string base_;           // its BASE HREF made absolute; empty when none
     std::string destinationDirectory_;
     uint32_t imageBytes_ = 0;
     ContentKind contentKind_;
@@ -143,6 +169,12 @@ class HtmlConverter {
     std::unique_ptr<HtmlTokenizer> tokenizer_;  // while HTML is converted
 
     bool headerPending_ = false;
+    bool documentWritten_ = false;
+    // Line ends after an inline element, owed as a space to the text that
+    // follows unless a block comes first.
+    bool spacePending_ = false;
+    // Element identifiers met before the document's header, written after it.
+    std::vector<std::string> pendingDestinations_;
     AnchorState anchorState_ = AnchorState::None;
     uint8_t styleFlags_ = 0;
     uint16_t preformattedDepth_ = 0;

@@ -55,6 +55,10 @@ enum class ElementKind : uint32_t {
     Option = 63,
     Select = 64,
     Textarea = 65,
+    // Tags of today's HTML the converter needs to know, beyond the table's.
+    Script = 66,
+    Style = 67,
+    Base = 68,
 };
 
 // Which handler of the converter a token goes to.

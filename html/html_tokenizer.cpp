@@ -4,6 +4,7 @@
 
 #include "html/tag_table.h"
 #include "html/text_util.h"
+#include "html/utf8.h"
 
 namespace gtrx {
 
@@ -15,6 +16,11 @@ bool HtmlTokenizer::start() {
 bool HtmlTokenizer::next(HtmlToken& token) {
     previous_ = current_;
     current_ = {};
+    if (!endOfInput_ && !runContinues_) {
+        skipLineEndsAfterTag();
+        skipRawText();
+        endOfInput_ = lookahead_ < 0;
+    }
     if (endOfInput_) {
         length_ = 0;
         token = current_;
@@ -30,9 +36,10 @@ bool HtmlTokenizer::next(HtmlToken& token) {
             return true;
         }
         first_ = lookahead_;
+        tag_ = first_ == '<' && opensTag();
     }
     collect();
-    if (first_ == '<' || (first_ == '&' && !textRun_ && isEntityReference())) {
+    if (tag_ || (first_ == '&' && !textRun_ && isEntityReference())) {
         finishTagOrEntity();
     } else {
         current_ = {ElementKind::Text, ElementGroup::None, TagFlag::NotTag};
@@ -45,6 +52,46 @@ bool HtmlTokenizer::next(HtmlToken& token) {
 bool HtmlTokenizer::advance() {
     lookahead_ = reader_.next();
     return lookahead_ >= 0;
+}
+
+// The line ends after a block, list or form element are layout of the HTML
+// source outside preformatted text. Inside, they are text, except the one
+// that follows the PRE start tag itself. After other tags and references
+// they separate words, as any white space does.
+void HtmlTokenizer::skipLineEndsAfterTag() {
+    LineEnds lineEnds = lineEndsAfterToken_;
+    lineEndsAfterToken_ = LineEnds::Keep;
+    if (lineEnds == LineEnds::DropOne) {
+        if (lookahead_ == '\r') {
+            advance();
+        }
+        if (lookahead_ == '\n') {
+            advance();
+        }
+        return;
+    }
+    while (lineEnds == LineEnds::DropAll && !preformatted_ &&
+           (lookahead_ == '\r' || lookahead_ == '\n')) {
+        advance();
+    }
+}
+
+// Scripts and style sheets run to their end tag whatever they hold.
+void HtmlTokenizer::skipRawText() {
+    if (rawTextEnd_.empty()) {
+        return;
+    }
+    std::string_view endTag = rawTextEnd_;
+    rawTextEnd_ = {};
+    while (lookahead_ >= 0 && !(lookahead_ == '<' && reader_.comingBytesAreIgnoringCase(endTag))) {
+        advance();
+    }
+}
+
+// A "<" opens a tag only before a letter, "/", "!" or "?".
+bool HtmlTokenizer::opensTag() {
+    int c = reader_.peek();
+    return c >= 0 && (IsAsciiLetter(c) || c == '/' || c == '!' || c == '?');
 }
 
 void HtmlTokenizer::beginToken() {
@@ -60,6 +107,7 @@ void HtmlTokenizer::resumeTextRun() {
     std::memmove(text_, text_ + carryOffset_, carryLength_);
     length_ = carryLength_;
     first_ = length_ > 0 ? static_cast<unsigned char>(text_[0]) : lookahead_;
+    tag_ = false;
     inQuote_ = carryInQuote_;
     textRun_ = true;
     stoppedAtTerminator_ = false;
@@ -98,8 +146,10 @@ bool HtmlTokenizer::skipOneComment() {
 }
 
 // Appends the lookahead and reads on until a character that begins a token
-// ("<", "&") or ends one (";", ">"), or the end of the input. Inside double
-// quotes only "<" and ">" stop the run.
+// or ends one, or the end of the input. A tag ends at ">" and is
+// interrupted by "<". Text and references end at ";" and ">" and are
+// interrupted by "<" and "&"; inside double quotes only "<" and ">" stop
+// them.
 void HtmlTokenizer::collect() {
     for (;;) {
         if (!append(lookahead_) && splitOverlongText()) {
@@ -107,6 +157,12 @@ void HtmlTokenizer::collect() {
         }
         if (!advance()) {
             return;
+        }
+        if (tag_) {
+            if (collectTag()) {
+                return;
+            }
+            continue;
         }
         if (inQuote_) {
             if (lookahead_ != '"' && lookahead_ != '<' && lookahead_ != '>') {
@@ -127,6 +183,15 @@ void HtmlTokenizer::collect() {
     }
 }
 
+// Whether the lookahead ends the tag being collected.
+bool HtmlTokenizer::collectTag() {
+    if (lookahead_ == '>') {
+        stoppedAtTerminator_ = true;
+        return true;
+    }
+    return lookahead_ == '<';
+}
+
 bool HtmlTokenizer::append(int c) {
     if (length_ >= kTextCapacity) {
         return false;
@@ -136,10 +201,11 @@ bool HtmlTokenizer::append(int c) {
 }
 
 // The text is full and the run goes on. A text run ends this token after its
-// last white space and carries the rest into the next one; a tag is cut and
-// the rest of it dropped. Returns whether the token ends here.
+// last white space (else at the last character that fits whole) and carries
+// the rest into the next one; a tag is cut and the rest of it dropped.
+// Returns whether the token ends here.
 bool HtmlTokenizer::splitOverlongText() {
-    if (first_ == '<') {
+    if (tag_) {
         return false;
     }
     size_t cut = length_;
@@ -150,7 +216,14 @@ bool HtmlTokenizer::splitOverlongText() {
         if (first_ == '&' && !textRun_) {
             return false;  // a reference without white space: cut like a tag
         }
+        auto continues = [this](size_t at) {
+            int c = at < length_ ? static_cast<unsigned char>(text_[at]) : lookahead_;
+            return c >= 0 && IsUtf8Continuation(static_cast<unsigned char>(c));
+        };
         cut = length_;
+        while (cut > 1 && continues(cut)) {
+            --cut;
+        }
     }
     runContinues_ = true;
     carryInQuote_ = inQuote_;
@@ -173,18 +246,27 @@ bool HtmlTokenizer::isEntityReference() const {
 }
 
 // Takes in the ">" or ";" that ended a tag or reference (a "<" or "&" that
-// interrupted it begins the next token instead), drops the line ends after
-// it and classifies it.
+// interrupted it begins the next token instead) and classifies it. The next
+// call deals with what follows: line ends, and the contents of a SCRIPT or
+// STYLE element.
 void HtmlTokenizer::finishTagOrEntity() {
     if (stoppedAtTerminator_) {
         append(lookahead_);
         advance();
     }
-    while (lookahead_ == '\r' || lookahead_ == '\n') {
-        advance();
-    }
     tidyTagText();
     current_ = ClassifyTag(text());
+    lineEndsAfterToken_ = IsLayoutGroup(current_.group) ? LineEnds::DropAll : LineEnds::Keep;
+    if (current_.endFlag == TagFlag::Start) {
+        if (current_.kind == ElementKind::Pre) {
+            lineEndsAfterToken_ = LineEnds::DropOne;
+        }
+        if (current_.kind == ElementKind::Script) {
+            rawTextEnd_ = "/SCRIPT";
+        } else if (current_.kind == ElementKind::Style) {
+            rawTextEnd_ = "/STYLE";
+        }
+    }
 }
 
 void HtmlTokenizer::tidyTagText() {

@@ -6,22 +6,32 @@
 
 #include "foundation/file.h"
 #include "html/byte_reader.h"
+#include "html/character_set.h"
 #include "html/html_token.h"
 
 namespace gtrx {
 
-// A pull tokenizer over an open file: each next() yields one token, its text
-// available through text() until the following call. It never builds a tree
-// or checks nesting. Comments ("<!-- ... -->") are skipped. Memory is fixed:
-// a token's text holds at most kTextCapacity bytes. A tag or entity reference
-// longer than that is cut; a longer run of text is handed out in pieces, cut
-// after its last white space where it has any, so that no byte is lost.
-// Read failures raise Error FileRead. The file must outlive the tokenizer.
+// A pull tokenizer over an open file, decoded from charset into UTF-8: each
+// next() yields one token, its text available through text() until the
+// following call. It never builds a tree or checks nesting. Comments
+// ("<!-- ... -->") are skipped, and so are the contents of SCRIPT and STYLE
+// elements, which are no document text. A "<" that cannot open a tag (one
+// followed by a blank, a digit or "=") is text. A tag runs to its ">"; a "<"
+// interrupts it. Line ends right after a block, list or form element are
+// dropped, except inside preformatted text (setPreformatted), where only the
+// one right after the PRE start tag is; after other tags and references they
+// are text, the white space between words.
+//
+// Memory is fixed: a token's text holds at most kTextCapacity bytes. A tag
+// or entity reference longer than that is cut; a longer run of text is
+// handed out in pieces, cut after its last white space where it has any and
+// never inside a character, so that no byte is lost. Read failures raise
+// Error FileRead. The file must outlive the tokenizer.
 class HtmlTokenizer {
   public:
     static constexpr size_t kTextCapacity = 1023;
 
-    explicit HtmlTokenizer(File& input) : reader_(input) {}
+    explicit HtmlTokenizer(File& input, const Charset& charset = {}) : reader_(input, charset) {}
     HtmlTokenizer(const HtmlTokenizer&) = delete;
     HtmlTokenizer& operator=(const HtmlTokenizer&) = delete;
 
@@ -41,13 +51,21 @@ class HtmlTokenizer {
     // feeds turned into spaces and carriage returns and tabs removed.
     std::string_view text() const { return std::string_view(text_, length_); }
 
+    // Whether the tokens to come stand inside preformatted text, where the
+    // line ends after tags are text.
+    void setPreformatted(bool inside) { preformatted_ = inside; }
+
   private:
     bool advance();
+    void skipLineEndsAfterTag();
+    void skipRawText();
     bool skipComments();
     bool skipOneComment();
+    bool opensTag();
     void beginToken();
     void resumeTextRun();
     void collect();
+    bool collectTag();
     bool append(int c);
     bool splitOverlongText();
     bool isEntityReference() const;
@@ -63,6 +81,7 @@ class HtmlTokenizer {
     size_t length_ = 0;
     // State of the token being collected.
     int first_ = -1;
+    bool tag_ = false;
     bool inQuote_ = false;
     bool stoppedAtTerminator_ = false;
     bool textRun_ = false;  // part of a text run that was too long for one token
@@ -72,6 +91,13 @@ class HtmlTokenizer {
     bool carryInQuote_ = false;
     size_t carryOffset_ = 0;
     size_t carryLength_ = 0;
+    // What the last token leaves for the next call to deal with.
+    enum class LineEnds { Keep, DropOne, DropAll };
+    LineEnds lineEndsAfterToken_ = LineEnds::Keep;
+    // Once a SCRIPT or STYLE start tag was read, what follows the "<" of its
+    // end tag ("/SCRIPT", "/STYLE"); empty otherwise.
+    std::string_view rawTextEnd_;
+    bool preformatted_ = false;
 };
 
 }  // namespace gtrx

@@ -62,7 +62,8 @@ bool HtmlConverter::placeRetrievedImage(const ImageAttributes& image) {
     }
     std::string path = ReserveImageFileName(destinationDirectory_);
     bool foundBefore = false;
-    if (path.empty() || !run_.retrieveInlineImage(level_, reference, url_, &foundBefore, path)) {
+    if (path.empty() ||
+        !run_.retrieveInlineImage(level_, againstBase(reference), url_, &foundBefore, path)) {
         return false;
     }
     uint64_t size = 0;

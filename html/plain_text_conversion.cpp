@@ -1,9 +1,12 @@
 // The plain-text conversion of HtmlConverter: lines joined into paragraphs.
 #include <algorithm>
+#include <memory>
 
 #include "foundation/field_text.h"
+#include "html/byte_reader.h"
 #include "html/html_converter.h"
 #include "html/text_util.h"
+#include "html/utf8.h"
 
 namespace gtrx {
 namespace {
@@ -18,6 +21,13 @@ bool IsSpaceAt(std::string_view block, size_t at) {
     return at < block.size() && IsAsciiSpace(static_cast<unsigned char>(block[at]));
 }
 
+// Where the character after the one at at begins.
+size_t NextCharacter(std::string_view block, size_t at) {
+    uint32_t cp;
+    size_t length = at < block.size() ? DecodeUtf8(block.substr(at), &cp) : 0;
+    return at + (length > 0 ? length : 1);
+}
+
 }  // namespace
 
 bool HtmlConverter::convertPlainText() {
@@ -27,9 +37,10 @@ bool HtmlConverter::convertPlainText() {
         writeDocumentText(FieldText(fetch_.nativeFileName));
         emit(FlatFileCode::RD);
     }
+    auto reader = std::make_unique<ByteReader>(input_, documentCharset());
     char buffer[kBlockSize];
     for (;;) {
-        size_t length = input_.read(buffer, sizeof buffer);
+        size_t length = reader->read(buffer, sizeof buffer);
         if (length == 0 || run_.pumpStatusMessages()) {
             break;
         }
@@ -51,19 +62,20 @@ void HtmlConverter::writePlainTextBlock(std::string_view block) {
         emit(FlatFileCode::CR);
         size_t next = lineFeed + 1;
         bool paragraphEnd = false;
+        size_t second = NextCharacter(block, next);
         if (IsAt(block, next, '\n')) {
             for (; IsAt(block, next, '\n'); ++next) {
                 emit(FlatFileCode::CR);
             }
             paragraphEnd = true;
         } else if (IsAt(block, next, '\t') ||
-                   (IsAt(block, next + 1, ' ') && IsAt(block, next + 2, ' ') &&
-                    IsAt(block, next + 3, ' '))) {
+                   (IsAt(block, second, ' ') && IsAt(block, second + 1, ' ') &&
+                    IsAt(block, second + 2, ' '))) {
             paragraphEnd = true;
         }
         if (paragraphEnd) {
             emit(FlatFileCode::RD);
-        } else if (!IsSpaceAt(block, next + 1)) {
+        } else if (!IsSpaceAt(block, second)) {
             writer_.writeText(" ");
         }
         lineStart = next;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "html/character_reference.h"
 #include "html/text_util.h"
 
 namespace gtrx {
@@ -14,53 +15,74 @@ size_t SkipSpaces(std::string_view text, size_t at) {
     return at;
 }
 
-AnchorType AnchorTypeOf(std::string_view tagText) {
-    size_t a = 0;
-    while (a < tagText.size() && AsciiUpper(tagText[a]) != 'A') {
-        ++a;
-    }
-    if (a == tagText.size()) {
-        return AnchorType::None;
-    }
-    std::string_view attribute = tagText.substr(SkipSpaces(tagText, a + 1));
-    if (StartsWithIgnoringCase(attribute, "HREF")) {
-        return AnchorType::Link;
-    }
-    if (StartsWithIgnoringCase(attribute, "NAME")) {
-        return AnchorType::Name;
-    }
-    return AnchorType::None;
+bool IsNameEnd(unsigned char c) {
+    return IsAsciiSpace(c) || c == '/' || c == '>' || c == '=';
 }
 
-std::optional<std::string> AnchorValue(std::string_view tagText) {
-    size_t mark = tagText.find('=');
-    if (mark == std::string_view::npos) {
-        size_t href = FindIgnoringCase(tagText, "HREF");
-        if (href == std::string_view::npos) {
-            return std::nullopt;
+// Reads attributes one after another, from the end of the tag's name on.
+class AttributeScanner {
+  public:
+    explicit AttributeScanner(std::string_view tagText) : text_(tagText) {
+        at_ = text_.starts_with("</") ? 2 : text_.starts_with("<") ? 1 : 0;
+        while (at_ < text_.size() && !IsNameEnd(text_[at_])) {
+            ++at_;
         }
-        mark = href + 3;
     }
-    size_t start = SkipSpaces(tagText, mark + 1);
-    bool quoted = start < tagText.size() && tagText[start] == '"';
-    if (quoted) {
-        ++start;
+
+    // The next attribute's name and value; false after the last.
+    bool next(std::string_view& name, std::string_view& value) {
+        while (at_ < text_.size() && (IsAsciiSpace(text_[at_]) || text_[at_] == '/')) {
+            ++at_;
+        }
+        if (at_ >= text_.size() || text_[at_] == '>') {
+            return false;
+        }
+        size_t nameStart = at_++;  // a name may begin with "="
+        while (at_ < text_.size() && !IsNameEnd(text_[at_])) {
+            ++at_;
+        }
+        name = text_.substr(nameStart, at_ - nameStart);
+        value = {};
+        size_t mark = SkipSpaces(text_, at_);
+        if (mark < text_.size() && text_[mark] == '=') {
+            value = readValue(SkipSpaces(text_, mark + 1));
+        }
+        return true;
     }
-    // An empty quoted value ("") is no value, not a closing quote.
-    if (start >= tagText.size() || (quoted && tagText[start] == '"')) {
+
+  private:
+    std::string_view readValue(size_t start) {
+        char quote = start < text_.size() ? text_[start] : 0;
+        size_t end;
+        if (quote == '"' || quote == '\'') {
+            ++start;
+            end = text_.find(quote, start);
+            at_ = end == std::string_view::npos ? text_.size() : end + 1;
+            if (end == std::string_view::npos) {
+                end = std::min(text_.find('>', start), text_.size());
+            }
+        } else {
+            end = start;
+            while (end < text_.size() && text_[end] != '>' &&
+                   !IsAsciiSpace(static_cast<unsigned char>(text_[end]))) {
+                ++end;
+            }
+            at_ = end;
+        }
+        return text_.substr(start, end - start);
+    }
+
+    std::string_view text_;
+    size_t at_;
+};
+
+// The decoded value of name, none when it is absent or empty.
+std::optional<std::string> NonEmptyValue(std::string_view name, std::string_view tagText) {
+    std::optional<std::string> value = AttributeValue(name, tagText);
+    if (value && value->empty()) {
         return std::nullopt;
     }
-    // The first character is always taken; an unquoted value also ends at
-    // white space, so that a following attribute stays out of the URL.
-    size_t end = start + 1;
-    while (end < tagText.size()) {
-        unsigned char c = tagText[end];
-        if (c == '"' || c == '>' || (!quoted && IsAsciiSpace(c))) {
-            break;
-        }
-        end += (c == '\\' && end + 1 < tagText.size()) ? 2 : 1;
-    }
-    return std::string(tagText.substr(start, end - start));
+    return value;
 }
 
 bool IsKnownImageExtension(std::string_view source) {
@@ -79,38 +101,29 @@ bool IsKnownImageExtension(std::string_view source) {
 
 }  // namespace
 
+std::optional<std::string_view> RawAttributeValue(std::string_view name, std::string_view tagText) {
+    AttributeScanner scanner(tagText);
+    std::string_view attribute;
+    std::string_view value;
+    while (scanner.next(attribute, value)) {
+        if (attribute.size() == name.size() && StartsWithIgnoringCase(attribute, name)) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> AttributeValue(std::string_view name, std::string_view tagText) {
-    size_t at = FindIgnoringCase(tagText, name);
-    if (at == std::string_view::npos) {
+    std::optional<std::string_view> raw = RawAttributeValue(name, tagText);
+    if (!raw) {
         return std::nullopt;
     }
-    at = SkipSpaces(tagText, at + name.size());
-    if (at == tagText.size() || tagText[at] != '=') {
-        return std::nullopt;
-    }
-    size_t start = SkipSpaces(tagText, at + 1);
-    size_t end;
-    if (start < tagText.size() && tagText[start] == '"') {
-        ++start;
-        end = tagText.find('"', start);
-        if (end == std::string_view::npos) {
-            end = tagText.find('>', start);
-        }
-        if (end == std::string_view::npos) {
-            end = tagText.size();
-        }
-    } else {
-        end = start;
-        while (end < tagText.size() && tagText[end] != '>' &&
-               !IsAsciiSpace(static_cast<unsigned char>(tagText[end]))) {
-            ++end;
-        }
-    }
-    return std::string(tagText.substr(start, end - start));
+    return DecodeCharacterReferences(*raw);
 }
 
 AnchorAttributes ReadAnchor(std::string_view tagText) {
-    return {AnchorTypeOf(tagText), AnchorValue(tagText)};
+    return {NonEmptyValue("HREF", tagText), NonEmptyValue("NAME", tagText),
+            NonEmptyValue("ID", tagText)};
 }
 
 ImageAttributes ReadImage(std::string_view tagText) {

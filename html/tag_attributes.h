@@ -8,24 +8,27 @@
 
 namespace gtrx {
 
-// The value of attribute name in tagText, or none. The name is found as the
-// first occurrence anywhere in the text, ignoring case (also inside a value
-// or a longer name), and counts only when "=" follows it. A quoted value runs
-// to the closing quote (else to the first ">", else to the end); an unquoted
-// one to white space, ">" or the end.
+// The value of attribute name in tagText ("<A CLASS=x HREF='y'>"), exactly
+// as written, or none when the tag has no such attribute. Attributes are read
+// in order after the tag's name; names are compared ignoring case and the
+// first attribute of a name counts. A value is double-quoted, single-quoted
+// (each running to its closing quote, else to the tag's ">" or end) or bare
+// (running to white space or ">"); an attribute without "=" has the empty
+// value.
+std::optional<std::string_view> RawAttributeValue(std::string_view name, std::string_view tagText);
+
+// As RawAttributeValue, with the character references of the value decoded
+// ("a?x=1&amp;y=2" is "a?x=1&y=2").
 std::optional<std::string> AttributeValue(std::string_view name, std::string_view tagText);
 
-enum class AnchorType : uint32_t { None = 0, Link = 1, Name = 2 };
-
+// What an anchor names: a link (HREF), a place (NAME) and an element
+// identifier (ID), each decoded and none when absent or empty.
 struct AnchorAttributes {
-    AnchorType type = AnchorType::None;
-    std::optional<std::string> value;
+    std::optional<std::string> href;
+    std::optional<std::string> name;
+    std::optional<std::string> id;
 };
 
-// The anchor's type from its first attribute (HREF or NAME) and the value
-// after the first "=" of the tag. A backslash takes the next character into
-// the value. "<A HREF=\"x.html\">" gives link "x.html"; "<A TARGET=_top
-// HREF=a.html>" gives type None.
 AnchorAttributes ReadAnchor(std::string_view tagText);
 
 struct ImageAttributes {

@@ -5,17 +5,16 @@
 namespace gtrx {
 namespace {
 
-struct TagPrefix {
-    std::string_view prefix;
+struct TagName {
+    std::string_view name;
     ElementKind kind;
 };
 
-// Matched in this order; the first prefix that begins the name wins.
-constexpr TagPrefix kTagPrefixes[] = {
-    {"A ", ElementKind::Anchor},
-    {"A>", ElementKind::Anchor},
+constexpr TagName kTagNames[] = {
+    {"A", ElementKind::Anchor},
     {"ADDRESS", ElementKind::Address},
-    {"B>", ElementKind::B},
+    {"B", ElementKind::B},
+    {"BASE", ElementKind::Base},
     {"BLOCKQUOTE", ElementKind::Blockquote},
     {"BODY", ElementKind::Body},
     {"BR", ElementKind::Br},
@@ -37,7 +36,7 @@ constexpr TagPrefix kTagPrefixes[] = {
     {"HEAD", ElementKind::Head},
     {"HR", ElementKind::Hr},
     {"HTML", ElementKind::Html},
-    {"I>", ElementKind::I},
+    {"I", ElementKind::I},
     {"IMG", ElementKind::Img},
     {"INPUT", ElementKind::Input},
     {"KBD", ElementKind::Kbd},
@@ -45,29 +44,37 @@ constexpr TagPrefix kTagPrefixes[] = {
     {"MENU", ElementKind::Menu},
     {"OL", ElementKind::Ol},
     {"OPTION", ElementKind::Option},
+    {"P", ElementKind::P},
     {"PRE", ElementKind::Pre},
-    {"P>", ElementKind::P},
     {"SAMP", ElementKind::Samp},
+    {"SCRIPT", ElementKind::Script},
     {"SELECT", ElementKind::Select},
     {"STRONG", ElementKind::Strong},
+    {"STYLE", ElementKind::Style},
     {"TEXTAREA", ElementKind::Textarea},
     {"TITLE", ElementKind::Title},
     {"TT", ElementKind::Tt},
-    {"U>", ElementKind::U},
+    {"U", ElementKind::U},
     {"UL", ElementKind::Ul},
     {"VAR", ElementKind::Var},
-    {"!--", ElementKind::Comment},
 };
 
-// The name's first letter selects the candidates.
 ElementKind KindOfName(std::string_view name) {
+    if (name.starts_with("!--")) {
+        return ElementKind::Comment;
+    }
+    size_t end = 0;
+    while (end < name.size() && !IsAsciiSpace(name[end]) && name[end] != '/' && name[end] != '>') {
+        ++end;
+    }
+    name = name.substr(0, end);
     if (name.empty()) {
         return ElementKind::None;
     }
     unsigned char first = AsciiUpper(name[0]);
-    for (const TagPrefix& entry : kTagPrefixes) {
-        if (static_cast<unsigned char>(entry.prefix[0]) == first &&
-            StartsWithIgnoringCase(name, entry.prefix)) {
+    for (const TagName& entry : kTagNames) {
+        if (static_cast<unsigned char>(entry.name[0]) == first &&
+            entry.name.size() == name.size() && StartsWithIgnoringCase(name, entry.name)) {
             return entry.kind;
         }
     }

@@ -10,9 +10,18 @@ namespace gtrx {
 // The group a kind belongs to.
 ElementGroup GroupOfKind(ElementKind kind);
 
-// Classifies the text of a tag ("<B>", "</UL >") or of an entity reference
-// ("&amp;"). Tag names are matched as prefixes, ignoring case, so "<EMBED>"
-// counts as EM; text that is no tag gives kind None.
+// Whether elements of group lay out blocks (block, list and form elements),
+// so that the white space of the HTML source around them is no text.
+inline bool IsLayoutGroup(ElementGroup group) {
+    return group == ElementGroup::Block || group == ElementGroup::List ||
+           group == ElementGroup::Form;
+}
+
+// Classifies the text of a tag ("<B>", "</UL >", "<P CLASS=x>") or of an
+// entity reference ("&amp;"). A tag's whole name counts, ignoring case: it
+// ends at white space, "/", ">" or the end of the text, so "<EMBED>" is no
+// EM. A name beginning "!--" is a comment. Text that is no tag gives kind
+// None.
 HtmlToken ClassifyTag(std::string_view text);
 
 }  // namespace gtrx

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "html/character_reference.h"
 #include "html/html_converter.h"
 #include "html/tag_attributes.h"
+#include "html/tag_table.h"
 #include "html/text_util.h"
 
 namespace gtrx {
@@ -47,14 +49,30 @@ HtmlConverter::ListType HtmlConverter::ListTypeOf(ElementKind kind) {
 }
 
 // A text run ends a line of the flat file. Outside PRE its white space
-// collapses to single spaces; inside, line feeds and tabs stay.
+// collapses to single spaces; inside, line feeds and tabs stay. Line ends
+// alone are layout of the HTML source outside PRE unless text came just
+// before; after an inline element they still part the words around it, so
+// they are owed as a space to text that follows before the next block.
+// References inside the run (which double quotes kept from becoming tokens
+// of their own) are decoded.
 void HtmlConverter::handleText(std::string_view text) {
-    if (std::all_of(text.begin(), text.end(), IsLineEnd) &&
-        tokenizer_->previous().kind != ElementKind::Text) {
+    const HtmlToken& previous = tokenizer_->previous();
+    bool keep = previous.kind == ElementKind::Text || (preformattedDepth_ > 0 && !text.empty());
+    if (!keep && std::all_of(text.begin(), text.end(), IsLineEnd)) {
+        spacePending_ = spacePending_ || (!text.empty() && !IsLayoutGroup(previous.group));
         return;
     }
     writeDocumentHeader();
+    std::string decoded;
+    if (text.find('&') != std::string_view::npos) {
+        decoded = DecodeCharacterReferences(text);
+        text = decoded;
+    }
     workText_.clear();
+    if (spacePending_ && preformattedDepth_ == 0) {
+        workText_ += ' ';
+    }
+    spacePending_ = false;
     for (char c : text) {
         if (preformattedDepth_ > 0) {
             if (c != '\r') {
@@ -142,6 +160,7 @@ void HtmlConverter::startPreformatted(std::string_view text) {
     emit(FlatFileCode::LW, lineWidth_);
     writePreformattedFont();
     ++preformattedDepth_;
+    tokenizer_->setPreformatted(true);
 }
 
 void HtmlConverter::endPreformatted() {
@@ -150,6 +169,7 @@ void HtmlConverter::endPreformatted() {
     }
     emit(FlatFileCode::CR);
     if (--preformattedDepth_ == 0) {
+        tokenizer_->setPreformatted(false);
         lineWidth_ = 0;
         recordBreak("");
     } else {

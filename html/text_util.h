@@ -13,6 +13,12 @@ inline bool IsAsciiSpace(unsigned char c) {
 inline bool IsAsciiDigit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
+inline bool IsAsciiLetter(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+inline bool IsAsciiHexDigit(unsigned char c) {
+    return IsAsciiDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
 inline bool IsAsciiPunctuation(unsigned char c) {
     return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') ||
            (c >= '{' && c <= '~');
@@ -31,6 +37,17 @@ inline bool StartsWithIgnoringCase(std::string_view text, std::string_view prefi
         }
     }
     return true;
+}
+
+// text without the white space around it.
+inline std::string_view TrimmedAsciiSpace(std::string_view text) {
+    while (!text.empty() && IsAsciiSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsAsciiSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
 }
 
 // The position of the first occurrence of needle in text at or after from,

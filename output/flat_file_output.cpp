@@ -20,6 +20,24 @@ bool Exists(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
+EmptyDocument EmptinessOf(const HtmlConverter& converter) {
+    if (converter.wroteDocument()) {
+        return EmptyDocument::None;
+    }
+    switch (converter.contentKind()) {
+        case ContentKind::NonText:
+            return EmptyDocument::Binary;
+        case ContentKind::Html:
+        case ContentKind::PlainText:
+        case ContentKind::Gif:
+        case ContentKind::Tiff:
+        case ContentKind::Jpeg:
+            return EmptyDocument::NoText;
+        default:
+            return EmptyDocument::KindNotConverted;
+    }
+}
+
 }  // namespace
 
 FlatFileOutput::~FlatFileOutput() = default;
@@ -97,6 +115,7 @@ bool FlatFileOutput::convertDocument(uint8_t level, bool* deleteInputOut, uint32
     if (deleteInputOut) {
         *deleteInputOut = true;
     }
+    emptyDocument_ = EmptyDocument::None;
     if (!fetch || !flatFile_ || writeFailure_) {
         return false;
     }
@@ -107,6 +126,7 @@ bool FlatFileOutput::convertDocument(uint8_t level, bool* deleteInputOut, uint32
         HtmlConverter converter(*settings_, *conversion_, level, urlId, objectDefinitionFile_.get(),
                                 flatFile_.get(), *fetch, headerWritten_);
         converter.convert();
+        emptyDocument_ = EmptinessOf(converter);
         flatFile_->flush();
         imageBytes_ = static_cast<uint32_t>(
             std::min<uint64_t>(uint64_t{imageBytes_} + converter.imageBytes(), UINT32_MAX));

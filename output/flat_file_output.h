@@ -44,6 +44,8 @@ class FlatFileOutput : public RunOutput {
     bool convertDocument(uint8_t level, bool* deleteInputOut, uint32_t* outputSizeOut,
                          uint32_t urlId, const FetchRecord* fetch) override;
 
+    EmptyDocument emptyDocument() const override { return emptyDocument_; }
+
     // Hands every byte written so far to the system and returns the flat
     // file's length plus the bytes of the image files placed beside it (not
     // counting the object definition file).
@@ -84,6 +86,7 @@ class FlatFileOutput : public RunOutput {
     uint32_t outputSize_ = 0;
     uint32_t imageBytes_ = 0;
     bool headerWritten_ = false;  // image definitions are then marked for copying
+    EmptyDocument emptyDocument_ = EmptyDocument::None;
 };
 
 }  // namespace gtrx

@@ -53,6 +53,10 @@ ConversionRun::Link RunConversion::resolveLink(uint8_t level, std::string_view r
     return link;
 }
 
+std::string RunConversion::absoluteUrl(std::string_view reference, std::string_view base) {
+    return ResolvedUrlText(reference, base);
+}
+
 bool RunConversion::pumpStatusMessages() {
     return run_.frontEnd.PumpStatusMessages() || outputFailed_();
 }

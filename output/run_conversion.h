@@ -26,6 +26,7 @@ class RunConversion : public ConversionRun {
 
     Link resolveLink(uint8_t level, std::string_view reference, std::string_view base,
                      bool follow) override;
+    std::string absoluteUrl(std::string_view reference, std::string_view base) override;
     bool pumpStatusMessages() override;
     bool retrieveInlineImage(uint8_t level, std::string_view reference, std::string_view base,
                              bool* foundBefore, std::string& localPath) override;

@@ -267,6 +267,32 @@ TEST_F(MainLoopTest, RedirectedDocumentIsTheTargetOfLaterLinksToItsNewPlace) {
 }
 
 // The document's links, resolved against the invalid target, are invalid too.
+// A document that writes nothing is neither converted nor failed: it says
+// why, and the statistics count it apart.
+TEST_F(MainLoopTest, DocumentsThatWriteNothingAreLoggedAndCountedApart) {
+    fixture.output.links["http://h/a.html"] = {"b.pdf", "c.mp3", "d.html"};
+    fixture.output.emptyDocuments = {{"http://h/b.pdf", EmptyDocument::Binary},
+                                     {"http://h/c.mp3", EmptyDocument::KindNotConverted},
+                                     {"http://h/d.html", EmptyDocument::NoText}};
+    fixture.start("", "http://h/a.html");
+
+    std::string text = log();
+    for (const char* line :
+         {"Info:  Converted URL:  \"http://h/a.html\"\r\n"
+          "Warning:  Binary data, not text.  URL \"http://h/b.pdf\" not converted.\r\n"
+          "Warning:  File format not convertible.  URL \"http://h/c.mp3\" not converted.\r\n"
+          "Warning:  No text found.  URL \"http://h/d.html\" not converted.\r\n",
+          "Total URLs successfully retrieved:  1\r\n"
+          "Total URL retrieval failures:  0\r\n"
+          "Total URLs retrieved but not converted:  3\r\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
+    }
+    EXPECT_EQ(fixture.run->outcome.notConverted, 3u);
+    EXPECT_EQ(fixture.frontEnd.counters.back(), "0/1/0 finished");
+    // Nothing failed: there is no project file to offer.
+    EXPECT_TRUE(boxTexts().empty());
+}
+
 TEST_F(MainLoopTest, InvalidRedirectionTargetIsReportedAndTheDocumentStillConverted) {
     for (std::string target : {"nowhere", "http://h/a\r[file://localhost]\r/etc/x.html"}) {
         test::RunFixture run(test::TestSettings("/dest.vff"));

@@ -127,6 +127,11 @@ bool FakeOutput::convertDocument(uint8_t level, bool* deleteInputOut, uint32_t* 
     if (failure || (found != converts.end() && !found->second)) {
         return false;
     }
+    auto emptyFound = emptyDocuments.find(url);
+    empty = emptyFound != emptyDocuments.end() ? emptyFound->second : EmptyDocument::None;
+    if (empty != EmptyDocument::None) {
+        return true;
+    }
     size += documentSize;
     if (outputSizeOut) {
         *outputSizeOut = size;

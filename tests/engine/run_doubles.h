@@ -108,6 +108,7 @@ class FakeOutput : public RunOutput {
     bool begin(const JobSettings& settings, RetrievalRun& run) override;
     bool convertDocument(uint8_t level, bool* deleteInputOut, uint32_t* outputSizeOut,
                          uint32_t urlId, const FetchRecord* fetch) override;
+    EmptyDocument emptyDocument() const override { return empty; }
     void end() override;
     const Error* writeFailure() const override { return failure ? &*failure : nullptr; }
 
@@ -123,6 +124,9 @@ class FakeOutput : public RunOutput {
     // (also when its conversion then fails).
     std::map<std::string, std::vector<std::string>> links;
     bool deletesInput = true;
+    // Documents (by URL) that write nothing, and why.
+    std::map<std::string, EmptyDocument> emptyDocuments;
+    EmptyDocument empty = EmptyDocument::None;  // of the last document converted
 
     uint32_t size = 0;
     RetrievalRun* run = nullptr;

@@ -52,6 +52,84 @@ TEST_F(AnchorTest, LinkToAListedDocumentJumpsToIt) {
     EXPECT_EQ(ConvertBody("<A HREF=\"/d/b.html\">x</A>"), "<JL:Jump,\"00034#\">x\r\n<EL>");
 }
 
+TEST_F(AnchorTest, AttributesCountInAnyOrderAndQuoting) {
+    ListDocument34();
+    settings.expansion = 0;
+    struct Case {
+        const char* html;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"<A HREF=\"b.html\" CLASS=x>y</A>", "<JL:Jump,\"00034#\">y\r\n<EL>"},
+        {"<a class=\"reference internal\" href=\"b.html#s\">y</a>",
+         "<JL:Jump,\"00034#s\">y\r\n<EL>"},
+        {"<A TARGET=_top TITLE='a \"quote\"' HREF='b.html'>y</A>", "<JL:Jump,\"00034#\">y\r\n<EL>"},
+        {"<a\nhref =\n b.html >y</a>", "<JL:Jump,\"00034#\">y\r\n<EL>"},
+        {"<A CLASS=x NAME=top>y</A>", "<JD:\"00012#top\">y\r\n"},
+        {"<a id=\"top\" class=x>y</a>", "<JD:\"00012#top\">y\r\n"},
+        // A destination and a link in one anchor: the destination first.
+        {"<A HREF=#end NAME=top>y</A>", "<JD:\"00012#top\"><JL:Jump,\"00012#end\">y\r\n<EL>"},
+        {"<A NAME=n ID=i>y", "<JD:\"00012#n\"><JD:\"00012#i\">y\r\n"},
+        {"<A NAME=same ID=same>y", "<JD:\"00012#same\">y\r\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ConvertBody(c.html), c.body) << c.html;
+    }
+}
+
+// Any element's id is a destination that fragment links reach. One met
+// before the document's header, or inside a link, follows it.
+TEST_F(AnchorTest, IdentifiersOfAnyElementAreDestinations) {
+    EXPECT_EQ(ConvertBody("<A HREF=\"#s1\">go</A><H2 id=\"s1\">Title</H2><p id=p2>x"),
+              "<JL:Jump,\"00012#s1\">go\r\n<EL><RD:\"Heading 2\"><JD:\"00012#s1\">Title\r\n"
+              "<RD><RD><JD:\"00012#p2\">x\r\n");
+    EXPECT_EQ(Convert("<html id=top><div ID='main'><h1>T</h1>"),
+              "<RD:\"Heading 1\">" + test::kDocumentHeader +
+                  "<JD:\"00012#top\"><JD:\"00012#main\">T\r\n<RD>");
+    EXPECT_EQ(ConvertBody("<a href=#x>a <span id=in>b</span></a>c"),
+              "<JL:Jump,\"00012#x\">a \r\nb\r\n<EL><JD:\"00012#in\">c\r\n");
+    // Values are decoded; bytes beyond ASCII are percent-encoded in the name,
+    // so that an encoded fragment link reaches them.
+    EXPECT_EQ(ConvertBody("<a href=\"#caf%C3%A9\">a</a><span id=\"caf&eacute;\">b"),
+              "<JL:Jump,\"00012#caf%C3%A9\">a\r\n<EL><JD:\"00012#caf%C3%A9\">b\r\n");
+    EXPECT_EQ(ConvertBody("<b id=\"\">x</b><!-- id=y -->"), "<BD+>x\r\n<BD->");
+}
+
+TEST_F(AnchorTest, ReferencesInALinkAreDecodedBeforeItIsResolved) {
+    std::string out = Convert(
+        "<A HREF=\"x.cgi?a=1&amp;b=2&#38;c=3\">y</A>"
+        "<A HREF='caf&eacute;.html'>z</A>");
+    EXPECT_EQ(run.listed(), (std::vector<std::string>{"http://h/d/x.cgi?a=1&b=2&c=3",
+                                                      "http://h/d/caf\xC3\xA9.html"}));
+}
+
+TEST_F(AnchorTest, BaseHrefIsTheBaseOfLinksAndImages) {
+    struct Case {
+        const char* html;
+        std::vector<std::string> listed;
+    };
+    const Case cases[] = {
+        {"<BASE HREF=\"http://other/dir/\"><A HREF=p.html>x</A><A HREF=/q.html>y</A>",
+         {"http://other/dir/p.html", "http://other/q.html"}},
+        {"<base href='sub/'><a href='../p.html#f'>x</a>", {"http://h/d/p.html"}},
+        {"<base href='sub/x.html'><a href='p.html'>x</a>", {"http://h/d/sub/p.html"}},
+        // Only the first BASE counts; one without HREF none.
+        {"<base target=_top><base href=one/><base href=two/><a href=p>x</a>", {"http://h/d/one/p"}},
+        {"<base href=\"mailto:x\"><a href=p.html>x</a>", {"http://h/d/p.html"}},
+    };
+    for (const Case& c : cases) {
+        LocalConversionRun fresh;
+        FetchRecord fetch = Fetch(c.html, "text/html");
+        test::StringSink flat;
+        HtmlConverter converter(settings, fresh, level, 12, &definitions, &flat, fetch);
+        converter.convert();
+        EXPECT_EQ(fresh.listed(), c.listed) << c.html;
+    }
+    // A fragment link stays within the document whatever the base.
+    EXPECT_EQ(ConvertBody("<BASE HREF=\"http://other/\"><A HREF=#top>x</A>"),
+              "<JL:Jump,\"00012#top\">x\r\n<EL>");
+}
+
 TEST_F(AnchorTest, FollowedLinkJoinsTheListOneLevelDeeper) {
     RecordingRun recording;
     FetchRecord fetch = Fetch("<A HREF=\"c.html#s\">x</A>", "text/html");
@@ -95,8 +173,8 @@ TEST_F(AnchorTest, AnAnchorClosesTheOpenLink) {
 }
 
 TEST_F(AnchorTest, AnchorsWithoutALinkWriteNothing) {
-    EXPECT_EQ(ConvertBody("<A TARGET=\"x\" HREF=\"a.html\">y</A>"), "y\r\n");
     EXPECT_EQ(ConvertBody("<A>y</A>"), "y\r\n");
+    EXPECT_EQ(ConvertBody("<A TARGET=\"x\" CLASS=y>y</A>"), "y\r\n");
     // A link without a value owes no EL.
     EXPECT_EQ(ConvertBody("<A HREF<I>y</A>"), "<IT+>y\r\n");
     EXPECT_EQ(ConvertBody("<A HREF=\"\">y</A>"), "y\r\n");
@@ -104,10 +182,10 @@ TEST_F(AnchorTest, AnchorsWithoutALinkWriteNothing) {
 }
 
 TEST_F(AnchorTest, QuotesInNamesCannotEndTheCodesString) {
-    EXPECT_EQ(ConvertBody("<A NAME=\"a\\\"b\">x"), "<JD:\"00012#a\\%22b\">x\r\n");
+    EXPECT_EQ(ConvertBody("<A NAME='a\"b'>x"), "<JD:\"00012#a%22b\">x\r\n");
     settings.browser = "B";
-    std::string out = Convert("y<A HREF=\"mailto:a\\\"b\">x");
-    EXPECT_TRUE(out.ends_with("<PL:Program,\"B mailto:a\\%22b\">x\r\n<EL>")) << out;
+    std::string out = Convert("y<A HREF='mailto:a\"b'>x");
+    EXPECT_TRUE(out.ends_with("<PL:Program,\"B mailto:a%22b\">x\r\n<EL>")) << out;
 }
 
 TEST_F(AnchorTest, ProgramLinkHandsTheUrlOverAsOneArgument) {
@@ -121,10 +199,11 @@ TEST_F(AnchorTest, ProgramLinkHandsTheUrlOverAsOneArgument) {
         {"http://other.example/a b --kiosk", "http://other.example/a%20b%20--kiosk"},
         {"javascript:alert(1) --flag", "javascript:alert(1)%20--flag"},
         {"c.html#f --x", "http://h/d/c.html#f%20--x"},
-        {"mailto:a\\\"b\x1F\x7F\x01\xE9", "mailto:a\\%22b%1F%7F%01\xE9"},
+        {"mailto:a\"b\x1F\x7F\x01\xE9", "mailto:a%22b%1F%7F%01%C3%A9"},
+        {"http://h/caf\xE9", "http://h/caf%C3%A9"},
     };
     for (const Case& c : cases) {
-        std::string out = Convert(std::string("y<A HREF=\"") + c.href + "\">x</A>");
+        std::string out = Convert(std::string("y<A HREF='") + c.href + "'>x</A>");
         EXPECT_NE(out.find(std::string("<PL:Program,\"/usr/bin/firefox ") + c.target + "\">x"),
                   std::string::npos)
             << out;

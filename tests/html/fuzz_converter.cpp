@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "engine/job_settings.h"
@@ -34,19 +35,27 @@ void WriteDocument(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-// The first byte picks the content type and the settings; the rest is the
-// document.
+// The first two bytes pick the content type (with its character set) and
+// the settings; the rest is the document.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) {
+    if (size < 2) {
         return 0;
     }
-    static const char* const kTypes[] = {"text/html", "text/plain", "application/x-unknown",
-                                         "text/html; charset=utf-8"};
+    static const char* const kTypes[] = {
+        "text/html",
+        "text/plain",
+        "application/x-unknown",
+        "text/html; charset=utf-8",
+        "text/html; charset=iso-8859-1",
+        "text/html; charset=utf-16le",
+        "text/plain; charset=utf-16be",
+        "text/html; charset=shift_jis",
+    };
     uint8_t choice = data[0];
-    WriteDocument(data + 1, size - 1);
+    WriteDocument(data + 2, size - 2);
 
     FetchRecord fetch{};
-    std::strcpy(fetch.contentType, kTypes[choice & 3]);
+    std::strcpy(fetch.contentType, kTypes[data[1] % std::size(kTypes)]);
     std::strcpy(fetch.url, "http://h/dir/page.html");
     std::strcpy(fetch.nativeFileName, "page.html");
     std::strncpy(fetch.resultFile, DocumentPath().c_str(), sizeof fetch.resultFile - 1);

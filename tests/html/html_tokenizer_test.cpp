@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "html/utf8.h"
 #include "tests/support/temp_dir.h"
 
 namespace gtrx {
@@ -68,21 +69,41 @@ TEST_F(HtmlTokenizerTest, CutsTextTagsAndReferences) {
         {"<P>\r\nText", {{ElementKind::P, TagFlag::Start, "<P>"}, Text("Text")}},
         {"</UL >", {{ElementKind::Ul, TagFlag::End, "</UL >"}}},
         {"<a\nhref=x\r\n\tb>", {{ElementKind::Anchor, TagFlag::Start, "<a href=x b>"}}},
-        {"<P ALIGN=CENTER>", {{ElementKind::None, TagFlag::Start, "<P ALIGN=CENTER>"}}},
-        {"<EMBED><TTY>",
-         {{ElementKind::Em, TagFlag::Start, "<EMBED>"},
-          {ElementKind::Tt, TagFlag::Start, "<TTY>"}}},
+        // Tags are matched by their whole name, with or without attributes.
+        {"<P ALIGN=CENTER>", {{ElementKind::P, TagFlag::Start, "<P ALIGN=CENTER>"}}},
+        {"<b id=y><br/></P\n>",
+         {{ElementKind::B, TagFlag::Start, "<b id=y>"},
+          {ElementKind::Br, TagFlag::Start, "<br/>"},
+          {ElementKind::P, TagFlag::End, "</P >"}}},
+        {"<EMBED><TTY><Bx>",
+         {{ElementKind::None, TagFlag::Start, "<EMBED>"},
+          {ElementKind::None, TagFlag::Start, "<TTY>"},
+          {ElementKind::None, TagFlag::Start, "<Bx>"}}},
+        // Only ">" ends a tag: ";" and "&" in its values do not.
+        {"<a href='x;y&amp;z'>t",
+         {{ElementKind::Anchor, TagFlag::Start, "<a href='x;y&amp;z'>"}, Text("t")}},
+        {"<a href=q?a=1&b=2>", {{ElementKind::Anchor, TagFlag::Start, "<a href=q?a=1&b=2>"}}},
+        // A "<" that opens no tag is text.
+        {"a < b", {Text("a "), Text("< b")}},
+        {"1<2", {Text("1"), Text("<2")}},
+        {"<", {Text("<")}},
         {"<!DOCTYPE html>", {{ElementKind::None, TagFlag::Start, "<!DOCTYPE html>"}}},
         {"</!-- x>", {{ElementKind::Comment, TagFlag::End, "</!-- x>"}}},
         {"<IMG SRC=\"a>b.gif\">",
          {{ElementKind::Img, TagFlag::Start, "<IMG SRC=\"a>"}, Text("b.gif\""), Text(">")}},
         {"x > y", {Text("x "), Text("> y")}},
-        {"<", {{ElementKind::None, TagFlag::NotTag, "<"}}},
-        {"<B", {{ElementKind::None, TagFlag::Start, "<B"}}},
+        {"<B", {{ElementKind::B, TagFlag::Start, "<B"}}},
         {"&amp;&lt;",
          {{ElementKind::Entity, TagFlag::NotTag, "&amp;"},
           {ElementKind::Entity, TagFlag::NotTag, "&lt;"}}},
-        {"&amp;\r\nx", {{ElementKind::Entity, TagFlag::NotTag, "&amp;"}, Text("x")}},
+        // Line ends after a block element are layout; after other tags and
+        // references, text.
+        {"&amp;\r\nx", {{ElementKind::Entity, TagFlag::NotTag, "&amp;"}, Text("\r\nx")}},
+        {"<B>\nx</UL>\ny",
+         {{ElementKind::B, TagFlag::Start, "<B>"},
+          Text("\nx"),
+          {ElementKind::Ul, TagFlag::End, "</UL>"},
+          Text("y")}},
         // A reference or tag interrupted by "<" leaves it to the next tag.
         {"&eacute<B>",
          {{ElementKind::Entity, TagFlag::NotTag, "&eacute"},
@@ -92,11 +113,27 @@ TEST_F(HtmlTokenizerTest, CutsTextTagsAndReferences) {
           {ElementKind::B, TagFlag::Start, "<B>"},
           Text("y")}},
         {"a b&c d;", {Text("a b"), {ElementKind::Entity, TagFlag::NotTag, "&c d;"}}},
-        {std::string("\xE9t\xE9\x00x", 5), {Text(std::string("\xE9t\xE9\x00x", 5))}},
+        // Without a character set, bytes that are no UTF-8 are read as Windows-1252.
+        {std::string("\xE9t\xE9\x00x", 5), {Text(std::string("\xC3\xA9t\xC3\xA9\x00x", 7))}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Tokenize(c.input), c.tokens) << c.input;
     }
+}
+
+TEST_F(HtmlTokenizerTest, ScriptsAndStyleSheetsAreSkippedToTheirEndTag) {
+    EXPECT_EQ(Tokenize("<SCRIPT>if (a<b && c) x = \"</p>\";</SCRIPT >y<style>p > a {}</Style>"),
+              (std::vector<Seen>{{ElementKind::Script, TagFlag::Start, "<SCRIPT>"},
+                                 {ElementKind::Script, TagFlag::End, "</SCRIPT >"},
+                                 Text("y"),
+                                 {ElementKind::Style, TagFlag::Start, "<style>"},
+                                 {ElementKind::Style, TagFlag::End, "</Style>"}}));
+    EXPECT_EQ(Tokenize("<script src=x.js></script><b>"),
+              (std::vector<Seen>{{ElementKind::Script, TagFlag::Start, "<script src=x.js>"},
+                                 {ElementKind::Script, TagFlag::End, "</script>"},
+                                 {ElementKind::B, TagFlag::Start, "<b>"}}));
+    EXPECT_EQ(Tokenize("<script>never closed <b>"),
+              (std::vector<Seen>{{ElementKind::Script, TagFlag::Start, "<script>"}}));
 }
 
 TEST_F(HtmlTokenizerTest, FileEndingInsideACommentGivesOneEmptyToken) {
@@ -153,6 +190,21 @@ TEST_F(HtmlTokenizerTest, LongRunWithoutWhiteSpaceIsSplitAtCapacity) {
     ASSERT_EQ(tokens.size(), 2u);
     EXPECT_EQ(tokens[0].text.size(), HtmlTokenizer::kTextCapacity);
     EXPECT_EQ(Joined(tokens), run);
+}
+
+TEST_F(HtmlTokenizerTest, LongRunIsNeverCutInsideACharacter) {
+    for (size_t pad : {0u, 1u, 2u}) {
+        std::string run = std::string(pad, 'x');
+        while (run.size() < 3000) {
+            run += "\xC3\xA9\xE2\x80\x94\xF0\x9F\x98\x80";  // two, three and four bytes
+        }
+        std::vector<Seen> tokens = Tokenize(run);
+        ASSERT_GT(tokens.size(), 2u);
+        EXPECT_EQ(Joined(tokens), run);
+        for (const Seen& token : tokens) {
+            EXPECT_FALSE(IsUtf8Continuation(token.text[0])) << pad;
+        }
+    }
 }
 
 TEST_F(HtmlTokenizerTest, LongRunKeepsItsQuotesAndAmpersands) {

@@ -5,7 +5,7 @@
 namespace gtrx {
 namespace {
 
-TEST(AttributeValueTest, FindsValuesAsTheTagWritesThem) {
+TEST(AttributeValueTest, ReadsAttributesInOrderWhateverTheirQuotes) {
     struct Case {
         const char* name;
         const char* tag;
@@ -15,45 +15,65 @@ TEST(AttributeValueTest, FindsValuesAsTheTagWritesThem) {
         {"WIDTH", "<PRE WIDTH=80>", "80"},
         {"width", "<PRE WIDTH = \"80\">", "80"},
         {"SRC", "<IMG SRC=\"a b.gif\" ALT=x>", "a b.gif"},
+        {"SRC", "<IMG SRC='a \"b\".gif' ALT=x>", "a \"b\".gif"},
         {"SRC", "<IMG SRC=\"unclosed>", "unclosed"},
         {"SRC", "<IMG SRC=\"unclosed", "unclosed"},
+        {"SRC", "<IMG SRC='unclosed", "unclosed"},
         {"SRC", "<IMG SRC=plain ALT=x>", "plain"},
         {"SRC", "<IMG SRC=>", ""},
-        {"SRC", "<IMG SRC", std::nullopt},
+        {"SRC", "<IMG SRC>", ""},
         {"ALT", "<IMG SRC=salt.gif>", std::nullopt},
-        {"ALT", "<IMG SRC=salt.gif ALT=y>", std::nullopt},
+        // A name counts only as a whole attribute name, wherever it stands.
+        {"ALT", "<IMG SRC=salt.gif ALT=y>", "y"},
+        {"SRC", "<IMG DATA-SRC=lazy.gif SRC=real.gif>", "real.gif"},
+        {"ID", "<DIV VALID=1 data-id=2 ID=three>", "three"},
+        {"ID", "<DIV title=\"id=x\">", std::nullopt},
+        {"B", "<X A B=2 C>", "2"},
+        {"C", "<X A B=2 C>", ""},
         {"WIDTH", "<PRE>", std::nullopt},
+        {"WIDTH", "<PRE/>", std::nullopt},
+        {"HREF", "<A\nHREF=x/>", "x/"},
+        // References in values are decoded; text that is none stays.
+        {"HREF", "<A HREF=\"q?a=1&amp;b=2&c=3\">", "q?a=1&b=2&c=3"},
+        {"ALT", "<IMG ALT='caf&eacute; &#x2014; &#8212;'>",
+         "caf\xC3\xA9 \xE2\x80\x94 \xE2\x80\x94"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(AttributeValue(c.name, c.tag), c.value) << c.tag;
+        EXPECT_EQ(AttributeValue(c.name, c.tag), c.value) << c.tag << " " << c.name;
     }
 }
 
-TEST(ReadAnchorTest, TypeFromTheFirstAttributeValueAfterTheFirstEquals) {
+TEST(ReadAnchorTest, FindsHrefNameAndIdAtAnyPosition) {
     struct Case {
         const char* tag;
-        AnchorType type;
-        std::optional<std::string> value;
+        std::optional<std::string> href;
+        std::optional<std::string> name;
+        std::optional<std::string> id;
     };
     const Case cases[] = {
-        {"<A HREF=\"x.html\">", AnchorType::Link, "x.html"},
-        {"<a href = \"x.html\" target=\"_top\">", AnchorType::Link, "x.html"},
-        {"<A NAME=top>", AnchorType::Name, "top"},
-        {"<A TARGET=_top HREF=a.html>", AnchorType::None, "_top"},
-        {"<A HREF>", AnchorType::Link, ">"},
-        {"<A HREF", AnchorType::Link, std::nullopt},
-        {"<A HREF=\"\">", AnchorType::Link, std::nullopt},
-        {"<A HREF = \"\" NAME=x>", AnchorType::Link, std::nullopt},
-        {"<A>", AnchorType::None, std::nullopt},
-        {"<A HREF=\"a\\\"b.html\">", AnchorType::Link, "a\\\"b.html"},
-        {"<A HREF=a\\", AnchorType::Link, "a\\"},
-        // An unquoted value ends at white space: the next attribute is no part of it.
-        {"<A HREF=a.html TARGET=_top>", AnchorType::Link, "a.html"},
+        {"<A HREF=\"x.html\">", "x.html", {}, {}},
+        {"<a href = \"x.html\" target=\"_top\">", "x.html", {}, {}},
+        {"<A NAME=top>", {}, "top", {}},
+        {"<A TARGET=_top HREF=a.html>", "a.html", {}, {}},
+        {"<a class=\"reference internal\" href='b.html#s'>", "b.html#s", {}, {}},
+        {"<A NAME=\"n\" ID=i HREF=#x>", "#x", "n", "i"},
+        {"<a id=\"section-1\">", {}, {}, "section-1"},
+        {"<A HREF=a.html TARGET=_top>", "a.html", {}, {}},
+        {"<A HREF=a.html?x=1&amp;y=2>", "a.html?x=1&y=2", {}, {}},
+        // Empty values and attributes without one name nothing.
+        {"<A HREF>", {}, {}, {}},
+        {"<A HREF", {}, {}, {}},
+        {"<A HREF=\"\">", {}, {}, {}},
+        {"<A HREF = \"\" NAME=x>", {}, "x", {}},
+        {"<A>", {}, {}, {}},
+        // HTML knows no backslash escapes.
+        {"<A HREF=\"a\\\"b.html\">", "a\\", {}, {}},
     };
     for (const Case& c : cases) {
         AnchorAttributes anchor = ReadAnchor(c.tag);
-        EXPECT_EQ(anchor.type, c.type) << c.tag;
-        EXPECT_EQ(anchor.value, c.value) << c.tag;
+        EXPECT_EQ(anchor.href, c.href) << c.tag;
+        EXPECT_EQ(anchor.name, c.name) << c.tag;
+        EXPECT_EQ(anchor.id, c.id) << c.tag;
     }
 }
 

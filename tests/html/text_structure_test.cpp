@@ -34,6 +34,53 @@ TEST_F(TextStructureTest, TextRunsEndLinesAndCollapseWhiteSpace) {
     EXPECT_EQ(Convert("<B><!-- c -->\n</B>"), "<BD+><BD->");
 }
 
+TEST_F(TextStructureTest, TagsCountByTheirWholeNameWithOrWithoutAttributes) {
+    ExpectBodies({
+        {"x<P class=\"note\">y", "x\r\n<RD>y\r\n"},
+        {"<B id=y>x</B >", "<BD+><JD:\"00012#y\">x\r\n<BD->"},
+        {"<H2 CLASS=title>T</H2>", "<RD:\"Heading 2\">T\r\n<RD>"},
+        {"<UL class=simple><LI class=item>a</UL>", "<RD><HR>" + kIndent1 + kBullet + "a\r\n<RD>"},
+        {"x<BR/>y", "x\r\n<CR>y\r\n"},
+        // Names that merely begin like a known one are other tags.
+        {"<EMBED src=a><TTY><Bdi>x", "x\r\n"},
+    });
+}
+
+TEST_F(TextStructureTest, ScriptsStyleSheetsAndCommentsAreNoText) {
+    ExpectBodies({
+        {"<HEAD><STYLE>p > a { color: red }</STYLE><SCRIPT type=\"text/javascript\">"
+         "if (a < b && c) document.write(\"<p>x</p>\");</SCRIPT></HEAD>text",
+         "text\r\n"},
+        {"a<script>/* <!-- */ x = '</scrip';</script>b", "a\r\nb\r\n"},
+        {"a<!-- <b>c</b> -->b", "a\r\nb\r\n"},
+    });
+}
+
+TEST_F(TextStructureTest, CharactersInTextAreDecoded) {
+    ExpectBodies({
+        // Double quotes keep a reference inside the text run; it is decoded all the same.
+        {"say \"fish &amp; chips\" now", "say \"fish & chips\" now\r\n"},
+        {"x \"a &lt;b&gt;\"", "x \"a <<b>\"\r\n"},
+        // A "<" that opens no tag is text.
+        {"if a < b or 1<2", "if a \r\n<< b or 1\r\n<<2\r\n"},
+    });
+}
+
+// A line end in the HTML source parts the words around an inline element as
+// a space does; next to a block element it is no text.
+TEST_F(TextStructureTest, LineEndsBesideInlineElementsPartWords) {
+    ExpectBodies({
+        {"<A HREF=#x>word</A>\nnext", "<JL:Jump,\"00012#x\">word\r\n<EL> next\r\n"},
+        {"<B>x</B>\n<I>y</I>", "<BD+>x\r\n<BD-><IT+> y\r\n<IT->"},
+        {"<span>x</span>\n<span>y</span>", "x\r\n y\r\n"},
+        {"a&amp;\nb &lt;\n&gt;", "a\r\n& b \r\n<< >"},
+        {"<A HREF=#x>link</A>\n<P>y", "<JL:Jump,\"00012#x\">link\r\n<EL><RD>y\r\n"},
+        {"<B>x</B>\n</LI>\n<LI>y",
+         "<BD+>x\r\n<BD-><HR><IN:0.00000,0.00000,-0.25000>" + kBullet + "y\r\n"},
+        {"x\n<P>\ny\n</P>\n", "x \r\n<RD>y \r\n"},
+    });
+}
+
 TEST_F(TextStructureTest, RecordBreaksRestateTheStylesInForce) {
     ExpectBodies({
         {"<B>x<H1>y</H1></B>", "<BD+>x\r\n<RD:\"Heading 1\"><BD+>y\r\n<RD><BD+><BD->"},
@@ -79,6 +126,23 @@ TEST_F(TextStructureTest, PreformattedText) {
          "<CR><RD><LW:22.00000>" + kCourier + "a\r\n<HR><LW:0.06944>" + kCourier +
              "b\r\n<CR><HR><LW:0.06944>" + kCourier + "c\r\n<CR><RD>"},
         {"x</PRE>", "x\r\n"},
+    });
+}
+
+// Highlighted code: every line feed in PRE stays, also next to tags, except
+// the one right after the PRE start tag; after PRE they are layout again.
+TEST_F(TextStructureTest, PreformattedTextKeepsItsLineFeedsBesideTags) {
+    const std::string lineBreak = "<CR><LW:22.00000>";
+    ExpectBodies({
+        {"<PRE>\n<span class=k>def</span> <span class=nf>f</span>():\n"
+         "    <span class=k>return</span>\n<span class=mi>1</span>\n</PRE>\nafter",
+         "<CR><RD><LW:22.00000>" + kCourier + "def\r\n \r\nf\r\n():" + lineBreak +
+             "    \r\nreturn\r\n" + lineBreak + "\r\n1\r\n" + lineBreak + "\r\n<CR><RD>after\r\n"},
+        {"<PRE>\r\n\r\nx</PRE>", "<CR><RD><LW:22.00000>" + kCourier + lineBreak + "x\r\n<CR><RD>"},
+        {"<PRE><B>a</B>\n<!-- c -->\nb</PRE>", "<CR><RD><LW:22.00000>" + kCourier +
+                                                   "<BD+>a\r\n<BD->" + lineBreak + "\r\n" +
+                                                   lineBreak + "b\r\n<CR><RD>"},
+        {"<P>\r\nText<B>\nbold", "<RD>Text\r\n<BD+> bold\r\n"},
     });
 }
 

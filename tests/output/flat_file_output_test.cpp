@@ -145,6 +145,37 @@ TEST_F(FlatFileOutputTest, KindsThatAreNotConvertedWriteNothingAndFreeTheirFile)
     EXPECT_EQ(size, before);
 }
 
+// A document that puts no record into the flat file says why, so that the
+// run does not count it as converted.
+TEST_F(FlatFileOutputTest, DocumentsThatWriteNothingSayWhy) {
+    ASSERT_TRUE(output.begin(settings, *run));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* type;
+        EmptyDocument why;
+    };
+    const Case cases[] = {
+        {"a.html", "<TITLE>A</TITLE>x", "text/html", EmptyDocument::None},
+        {"caf\xC3\xA9.txt", "caf\xC3\xA9", "", EmptyDocument::None},
+        {"p.gif", "GIF89a picture", "", EmptyDocument::None},
+        {"z.bin", std::string("PK\x03\x04\0\0", 6), "application/octet-stream",
+         EmptyDocument::Binary},
+        {"s.wav", "RIFF....WAVE", "audio/x-wav", EmptyDocument::KindNotConverted},
+        {"d.ps", "%!PS-Adobe-3.0\n", "", EmptyDocument::KindNotConverted},
+        {"frames.html", "<HTML><FRAMESET><FRAME SRC=a.html></FRAMESET></HTML>", "text/html",
+         EmptyDocument::NoText},
+        {"empty.html", "", "text/html", EmptyDocument::NoText},
+    };
+    uint32_t urlId = 0;
+    for (const Case& c : cases) {
+        FetchRecord fetch = Fetch(c.name, c.bytes, c.type);
+        EXPECT_TRUE(output.convertDocument(0, nullptr, nullptr, ++urlId, &fetch)) << c.name;
+        EXPECT_EQ(output.emptyDocument(), c.why) << c.name;
+    }
+    output.end();
+}
+
 TEST_F(FlatFileOutputTest, UnreadableDocumentFailsAndIsReportedWhenAttended) {
     ASSERT_TRUE(output.begin(settings, *run));
     FetchRecord fetch = Fetch("a.html", "x", "text/html");
@@ -331,6 +362,33 @@ TEST(FlatFileOutputRunTest, LinksBetweenRetrievedDocumentsBecomeJumpLinks) {
     }
     // The run deletes what it fetched once converted.
     EXPECT_FALSE(std::filesystem::exists(dir.file("a")));
+}
+
+// A web page's BASE may point at the user's files: what its links and images
+// may reach is judged by the page's own URL all the same.
+TEST(FlatFileOutputRunTest, BaseCannotLeadAWebPageToLocalFiles) {
+    test::TempDir dir;
+    JobSettings settings = test::TestSettings(dir.file("site.vff"));
+    settings.logfile = dir.file("run.log");
+    settings.get_inline_images = 1;
+    test::WriteFile(dir.file("secret"), "GIF89a secret");
+    test::WriteFile(dir.file("a"), "<HTML><BASE HREF=\"file://localhost" + dir.path() +
+                                       "/\"><A HREF=secret>x</A><IMG SRC=secret ALT=alt>");
+    test::RecordingFrontEnd frontEnd;
+    test::FakeNetwork network{frontEnd};
+    network.documents["http://h/a.html"].resultFile = dir.file("a");
+    FlatFileOutput output;
+    std::unique_ptr<RetrievalRun> run = CreateRun(frontEnd, network, output);
+    InitRun(*run, settings);
+    StartRun(*run, "", "http://h/a.html");
+    run.reset();
+
+    EXPECT_EQ(network.fetchedUrls(), std::vector<std::string>{"http://h/a.html"});
+    std::string log = test::ReadFile(dir.file("run.log"));
+    EXPECT_NE(log.find("Out of retrieval bounds URL \"file://localhost" + dir.path() + "/secret\""),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(test::ReadFile(settings.destination).ends_with("x\r\nalt\r\n"));
 }
 
 }  // namespace

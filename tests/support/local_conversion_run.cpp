@@ -1,8 +1,6 @@
 #include "tests/support/local_conversion_run.h"
 
-#include "engine/url_entry.h"
 #include "engine/url_resolution.h"
-#include "foundation/error.h"
 
 namespace gtrx {
 
@@ -15,17 +13,19 @@ uint32_t LocalConversionRun::list(std::string_view urlText) {
     return place->second;
 }
 
-ConversionRun::Link LocalConversionRun::resolveLink(uint8_t level, std::string_view reference,
+ConversionRun::Link LocalConversionRun::resolveLink(uint8_t /*level*/, std::string_view reference,
                                                     std::string_view base, bool follow) {
-    UrlEntry entry;
-    try {
-        ResolveUrl(entry, level, reference, base);
-    } catch (const Error&) {
+    std::string urlText = absoluteUrl(reference, base);
+    if (urlText.empty()) {
         return {};
     }
-    auto found = numbers_.find(entry.urlText);
-    uint32_t number = found != numbers_.end() ? found->second : follow ? list(entry.urlText) : 0;
-    return {number, entry.urlText};
+    auto found = numbers_.find(urlText);
+    uint32_t number = found != numbers_.end() ? found->second : follow ? list(urlText) : 0;
+    return {number, urlText};
+}
+
+std::string LocalConversionRun::absoluteUrl(std::string_view reference, std::string_view base) {
+    return ResolvedUrlText(reference, base);
 }
 
 }  // namespace gtrx

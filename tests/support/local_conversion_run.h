@@ -24,6 +24,7 @@ class LocalConversionRun : public ConversionRun {
 
     Link resolveLink(uint8_t level, std::string_view reference, std::string_view base,
                      bool follow) override;
+    std::string absoluteUrl(std::string_view reference, std::string_view base) override;
     bool pumpStatusMessages() override { return false; }
 
   private:

@@ -1,0 +1,15 @@
+// The named character references of HTML.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace gtrx {
+
+// The character that name ("eacute;", with its ";") stands for, or none; a
+// second character, for the few names that have one, goes to *second (0
+// otherwise).
+std::optional<uint32_t> FindNamedReference(std::string_view name, uint32_t* second);
+
+}  // namespace gtrx
