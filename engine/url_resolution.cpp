@@ -34,31 +34,8 @@ void SetText(UrlEntry& entry, std::string text) {
     entry.hash = HashUrlText(entry.urlText);
 }
 
-// The text of a relative reference against base: base's directory, then the
-// reference, each leading "../" taking one directory off while there is one.
-std::string RelativeUrl(std::string_view base, std::string_view reference) {
-    size_t root = UrlPathStart(base);
-    if (root == base.size()) {
-        return std::string(base) + "/" + std::string(reference);
-    }
-    std::string_view directory = base.substr(0, base.rfind('/'));
-    while (reference.starts_with("../") && directory.size() > root) {
-        reference.remove_prefix(3);
-        size_t cut = directory.rfind('/');
-        if (cut == directory.npos || cut < root) {
-            break;
-        }
-        directory = directory.substr(0, cut);
-    }
-    while (reference.starts_with("../")) {
-        reference.remove_prefix(3);
-    }
-    return std::string(directory) + "/" + std::string(reference);
-}
-
-}  // namespace
-
-void ParseUrl(UrlEntry& entry, uint8_t level, std::string_view text) {
+// ParseUrl without the hash, for a base that only leads to another URL.
+void ParseUrlText(UrlEntry& entry, uint8_t level, std::string_view text) {
     text = SkipBlanks(text);
     entry.level = level;
     size_t colon = text.find(':');
@@ -80,11 +57,51 @@ void ParseUrl(UrlEntry& entry, uint8_t level, std::string_view text) {
             path[2] = ':';
         }
         entry.hostName = "localhost";
-        SetText(entry, "file://localhost" + path);
+        entry.urlText = "file://localhost" + path;
         return;
     }
     entry.hostName = std::string(text.substr(hostStart, pathStart - hostStart));
-    SetText(entry, pathStart == text.npos ? std::string(text) + "/" : std::string(text));
+    entry.urlText = text;
+    if (pathStart == text.npos) {
+        entry.urlText += '/';
+    }
+}
+
+// directory + "/" + name.
+std::string Joined(std::string_view directory, std::string_view name) {
+    std::string joined;
+    joined.reserve(directory.size() + 1 + name.size());
+    joined.append(directory).append("/").append(name);
+    return joined;
+}
+
+// The text of a relative reference against base: base's directory, then the
+// reference, each leading "../" taking one directory off while there is one.
+std::string RelativeUrl(std::string_view base, std::string_view reference) {
+    size_t root = UrlPathStart(base);
+    if (root == base.size()) {
+        return Joined(base, reference);
+    }
+    std::string_view directory = base.substr(0, base.rfind('/'));
+    while (reference.starts_with("../") && directory.size() > root) {
+        reference.remove_prefix(3);
+        size_t cut = directory.rfind('/');
+        if (cut == directory.npos || cut < root) {
+            break;
+        }
+        directory = directory.substr(0, cut);
+    }
+    while (reference.starts_with("../")) {
+        reference.remove_prefix(3);
+    }
+    return Joined(directory, reference);
+}
+
+}  // namespace
+
+void ParseUrl(UrlEntry& entry, uint8_t level, std::string_view text) {
+    ParseUrlText(entry, level, text);
+    entry.hash = HashUrlText(entry.urlText);
 }
 
 bool TryParseUrl(UrlEntry& entry, uint8_t level, std::string_view text) {
@@ -115,7 +132,7 @@ void ResolveUrl(UrlEntry& entry, uint8_t level, std::string_view reference, std:
             }
         }
     }
-    ParseUrl(entry, level, base);
+    ParseUrlText(entry, level, base);
 
     std::string text;
     if (colon != reference.npos) {

@@ -2,6 +2,7 @@
 // identifiers become jump destinations, links jump links to listed
 // documents or program links to the browser. A BASE element gives the base
 // that links are resolved against.
+#include "html/byte_scan.h"
 #include "html/html_converter.h"
 #include "html/tag_attributes.h"
 #include "html/text_util.h"
@@ -12,8 +13,9 @@ namespace {
 // Whether "id" (in any case) occurs in text: most tags have no ID, and this
 // tells so without reading their attributes.
 bool MayNameAnId(std::string_view text) {
-    for (size_t at = 1; at < text.size(); ++at) {
-        if (AsciiUpper(text[at - 1]) == 'I' && AsciiUpper(text[at]) == 'D') {
+    for (size_t at = RunWithout<'i', 'I'>(text); at + 1 < text.size();
+         at += 1 + RunWithout<'i', 'I'>(text.substr(at + 1))) {
+        if (AsciiUpper(text[at + 1]) == 'D') {
             return true;
         }
     }

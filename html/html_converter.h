@@ -111,6 +111,7 @@ class HtmlConverter {
     // Text is UTF-8; a byte that is no part of a UTF-8 character stands for
     // itself, as a Windows-1252 byte.
     void writeDocumentText(std::string_view text, ControlBytes control = ControlBytes::AsLayout);
+    size_t writeSpecialCharacter(std::string_view text, ControlBytes control);
     // One character beyond ASCII, as its Windows-1252 code or its stand-in.
     void writeCharacter(uint32_t cp);
     void writeFallback(std::string_view fallback);
@@ -120,6 +121,8 @@ class HtmlConverter {
 
     // Handlers of the token groups.
     void handleText(std::string_view text);
+    void writePreformattedText(std::string_view text);
+    void writeCollapsedText(std::string_view text, bool leadingSpace);
     void handleComment(std::string_view text);
     void handleAnchor(TagFlag flag, std::string_view text);
     void writeLink(std::string_view value);
@@ -182,7 +185,7 @@ class HtmlConverter {
     int16_t lineWidth_ = 0;  // twips; not 0 inside PRE
     std::vector<NamedStyle> namedStyles_;
     std::vector<ListLevel> listStack_;  // innermost last
-    std::string workText_;
+    std::string collapsedText_;         // room for a text token with its white space collapsed
 };
 
 }  // namespace gtrx

@@ -1,7 +1,9 @@
 #include "html/html_tokenizer.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "html/byte_scan.h"
 #include "html/tag_table.h"
 #include "html/text_util.h"
 #include "html/utf8.h"
@@ -84,6 +86,8 @@ void HtmlTokenizer::skipRawText() {
     std::string_view endTag = rawTextEnd_;
     rawTextEnd_ = {};
     while (lookahead_ >= 0 && !(lookahead_ == '<' && reader_.comingBytesAreIgnoringCase(endTag))) {
+        std::string_view ahead = reader_.buffered();
+        reader_.skip(RunWithout<'<'>(ahead));
         advance();
     }
 }
@@ -96,6 +100,7 @@ bool HtmlTokenizer::opensTag() {
 
 void HtmlTokenizer::beginToken() {
     length_ = 0;
+    layoutInTag_ = false;
     inQuote_ = false;
     textRun_ = false;
     stoppedAtTerminator_ = false;
@@ -155,6 +160,7 @@ void HtmlTokenizer::collect() {
         if (!append(lookahead_) && splitOverlongText()) {
             return;
         }
+        takeOrdinaryRun();
         if (!advance()) {
             return;
         }
@@ -183,6 +189,28 @@ void HtmlTokenizer::collect() {
     }
 }
 
+// Takes the bytes at hand up to the next one that could end or interrupt the
+// token (or change its quoting) in one piece, as the byte-by-byte collection
+// would have appended them: up to the text's room, with the rest of a tag
+// dropped.
+void HtmlTokenizer::takeOrdinaryRun() {
+    std::string_view ahead = reader_.buffered();
+    size_t run;
+    if (tag_) {
+        run = RunWithout<'<', '>', '\r', '\n', '\t'>(ahead);
+        while (run < ahead.size() && ahead[run] != '<' && ahead[run] != '>') {
+            layoutInTag_ = true;
+            run += 1 + RunWithout<'<', '>', '\r', '\n', '\t'>(ahead.substr(run + 1));
+        }
+    } else {
+        run = inQuote_ ? RunWithout<'"', '<', '>'>(ahead) : RunWithout<'"', ';', '>', '<', '&'>(ahead);
+    }
+    size_t taken = std::min(run, kTextCapacity - length_);
+    std::memcpy(text_ + length_, ahead.data(), taken);
+    length_ += taken;
+    reader_.skip(tag_ ? run : taken);
+}
+
 // Whether the lookahead ends the tag being collected.
 bool HtmlTokenizer::collectTag() {
     if (lookahead_ == '>') {
@@ -196,6 +224,7 @@ bool HtmlTokenizer::append(int c) {
     if (length_ >= kTextCapacity) {
         return false;
     }
+    layoutInTag_ = layoutInTag_ || c == '\r' || c == '\n' || c == '\t';
     text_[length_++] = static_cast<char>(c);
     return true;
 }
@@ -254,7 +283,9 @@ void HtmlTokenizer::finishTagOrEntity() {
         append(lookahead_);
         advance();
     }
-    tidyTagText();
+    if (!tag_ || layoutInTag_) {
+        tidyTagText();
+    }
     current_ = ClassifyTag(text());
     lineEndsAfterToken_ = IsLayoutGroup(current_.group) ? LineEnds::DropAll : LineEnds::Keep;
     if (current_.endFlag == TagFlag::Start) {
@@ -270,8 +301,8 @@ void HtmlTokenizer::finishTagOrEntity() {
 }
 
 void HtmlTokenizer::tidyTagText() {
-    size_t kept = 0;
-    for (size_t i = 0; i < length_; ++i) {
+    size_t kept = RunWithout<'\r', '\n', '\t'>(text());
+    for (size_t i = kept; i < length_; ++i) {
         char c = text_[i];
         if (c == '\r' || c == '\t') {
             continue;

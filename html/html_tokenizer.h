@@ -65,6 +65,7 @@ class HtmlTokenizer {
     void beginToken();
     void resumeTextRun();
     void collect();
+    void takeOrdinaryRun();
     bool collectTag();
     bool append(int c);
     bool splitOverlongText();
@@ -83,6 +84,8 @@ class HtmlTokenizer {
     int first_ = -1;
     bool tag_ = false;
     bool inQuote_ = false;
+    // Whether a tag's text may hold the line ends and tabs it loses.
+    bool layoutInTag_ = false;
     bool stoppedAtTerminator_ = false;
     bool textRun_ = false;  // part of a text run that was too long for one token
     // An overlong text run continues in the next token, which begins with

@@ -1,5 +1,8 @@
 #include "html/tag_table.h"
 
+#include <array>
+#include <iterator>
+
 #include "html/text_util.h"
 
 namespace gtrx {
@@ -59,23 +62,63 @@ constexpr TagName kTagNames[] = {
     {"VAR", ElementKind::Var},
 };
 
+constexpr size_t kLongestName = 10;  // BLOCKQUOTE
+
+// kTagNames by first letter and length, so that a name is compared with the
+// few of its own letter and length only: those of bucket b are
+// names[begin[b]] up to names[begin[b + 1]].
+struct NameBuckets {
+    static constexpr size_t kCount = 26 * (kLongestName + 1);
+    std::array<TagName, std::size(kTagNames)> names;
+    std::array<uint8_t, kCount + 1> begin;
+};
+
+constexpr size_t BucketOf(unsigned char upperFirst, size_t length) {
+    return (upperFirst - 'A') * (kLongestName + 1) + length;
+}
+
+constexpr NameBuckets kNameBuckets = [] {
+    NameBuckets buckets{};
+    size_t placed = 0;
+    for (size_t bucket = 0; bucket < NameBuckets::kCount; ++bucket) {
+        buckets.begin[bucket] = static_cast<uint8_t>(placed);
+        for (const TagName& entry : kTagNames) {
+            if (BucketOf(entry.name[0], entry.name.size()) == bucket) {
+                buckets.names[placed++] = entry;
+            }
+        }
+    }
+    buckets.begin[NameBuckets::kCount] = static_cast<uint8_t>(placed);
+    return buckets;
+}();
+static_assert(kNameBuckets.begin[NameBuckets::kCount] == std::size(kTagNames),
+              "every name of kTagNames is upper case and at most kLongestName long");
+
+// The bytes that end a tag's name: white space, "/" and ">".
+constexpr std::array<bool, 256> kEndsName = [] {
+    std::array<bool, 256> ends{};
+    for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r', '/', '>'}) {
+        ends[c] = true;
+    }
+    return ends;
+}();
+
 ElementKind KindOfName(std::string_view name) {
     if (name.starts_with("!--")) {
         return ElementKind::Comment;
     }
-    size_t end = 0;
-    while (end < name.size() && !IsAsciiSpace(name[end]) && name[end] != '/' && name[end] != '>') {
-        ++end;
+    size_t length = 0;
+    while (length < name.size() && !kEndsName[static_cast<unsigned char>(name[length])]) {
+        ++length;
     }
-    name = name.substr(0, end);
-    if (name.empty()) {
+    unsigned char first = length > 0 ? AsciiUpper(name[0]) : 0;
+    if (length > kLongestName || first < 'A' || first > 'Z') {
         return ElementKind::None;
     }
-    unsigned char first = AsciiUpper(name[0]);
-    for (const TagName& entry : kTagNames) {
-        if (static_cast<unsigned char>(entry.name[0]) == first &&
-            entry.name.size() == name.size() && StartsWithIgnoringCase(name, entry.name)) {
-            return entry.kind;
+    size_t bucket = BucketOf(first, length);
+    for (size_t i = kNameBuckets.begin[bucket]; i < kNameBuckets.begin[bucket + 1]; ++i) {
+        if (StartsWithIgnoringCase(name, kNameBuckets.names[i].name)) {
+            return kNameBuckets.names[i].kind;
         }
     }
     return ElementKind::None;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "html/byte_scan.h"
 #include "html/character_reference.h"
 #include "html/html_converter.h"
 #include "html/tag_attributes.h"
@@ -68,24 +69,47 @@ void HtmlConverter::handleText(std::string_view text) {
         decoded = DecodeCharacterReferences(text);
         text = decoded;
     }
-    workText_.clear();
-    if (spacePending_ && preformattedDepth_ == 0) {
-        workText_ += ' ';
+    if (preformattedDepth_ > 0) {
+        writePreformattedText(text);
+    } else {
+        writeCollapsedText(text, spacePending_);
     }
     spacePending_ = false;
-    for (char c : text) {
-        if (preformattedDepth_ > 0) {
-            if (c != '\r') {
-                workText_ += c;
-            }
-        } else if (!IsAsciiSpace(static_cast<unsigned char>(c))) {
-            workText_ += c;
-        } else if (workText_.empty() || workText_.back() != ' ') {
-            workText_ += ' ';
-        }
-    }
-    writeDocumentText(workText_);
     writer_.writeText("\r\n");
+}
+
+// Inside PRE the text stays as it is, but for its carriage returns.
+void HtmlConverter::writePreformattedText(std::string_view text) {
+    while (!text.empty()) {
+        size_t run = RunWithout<'\r'>(text);
+        writeDocumentText(text.substr(0, run));
+        text.remove_prefix(std::min(run + 1, text.size()));
+    }
+}
+
+// Each run of white space becomes a single space, and so does a run that
+// follows the space owed by leadingSpace.
+void HtmlConverter::writeCollapsedText(std::string_view text, bool leadingSpace) {
+    if (collapsedText_.size() < text.size() + 1) {
+        collapsedText_.resize(text.size() + 1);
+    }
+    char* out = collapsedText_.data();
+    bool space = leadingSpace;
+    for (char c : text) {
+        if (IsAsciiSpace(c)) {
+            space = true;
+            continue;
+        }
+        if (space) {
+            *out++ = ' ';
+            space = false;
+        }
+        *out++ = c;
+    }
+    if (space) {
+        *out++ = ' ';
+    }
+    writeDocumentText(std::string_view(collapsedText_.data(), out - collapsedText_.data()));
 }
 
 void HtmlConverter::handleBlock(ElementKind kind, TagFlag flag, std::string_view text) {
