@@ -9,8 +9,10 @@ namespace gtrx {
 namespace {
 
 std::string_view SkipBlanks(std::string_view text) {
-    size_t start = text.find_first_not_of(" \t");
-    return start == text.npos ? std::string_view() : text.substr(start);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    return text;
 }
 
 [[noreturn]] void RaiseInvalid(UrlEntry& entry, std::string_view text) {
@@ -52,12 +54,12 @@ void ParseUrlText(UrlEntry& entry, uint8_t level, std::string_view text) {
         if (pathStart == text.npos) {
             RaiseInvalid(entry, text);
         }
-        std::string path(text.substr(pathStart));
-        if (path.size() > 2 && path[2] == '|') {
-            path[2] = ':';
-        }
+        static constexpr std::string_view kPrefix = "file://localhost";
         entry.hostName = "localhost";
-        entry.urlText = "file://localhost" + path;
+        entry.urlText.assign(kPrefix).append(text.substr(pathStart));
+        if (text.size() - pathStart > 2 && entry.urlText[kPrefix.size() + 2] == '|') {
+            entry.urlText[kPrefix.size() + 2] = ':';
+        }
         return;
     }
     entry.hostName = std::string(text.substr(hostStart, pathStart - hostStart));

@@ -1,5 +1,6 @@
 #include "html/html_converter.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "flatfile/image_objects.h"
@@ -23,13 +24,17 @@ constexpr int kNoteExtraHeight = 800;
 template <typename Pick>
 void AppendPercentEncoded(std::string& out, std::string_view text, Pick escaped) {
     static constexpr char kHexDigits[] = "0123456789ABCDEF";
-    for (unsigned char c : text) {
-        if (escaped(c)) {
-            out += '%';
-            out += kHexDigits[c >> 4];
-            out += kHexDigits[c & 0xF];
-        } else {
-            out += static_cast<char>(c);
+    while (!text.empty()) {
+        auto plain = std::find_if(text.begin(), text.end(), [&escaped](char c) {
+            return escaped(static_cast<unsigned char>(c));
+        });
+        out.append(text.begin(), plain);
+        text.remove_prefix(plain - text.begin());
+        if (!text.empty()) {
+            auto c = static_cast<unsigned char>(text.front());
+            const char escape[] = {'%', kHexDigits[c >> 4], kHexDigits[c & 0xF]};
+            out.append(escape, sizeof escape);
+            text.remove_prefix(1);
         }
     }
 }

@@ -157,6 +157,8 @@ bool HtmlTokenizer::skipOneComment() {
 // them.
 void HtmlTokenizer::collect() {
     for (;;) {
+        // Among the control bytes are the line ends and tabs a tag loses.
+        layoutInTag_ = layoutInTag_ || lookahead_ < 0x20;
         if (!append(lookahead_) && splitOverlongText()) {
             return;
         }
@@ -224,7 +226,6 @@ bool HtmlTokenizer::append(int c) {
     if (length_ >= kTextCapacity) {
         return false;
     }
-    layoutInTag_ = layoutInTag_ || c == '\r' || c == '\n' || c == '\t';
     text_[length_++] = static_cast<char>(c);
     return true;
 }

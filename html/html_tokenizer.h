@@ -84,7 +84,8 @@ class HtmlTokenizer {
     int first_ = -1;
     bool tag_ = false;
     bool inQuote_ = false;
-    // Whether a tag's text may hold the line ends and tabs it loses.
+    // Whether a tag's text may hold the line ends and tabs it loses (they
+    // are looked for only then).
     bool layoutInTag_ = false;
     bool stoppedAtTerminator_ = false;
     bool textRun_ = false;  // part of a text run that was too long for one token

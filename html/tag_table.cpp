@@ -64,35 +64,50 @@ constexpr TagName kTagNames[] = {
 
 constexpr size_t kLongestName = 10;  // BLOCKQUOTE
 
-// kTagNames by first letter and length, so that a name is compared with the
-// few of its own letter and length only: those of bucket b are
-// names[begin[b]] up to names[begin[b + 1]].
-struct NameBuckets {
-    static constexpr size_t kCount = 26 * (kLongestName + 1);
-    std::array<TagName, std::size(kTagNames)> names;
-    std::array<uint8_t, kCount + 1> begin;
+// A name of at most kLongestName bytes in capitals, packed with its length
+// into two words, so that comparing two names is comparing two numbers.
+struct NameKey {
+    uint64_t low = 0;   // the first eight bytes
+    uint64_t high = 0;  // the rest, and the length in the top byte
+
+    constexpr void add(size_t at, unsigned char upper) {
+        (at < 8 ? low : high) |= static_cast<uint64_t>(upper) << (8 * (at % 8));
+    }
+    constexpr void end(size_t length) { high |= static_cast<uint64_t>(length) << 56; }
+    constexpr bool operator==(const NameKey&) const = default;
+    constexpr size_t slot(size_t slotCount) const {
+        return ((low ^ (high * 31)) * 0x9E3779B97F4A7C15u) >> 32 & (slotCount - 1);
+    }
 };
 
-constexpr size_t BucketOf(unsigned char upperFirst, size_t length) {
-    return (upperFirst - 'A') * (kLongestName + 1) + length;
-}
+// kTagNames by key, in a table twice their number at least, so that a name
+// mostly finds its entry, or the empty slot that says it has none, at once.
+struct NameTable {
+    static constexpr size_t kSlots = 128;
+    std::array<NameKey, kSlots> keys{};
+    std::array<ElementKind, kSlots> kinds{};
+    std::array<bool, kSlots> used{};
+};
 
-constexpr NameBuckets kNameBuckets = [] {
-    NameBuckets buckets{};
-    size_t placed = 0;
-    for (size_t bucket = 0; bucket < NameBuckets::kCount; ++bucket) {
-        buckets.begin[bucket] = static_cast<uint8_t>(placed);
-        for (const TagName& entry : kTagNames) {
-            if (BucketOf(entry.name[0], entry.name.size()) == bucket) {
-                buckets.names[placed++] = entry;
-            }
+constexpr NameTable kNameTable = [] {
+    NameTable table;
+    for (const TagName& entry : kTagNames) {
+        NameKey key;
+        for (size_t i = 0; i < entry.name.size(); ++i) {
+            key.add(i, entry.name[i]);
         }
+        key.end(entry.name.size());
+        size_t slot = key.slot(NameTable::kSlots);
+        while (table.used[slot]) {
+            slot = (slot + 1) % NameTable::kSlots;
+        }
+        table.keys[slot] = key;
+        table.kinds[slot] = entry.kind;
+        table.used[slot] = true;
     }
-    buckets.begin[NameBuckets::kCount] = static_cast<uint8_t>(placed);
-    return buckets;
+    return table;
 }();
-static_assert(kNameBuckets.begin[NameBuckets::kCount] == std::size(kTagNames),
-              "every name of kTagNames is upper case and at most kLongestName long");
+static_assert(std::size(kTagNames) * 2 <= NameTable::kSlots);
 
 // The bytes that end a tag's name: white space, "/" and ">".
 constexpr std::array<bool, 256> kEndsName = [] {
@@ -107,18 +122,19 @@ ElementKind KindOfName(std::string_view name) {
     if (name.starts_with("!--")) {
         return ElementKind::Comment;
     }
+    NameKey key;
     size_t length = 0;
-    while (length < name.size() && !kEndsName[static_cast<unsigned char>(name[length])]) {
-        ++length;
+    for (; length < name.size() && !kEndsName[static_cast<unsigned char>(name[length])]; ++length) {
+        if (length == kLongestName) {
+            return ElementKind::None;
+        }
+        key.add(length, AsciiUpper(name[length]));
     }
-    unsigned char first = length > 0 ? AsciiUpper(name[0]) : 0;
-    if (length > kLongestName || first < 'A' || first > 'Z') {
-        return ElementKind::None;
-    }
-    size_t bucket = BucketOf(first, length);
-    for (size_t i = kNameBuckets.begin[bucket]; i < kNameBuckets.begin[bucket + 1]; ++i) {
-        if (StartsWithIgnoringCase(name, kNameBuckets.names[i].name)) {
-            return kNameBuckets.names[i].kind;
+    key.end(length);
+    for (size_t slot = key.slot(NameTable::kSlots); kNameTable.used[slot];
+         slot = (slot + 1) % NameTable::kSlots) {
+        if (kNameTable.keys[slot] == key) {
+            return kNameTable.kinds[slot];
         }
     }
     return ElementKind::None;

@@ -2,6 +2,7 @@
 // styles: HTML structure mapped onto records, indents and styles.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "html/byte_scan.h"
 #include "html/character_reference.h"
@@ -30,6 +31,54 @@ const char* HeadingName(ElementKind kind) {
     static const char* const kNames[] = {"\"Heading 1\"", "\"Heading 2\"", "\"Heading 3\"",
                                          "\"Heading 4\"", "\"Heading 5\"", "\"Heading 6\""};
     return kNames[static_cast<uint32_t>(kind) - static_cast<uint32_t>(ElementKind::H1)];
+}
+
+// Copies text to out (room for text.size() + 1 bytes) with each run of white
+// space written as one space, the first run joined to the space owed by
+// leadingSpace; returns the length written. Most of a text's white space is
+// single spaces between words, which stay as they are: whole blocks without
+// other white space and without a space after white space are copied at
+// once.
+size_t CollapseWhiteSpace(std::string_view text, bool leadingSpace, char* out) {
+    using byte_scan::Block;
+    char* next = out;
+    bool inSpace = leadingSpace;
+    if (leadingSpace) {
+        *next++ = ' ';
+    }
+    auto collapse = [&](char c) {
+        if (!IsAsciiSpace(c)) {
+            *next++ = c;
+            inSpace = false;
+        } else if (!inSpace) {
+            *next++ = ' ';
+            inSpace = true;
+        }
+    };
+    size_t at = 0;
+    if (!text.empty()) {
+        collapse(text[at++]);
+    }
+    auto otherSpace = [](Block block) { return block - '\t' < 5; };  // tab to carriage return
+    while (at + sizeof(Block) <= text.size()) {
+        Block block = byte_scan::LoadBlock(text.data() + at);
+        Block before = byte_scan::LoadBlock(text.data() + at - 1);
+        size_t same = byte_scan::FirstSet(otherSpace(block) |
+                                          ((block == ' ') & (otherSpace(before) | (before == ' '))));
+        std::memcpy(next, text.data() + at, same);
+        next += same;
+        at += same;
+        if (same > 0) {
+            inSpace = text[at - 1] == ' ';
+        }
+        if (same < sizeof(Block)) {
+            collapse(text[at++]);
+        }
+    }
+    while (at < text.size()) {
+        collapse(text[at++]);
+    }
+    return next - out;
 }
 
 }  // namespace
@@ -93,23 +142,8 @@ void HtmlConverter::writeCollapsedText(std::string_view text, bool leadingSpace)
     if (collapsedText_.size() < text.size() + 1) {
         collapsedText_.resize(text.size() + 1);
     }
-    char* out = collapsedText_.data();
-    bool space = leadingSpace;
-    for (char c : text) {
-        if (IsAsciiSpace(c)) {
-            space = true;
-            continue;
-        }
-        if (space) {
-            *out++ = ' ';
-            space = false;
-        }
-        *out++ = c;
-    }
-    if (space) {
-        *out++ = ' ';
-    }
-    writeDocumentText(std::string_view(collapsedText_.data(), out - collapsedText_.data()));
+    size_t length = CollapseWhiteSpace(text, leadingSpace, collapsedText_.data());
+    writeDocumentText(std::string_view(collapsedText_.data(), length));
 }
 
 void HtmlConverter::handleBlock(ElementKind kind, TagFlag flag, std::string_view text) {
