@@ -205,7 +205,8 @@ void HtmlTokenizer::takeOrdinaryRun() {
             run += 1 + RunWithout<'<', '>', '\r', '\n', '\t'>(ahead.substr(run + 1));
         }
     } else {
-        run = inQuote_ ? RunWithout<'"', '<', '>'>(ahead) : RunWithout<'"', ';', '>', '<', '&'>(ahead);
+        run = inQuote_ ? RunWithout<'"', '<', '>'>(ahead)
+                       : RunWithout<'"', ';', '>', '<', '&'>(ahead);
     }
     size_t taken = std::min(run, kTextCapacity - length_);
     std::memcpy(text_ + length_, ahead.data(), taken);

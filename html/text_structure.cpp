@@ -63,8 +63,8 @@ size_t CollapseWhiteSpace(std::string_view text, bool leadingSpace, char* out) {
     while (at + sizeof(Block) <= text.size()) {
         Block block = byte_scan::LoadBlock(text.data() + at);
         Block before = byte_scan::LoadBlock(text.data() + at - 1);
-        size_t same = byte_scan::FirstSet(otherSpace(block) |
-                                          ((block == ' ') & (otherSpace(before) | (before == ' '))));
+        size_t same = byte_scan::FirstSet(
+            otherSpace(block) | ((block == ' ') & (otherSpace(before) | (before == ' '))));
         std::memcpy(next, text.data() + at, same);
         next += same;
         at += same;
