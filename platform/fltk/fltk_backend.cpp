@@ -98,6 +98,7 @@ bool InstallFltkBackend() {
         return false;
     }
     fl_open_display(display);
+    Fl::set_font(kDialogFont, kDialogFontName);
     static FltkBackend backend;
     Fl::event_dispatch(DispatchWithHelpKey);
     SetDialogBackend(&backend);

@@ -47,30 +47,35 @@ LabelControl::LabelControl(int x, int y, int w, int h, bool singleLine)
     : Fl_Box(x, y, w, h), singleLine_(singleLine) {}
 
 void LabelControl::draw() {
+    draw_box();
     if (!label()) {
         return;
     }
     fl_font(labelfont(), labelsize());
     fl_color(LabelColor(*this));
     Fl_Align align = FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE;
-    if (!singleLine_) {
+    if (singleLine_) {
+        fl_push_clip(x(), y(), w(), h());
+        DrawPlainLabel(label(), x(), y(), w(), h(), align);
+        fl_pop_clip();
+        return;
+    }
+    if (h() >= 2 * fl_height()) {
         align |= FL_ALIGN_WRAP;
     }
-    fl_push_clip(x(), y(), w(), h());
     DrawPlainLabel(label(), x(), y(), w(), h(), align);
-    fl_pop_clip();
 }
 
 GroupBoxControl::GroupBoxControl(int x, int y, int w, int h) : Fl_Box(x, y, w, h) {}
 
 void GroupBoxControl::draw() {
-    fl_font(labelfont(), labelsize());
-    int textHeight = fl_height();
-    int top = y() + textHeight / 2;
-    fl_draw_box(FL_ENGRAVED_FRAME, x(), top, w(), h() - textHeight / 2, color());
     if (!label() || !*label()) {
+        fl_draw_box(FL_ENGRAVED_FRAME, x(), y(), w(), h(), color());
         return;
     }
+    fl_font(labelfont(), labelsize());
+    int textHeight = fl_height();
+    fl_draw_box(FL_ENGRAVED_FRAME, x(), y() + textHeight / 2, w(), h() - textHeight / 2, color());
     int textWidth = 0;
     int measuredHeight = 0;
     fl_measure(label(), textWidth, measuredHeight, 0);

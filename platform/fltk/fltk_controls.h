@@ -12,9 +12,13 @@
 
 namespace platform::fltk {
 
-// The dialog font, in place of 8-point MS Sans Serif.
-constexpr Fl_Font kDialogFont = FL_HELVETICA;
-constexpr Fl_Fontsize kDialogFontSize = 12;
+// The dialog font, in place of 8-point MS Sans Serif: Lato, whose letters
+// are about as wide against its average character as that font's, so that
+// labels fit the widths the templates give them (the system's sans-serif
+// font stands in where Lato is not installed).
+constexpr Fl_Font kDialogFont = FL_FREE_FONT;
+constexpr char kDialogFontName[] = " Lato";
+constexpr Fl_Fontsize kDialogFontSize = 13;
 
 // The dialog font's average character width and its height, in pixels: what
 // a dialog unit is measured in.
@@ -27,8 +31,10 @@ BaseUnits DialogBaseUnits();
 // The picture of a registered icon, made once; null for an id without data.
 Fl_Pixmap* IconImage(int id);
 
-// A label: its text wrapped at its width (or cut, when single-line), '&'
-// underlining the mnemonic, other characters drawn as they are.
+// A label: '&' underlines the mnemonic, other characters are drawn as they
+// are. A single-line label is cut at its right edge; another one wraps its
+// text when it is tall enough for two lines, and otherwise lets a text a
+// little too wide for it run past its edge rather than lose its end.
 class LabelControl : public Fl_Box {
   public:
     LabelControl(int x, int y, int w, int h, bool singleLine);
