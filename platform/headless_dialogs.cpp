@@ -206,7 +206,8 @@ std::vector<PaintedText> HeadlessDialog::paint(int id) {
 
 bool HeadlessDialog::allSelected(int id) const {
     const Control* control = find(id);
-    return control && control->selectionStart == 0 && control->caret == control->text.size();
+    return control && !control->text.empty() && control->selectionStart == 0 &&
+           control->caret == control->text.size();
 }
 
 int HeadlessDialog::icon(int id) const {

@@ -68,7 +68,7 @@ class HeadlessDialog : public Dialog {
     // it drew.
     std::vector<PaintedText> paint(int id);
 
-    // Whether the whole text of edit id is selected.
+    // Whether edit id has text and all of it is selected.
     bool allSelected(int id) const;
     int icon(int id) const;
     bool windowShown() const { return windowShown_; }
