@@ -20,7 +20,7 @@ bool TakesFocus(ControlKind kind) {
 }
 
 void OnClicked(Fl_Widget* widget, void* data) {
-    static_cast<FltkDialog*>(data)->clicked(static_cast<size_t>(widget->argument()));
+    static_cast<FltkDialog*>(data)->clicked(*widget);
 }
 
 void OnClose(Fl_Widget*, void* data) {
@@ -42,9 +42,11 @@ int DialogWindow::handle(int event) {
         dialog_.command(kIdCancel);
         return 1;
     }
-    if (event == FL_SHORTCUT && !Fl_Double_Window::handle(event)) {
-        return key < 128 && std::isalnum(key) &&
-               dialog_.focusByMnemonic(static_cast<char>(std::tolower(key)));
+    if (event == FL_SHORTCUT) {
+        // A shortcut may run a modal loop (a button's dialog), after which
+        // the event state is another key's: it is looked at only before.
+        char letter = key < 128 && std::isalnum(key) ? static_cast<char>(std::tolower(key)) : 0;
+        return Fl_Double_Window::handle(event) || (letter && dialog_.focusByMnemonic(letter));
     }
     return Fl_Double_Window::handle(event);
 }
@@ -88,7 +90,6 @@ void FltkDialog::addControl(const ControlTemplate& source, const BaseUnits& unit
     widget->labelsize(kDialogFontSize);
     if (IsButton(source.kind)) {
         widget->callback(OnClicked, this);
-        widget->argument(static_cast<long>(controls_.size()));
     }
     if (!TakesFocus(source.kind)) {
         widget->clear_visible_focus();
@@ -322,6 +323,15 @@ void FltkDialog::showWindow(bool shown) {
 void FltkDialog::setModal() {
     if (window_) {
         window_->set_modal();
+    }
+}
+
+void FltkDialog::clicked(const Fl_Widget& widget) {
+    for (size_t index = 0; index < controls_.size(); ++index) {
+        if (controls_[index].widget == &widget) {
+            clicked(index);
+            return;
+        }
     }
 }
 

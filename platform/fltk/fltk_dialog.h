@@ -51,7 +51,7 @@ class FltkDialog : public Dialog {
 
     void setModal();
     // A control's widget was clicked.
-    void clicked(size_t index);
+    void clicked(const Fl_Widget& widget);
     // Return: the focused push button, else the default button.
     void pressReturn();
     // Focuses the control after the label whose mnemonic is letter.
@@ -66,6 +66,8 @@ class FltkDialog : public Dialog {
         Fl_Widget* widget;
     };
 
+    // The control at index was pressed.
+    void clicked(size_t index);
     void addControl(const ControlTemplate& source, const BaseUnits& units);
     Fl_Widget* makeWidget(const ControlTemplate& source, int x, int y, int w, int h);
     Fl_Widget* widget(int id) const;
