@@ -375,6 +375,8 @@ bool FltkDialog::focusByMnemonic(char letter) {
             Fl_Widget* candidate = controls_[next].widget;
             if (TakesFocus(controls_[next].source.kind) && candidate->active_r() &&
                 candidate->visible_r()) {
+                // Reached from the keyboard, an edit's text is selected, as by Tab.
+                selectAll(controls_[next].source.id);
                 return candidate->take_focus() != 0;
             }
         }
