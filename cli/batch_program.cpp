@@ -35,8 +35,7 @@ int RunBatchProgram(int argc, const char* const* argv) {
             break;
     }
     Console console(stderr, stdin, isatty(STDERR_FILENO) == 1);
-    if (int status = PrepareBatchJob(settings, options, console);
-        status != ExitAllRetrieved) {
+    if (int status = PrepareBatchJob(settings, options, console); status != ExitAllRetrieved) {
         return status;
     }
     return RunBatchJob(settings, options, console);

@@ -10,7 +10,8 @@ namespace gtrx {
 // Error ids of the library that the program acts on.
 inline constexpr uint32_t kLibraryErrorConnect = 1;
 inline constexpr uint32_t kLibraryErrorResolve = 2;
-inline constexpr uint32_t kLibraryErrorRetrieve = 4;  // the general failure, which the run reports itself
+inline constexpr uint32_t kLibraryErrorRetrieve =
+    4;  // the general failure, which the run reports itself
 inline constexpr uint32_t kLibraryErrorFtpLogin = 7;
 inline constexpr uint32_t kLibraryErrorNewsConnect = 21;
 

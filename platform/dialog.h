@@ -57,9 +57,9 @@ enum ControlStyle : uint32_t {
     ControlGroupStart = 1 << 0,  // a radio button that starts a new group
     ControlDisabled = 1 << 1,
     ControlHidden = 1 << 2,
-    ControlAutoScroll = 1 << 3,   // an edit whose text scrolls past its width
-    ControlRightAlign = 1 << 4,   // an edit whose text keeps its end in view
-    ControlSingleLine = 1 << 5,   // a label cut at its right edge instead of wrapped
+    ControlAutoScroll = 1 << 3,  // an edit whose text scrolls past its width
+    ControlRightAlign = 1 << 4,  // an edit whose text keeps its end in view
+    ControlSingleLine = 1 << 5,  // a label cut at its right edge instead of wrapped
 };
 
 // One control. Positions and sizes are in dialog units: a quarter of the
@@ -74,10 +74,10 @@ struct ControlTemplate {
 };
 
 enum DialogStyle : uint32_t {
-    DialogCaption = 1 << 0,      // a title bar
-    DialogSystemMenu = 1 << 1,   // with a close box
+    DialogCaption = 1 << 0,     // a title bar
+    DialogSystemMenu = 1 << 1,  // with a close box
     DialogMinimizeBox = 1 << 2,
-    DialogModalFrame = 1 << 3,   // a raised frame
+    DialogModalFrame = 1 << 3,  // a raised frame
 };
 
 // One dialog resource. Controls are listed in tab order; a lookup by id finds

@@ -33,6 +33,9 @@ constexpr uint32_t kMinimizable =
 
 }  // namespace
 
+// The tables keep one control to a line.
+// clang-format off
+
 const platform::DialogTemplate& MainWindowTemplate() {
     using namespace main_window;
     static const platform::DialogTemplate dialog{
@@ -186,5 +189,7 @@ const platform::DialogTemplate& EmailDialogTemplate() {
         }};
     return dialog;
 }
+
+// clang-format on
 
 }  // namespace gtrx

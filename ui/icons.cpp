@@ -22,9 +22,9 @@ namespace {
 #include "ui/icons/globe_still.xpm"
 #include "ui/icons/program.xpm"
 
-const char* const* const kFrames[kAnimationFrameCount] = {
-    kFrame0, kFrame1, kFrame2, kFrame3, kFrame4, kFrame5,
-    kFrame6, kFrame7, kFrame8, kFrame9, kFrame10};
+const char* const* const kFrames[kAnimationFrameCount] = {kFrame0, kFrame1, kFrame2, kFrame3,
+                                                          kFrame4, kFrame5, kFrame6, kFrame7,
+                                                          kFrame8, kFrame9, kFrame10};
 
 }  // namespace
 

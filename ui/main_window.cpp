@@ -88,8 +88,8 @@ void MainWindow::onCommand(platform::Dialog& dialog, int id) {
             }
             break;
         case kDestinationBrowse:
-            if (auto path = BrowseSaveFile(IdHelpDestination, kFlatFilesFilter, "vff",
-                                           dialog.handle())) {
+            if (auto path =
+                    BrowseSaveFile(IdHelpDestination, kFlatFilesFilter, "vff", dialog.handle())) {
                 dialog.setText(kDestination, *path);
             }
             break;
@@ -141,8 +141,7 @@ void MainWindow::start(platform::Dialog& dialog) {
     dialog.showWindow(true);
 }
 
-bool MainWindow::readOrigin(platform::Dialog& dialog, std::string& projectFile,
-                            std::string& url) {
+bool MainWindow::readOrigin(platform::Dialog& dialog, std::string& projectFile, std::string& url) {
     if (!dialog.checked(kUrlMode)) {
         projectFile = ReadField(dialog, kProjectFile);
         if (projectFile.empty()) {
@@ -248,16 +247,15 @@ void MainWindow::retrieve(const std::string& projectFile, const std::string& url
 }
 
 void RunAboutBox(platform::WindowHandle owner) {
-    platform::RunModalDialog(AboutBoxTemplate(), owner,
-                             [](platform::Dialog& dialog, uint32_t message, uintptr_t wParam,
-                                intptr_t) -> intptr_t {
-                                 if (message == platform::kCommandMessage &&
-                                     (wParam == platform::kIdOk ||
-                                      wParam == platform::kIdCancel)) {
-                                     dialog.end(platform::kIdOk);
-                                 }
-                                 return 0;
-                             });
+    platform::RunModalDialog(
+        AboutBoxTemplate(), owner,
+        [](platform::Dialog& dialog, uint32_t message, uintptr_t wParam, intptr_t) -> intptr_t {
+            if (message == platform::kCommandMessage &&
+                (wParam == platform::kIdOk || wParam == platform::kIdCancel)) {
+                dialog.end(platform::kIdOk);
+            }
+            return 0;
+        });
 }
 
 }  // namespace gtrx

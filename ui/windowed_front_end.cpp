@@ -22,8 +22,7 @@ const char* TextOf(intptr_t lParam) {
     return text ? text : "";
 }
 
-intptr_t ShutdownNoticeProcedure(platform::Dialog& dialog, uint32_t message, uintptr_t,
-                                 intptr_t) {
+intptr_t ShutdownNoticeProcedure(platform::Dialog& dialog, uint32_t message, uintptr_t, intptr_t) {
     if (message == platform::kInitDialogMessage) {
         platform::CenterWindow(dialog);
     }
@@ -160,8 +159,8 @@ void WindowedFrontEnd::DestroyShutdownNotice() {
     }
 }
 
-intptr_t WindowedFrontEnd::onMessage(platform::Dialog& dialog, uint32_t message,
-                                     uintptr_t wParam, intptr_t lParam) {
+intptr_t WindowedFrontEnd::onMessage(platform::Dialog& dialog, uint32_t message, uintptr_t wParam,
+                                     intptr_t lParam) {
     switch (message) {
         case platform::kInitDialogMessage:
             onInit(dialog);
@@ -273,8 +272,8 @@ void WindowedFrontEnd::drawProgressBar(platform::Painter& painter) const {
     int y = (inner.bottom - painter.textHeight("X")) / 2;
     platform::Rect empty = inner;
     if (percent_ > 0) {
-        platform::Rect filled{inner.left, inner.top,
-                              inner.right * static_cast<int>(percent_) / 100, inner.bottom};
+        platform::Rect filled{inner.left, inner.top, inner.right * static_cast<int>(percent_) / 100,
+                              inner.bottom};
         painter.drawTextOpaque(text, x, y, filled, kWhite, kBlue);
         empty.left = filled.right;
     }

@@ -53,7 +53,8 @@ std::optional<std::string> ChooseFltkFile(const FilePickerRequest& request) {
     Fl_File_Chooser chooser(directory, filters.c_str(),
                             request.save ? Fl_File_Chooser::CREATE : Fl_File_Chooser::SINGLE,
                             request.title.c_str());
-    if (request.filterIndex >= 1 && request.filterIndex <= static_cast<int>(request.filters.size())) {
+    if (request.filterIndex >= 1 &&
+        request.filterIndex <= static_cast<int>(request.filters.size())) {
         chooser.filter_value(request.filterIndex - 1);
     }
     const std::function<void()>* outerHelp = openPickerHelp;

@@ -56,8 +56,9 @@ XvfbDisplay::XvfbDisplay() {
         close(number[0]);
         int quiet = open("/dev/null", O_WRONLY);
         dup2(quiet, STDERR_FILENO);
-        std::vector<std::string> arguments{"Xvfb", "-displayfd", std::to_string(number[1]),
-                                           "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+        std::vector<std::string> arguments{"Xvfb",      "-displayfd", std::to_string(number[1]),
+                                           "-screen",   "0",          "1024x768x24",
+                                           "-nolisten", "tcp"};
         std::vector<char*> argv = Argv(arguments);
         execvp(argv[0], argv.data());
         _exit(127);

@@ -15,6 +15,7 @@ constexpr int kThird = 12;
 constexpr int kOther = 13;
 constexpr int kName = 20;
 
+// clang-format off
 const DialogTemplate& TestTemplate() {
     static const DialogTemplate dialog{
         7,
@@ -32,6 +33,7 @@ const DialogTemplate& TestTemplate() {
         }};
     return dialog;
 }
+// clang-format on
 
 class DialogTest : public testing::Test {
   protected:
@@ -108,15 +110,14 @@ TEST_F(DialogTest, APersonCannotReachADisabledOrHiddenControl) {
 }
 
 TEST_F(DialogTest, AProcedureMayDestroyItsOwnDialog) {
-    WindowHandle handle = CreateModelessDialog(TestTemplate(), 0,
-                                               [](Dialog& dialog, uint32_t message, uintptr_t,
-                                                  intptr_t) -> intptr_t {
-                                                   if (message == kCommandMessage) {
-                                                       dialog.end(0);
-                                                       dialog.setText(kName, "after");
-                                                   }
-                                                   return 0;
-                                               });
+    WindowHandle handle = CreateModelessDialog(
+        TestTemplate(), 0, [](Dialog& dialog, uint32_t message, uintptr_t, intptr_t) -> intptr_t {
+            if (message == kCommandMessage) {
+                dialog.end(0);
+                dialog.setText(kName, "after");
+            }
+            return 0;
+        });
     HeadlessBackend::Find(handle)->click(kIdOk);
     EXPECT_EQ(FindDialog(handle), nullptr);
     EXPECT_FALSE(IsWindowHandle(handle));
@@ -127,14 +128,14 @@ TEST_F(DialogTest, AModalDialogEndsWithTheValueItsProcedureGives) {
         dialog.type(kName, "x");
         dialog.pressKey(Key::Escape);
     });
-    intptr_t result = RunModalDialog(TestTemplate(), 0,
-                                     [](Dialog& dialog, uint32_t message, uintptr_t wParam,
-                                        intptr_t) -> intptr_t {
-                                         if (message == kCommandMessage) {
-                                             dialog.end(static_cast<intptr_t>(wParam) * 10);
-                                         }
-                                         return 0;
-                                     });
+    intptr_t result = RunModalDialog(
+        TestTemplate(), 0,
+        [](Dialog& dialog, uint32_t message, uintptr_t wParam, intptr_t) -> intptr_t {
+            if (message == kCommandMessage) {
+                dialog.end(static_cast<intptr_t>(wParam) * 10);
+            }
+            return 0;
+        });
     EXPECT_EQ(result, kIdCancel * 10);
     // A script that leaves its dialog open is a fault of the test.
     backend.onModal(7, [](HeadlessDialog&) {});

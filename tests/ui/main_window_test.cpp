@@ -18,7 +18,9 @@ using platform::Key;
 
 class MainWindowTest : public test::WindowsTest {
   protected:
-    MainWindowTest() { test::WriteFile(pagePath, "<html><body><p>Gathered text</p></body></html>"); }
+    MainWindowTest() {
+        test::WriteFile(pagePath, "<html><body><p>Gathered text</p></body></html>");
+    }
 
     // Opens the main window, lets script act in it, then leaves with Exit.
     void run(const std::function<void(HeadlessDialog&)>& script) {
@@ -50,7 +52,8 @@ TEST_F(MainWindowTest, OpensWithTheSettingsAndTheUrlFieldFocused) {
         EXPECT_TRUE(window.checked(kInlineImages));
         EXPECT_FALSE(window.checked(kAnyHost));
         EXPECT_EQ(window.text(kLevels), "7");
-        for (int id : {kProjectBrowse, kProjectFile, kImageLinks, kAnyHost, kLevels, kLevelsLabel}) {
+        for (int id :
+             {kProjectBrowse, kProjectFile, kImageLinks, kAnyHost, kLevels, kLevelsLabel}) {
             EXPECT_FALSE(window.enabled(id)) << id;
         }
         EXPECT_EQ(window.focused(), kUrl);
@@ -244,7 +247,8 @@ TEST_F(MainWindowTest, StartStoresTheChoicesItRunsWith) {
 TEST_F(MainWindowTest, HelpPickersSetupAndAbout) {
     backend.answerPicker({false, dir.file("list.prj")});
     backend.answerPicker({true, dir.file("report")});
-    backend.onModal(kSetupDialogId, [](HeadlessDialog& setup) { setup.click(platform::kIdCancel); });
+    backend.onModal(kSetupDialogId,
+                    [](HeadlessDialog& setup) { setup.click(platform::kIdCancel); });
     backend.onModal(kAboutDialogId, [](HeadlessDialog& about) { about.pressKey(Key::Return); });
     run([&](HeadlessDialog& window) {
         window.pressKey(Key::F1);

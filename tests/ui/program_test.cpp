@@ -62,7 +62,8 @@ TEST_F(ProgramTest, AStartUpFailureShowsItsMessageAndExitsWithOne) {
         {"entry point missing",
          [](ProgramServices& s) { s.libraryCandidates = {GTRX_BIN_DIR "/libgtrx_platform.so"}; },
          "Could not load trovel32.dll."},
-        {"sockets do not start", [](ProgramServices& s) { s.startSockets = [] { return std::nullopt; }; },
+        {"sockets do not start",
+         [](ProgramServices& s) { s.startSockets = [] { return std::nullopt; }; },
          "Winsock DLL could not be found and loaded"},
         {"sockets too old",
          [](ProgramServices& s) {

@@ -52,9 +52,9 @@ TEST_F(SetupDialogTest, OkChecksInOrderAndStoresWhatPassed) {
         const char* seconds;
         const char* maxOutput;
         const char* maxDocs;
-        int answerTo84;        // 0: not asked
-        std::string message;   // the start of the refusal, empty when OK closes
-        int field;             // the field refused
+        int answerTo84;                           // 0: not asked
+        std::string message;                      // the start of the refusal, empty when OK closes
+        int field;                                // the field refused
         uint32_t seconds_, maxOutput_, maxDocs_;  // the settings afterwards
     } cases[] = {
         {"20", "2000000", "65535", 0, "", 0, 20, 2000000, 65535},
@@ -68,8 +68,7 @@ TEST_F(SetupDialogTest, OkChecksInOrderAndStoresWhatPassed) {
         {"20", "12k", "60", 0, "Maximum size must be in range", kMaxOutputSize, 20, 500, 50},
         {"20", "", "60", 0, "Maximum size must be in range", kMaxOutputSize, 20, 500, 50},
         {"20", "600", "0", 0, "Number must be in the range [1...65535]", kMaxDocs, 20, 600, 50},
-        {"20", "600", "65536", 0, "Number must be in the range [1...65535]", kMaxDocs, 20, 600,
-         50},
+        {"20", "600", "65536", 0, "Number must be in the range [1...65535]", kMaxDocs, 20, 600, 50},
     };
     for (const Case& c : cases) {
         settings.seconds = 30;
@@ -84,9 +83,8 @@ TEST_F(SetupDialogTest, OkChecksInOrderAndStoresWhatPassed) {
             setup.type(kMaxOutputSize, c.maxOutput);
             setup.type(kMaxDocs, c.maxDocs);
             setup.click(platform::kIdOk);
-            std::string shown = backend.boxes().size() > boxesBefore
-                                    ? backend.boxes().back().text
-                                    : std::string();
+            std::string shown =
+                backend.boxes().size() > boxesBefore ? backend.boxes().back().text : std::string();
             if (c.message.empty()) {
                 EXPECT_TRUE(setup.ended()) << c.seconds << " " << shown;
                 return;
@@ -175,8 +173,9 @@ TEST_F(SetupDialogTest, TheEmailDialogCannotBeLeftWithoutAnAddress) {
     });
     RunEmailDialog(settings, frontEnd);
     EXPECT_EQ(settings.email, "A. Person");
-    std::string ask = "Please enter your e-mail address.  If you do not have\nan e-mail address, "
-                      "please enter your name.";
+    std::string ask =
+        "Please enter your e-mail address.  If you do not have\nan e-mail address, "
+        "please enter your name.";
     EXPECT_EQ(boxTexts(), std::vector<std::string>(3, ask));
     EXPECT_EQ(test::ShownHelpTopics(), std::vector<int>{71});
 }

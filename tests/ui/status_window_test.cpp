@@ -26,6 +26,34 @@ using platform::PaintedText;
 constexpr platform::Color kBlue{0, 0, 255};
 constexpr platform::Color kWhite{255, 255, 255};
 
+// A run whose fetches go through the real TrovelNetwork with its blocking
+// hook, for fetching one URL as the main loop does.
+class FetchingRun {
+  public:
+    FetchingRun(const NetLibraryEntryPoints& library, FrontEnd& frontEnd, const std::string& url)
+        : frontEnd_(frontEnd), network_(library, frontEnd) {
+        InitRun(*run_, settings_);
+        ParseUrl(entry_, 0, url);
+    }
+
+    bool fetch() {
+        frontEnd_.SetCurrentFetchUrl(&entry_.urlText);
+        network_.InstallBlockingHook();
+        FetchRecord record;
+        bool fetched = network_.FetchDocument(*run_, record, entry_);
+        network_.RemoveBlockingHook();
+        return fetched;
+    }
+
+  private:
+    FrontEnd& frontEnd_;
+    JobSettings settings_ = test::TestSettings();
+    TrovelNetwork network_;
+    test::FakeOutput output_;
+    std::unique_ptr<RetrievalRun> run_ = CreateRun(frontEnd_, network_, output_);
+    UrlEntry entry_;
+};
+
 class StatusWindowTest : public testing::Test {
   protected:
     StatusWindowTest() {
@@ -115,8 +143,12 @@ TEST_F(StatusWindowTest, TheBarShowsTheShareDone) {
         if (percent > 0) {
             expected.push_back({c.text, x, y, {1, 1, filledRight, inner.bottom}, kWhite, kBlue});
         }
-        expected.push_back({c.text, x, y, {percent > 0 ? filledRight : 1, 1, inner.right,
-                                           inner.bottom}, kBlue, kWhite});
+        expected.push_back({c.text,
+                            x,
+                            y,
+                            {percent > 0 ? filledRight : 1, 1, inner.right, inner.bottom},
+                            kBlue,
+                            kWhite});
         EXPECT_EQ(painted, expected) << c.text;
     }
 }
@@ -220,13 +252,7 @@ TEST_F(StatusWindowTest, LibraryMessagesShowAndReachTheRunLog) {
 // Skip Current pressed while the library reports that the host did not
 // answer: the fetch ends without its retry.
 TEST_F(StatusWindowTest, SkipCurrentDuringAFetchEndsItWithoutARetry) {
-    JobSettings settings = test::TestSettings();
-    TrovelNetwork network(library.entryPoints(), frontEnd);
-    test::FakeOutput output;
-    std::unique_ptr<RetrievalRun> run = CreateRun(frontEnd, network, output);
-    InitRun(*run, settings);
-    UrlEntry entry;
-    ParseUrl(entry, 0, "http://h/a.html");
+    FetchingRun run(library.entryPoints(), frontEnd, "http://h/a.html");
     library.attempt = [&](FetchRecord&) {
         EXPECT_TRUE(window().enabled(kSkipCurrent));
         platform::SendWindowMessage(frontEnd.StatusWindow(), TROVEL_ERROR_TEXT_MESSAGE, 1,
@@ -235,9 +261,7 @@ TEST_F(StatusWindowTest, SkipCurrentDuringAFetchEndsItWithoutARetry) {
         window().click(kSkipCurrent);
         return 0;
     };
-    frontEnd.SetCurrentFetchUrl(&entry.urlText);
-    FetchRecord record;
-    EXPECT_FALSE(network.FetchDocument(*run, record, entry));
+    EXPECT_FALSE(run.fetch());
     EXPECT_EQ(library.requests.size(), 1u);
     EXPECT_EQ(library.aborts, 1);
     EXPECT_EQ(backend.boxes().back().text, "Really want to skip \"http://h/a.html\"?");
@@ -264,13 +288,7 @@ TEST(StalledFetchTest, CancelEndsAFetchThatWaits) {
     ASSERT_EQ(binding.bind({GTRX_BIN_DIR "/libtrovel32.so"}), TrovelBinding::Result::kBound);
     binding.entryPoints().StartupTrovel();
     WindowedFrontEnd frontEnd(binding.entryPoints());
-    JobSettings settings = test::TestSettings();
-    TrovelNetwork network(binding.entryPoints(), frontEnd);
-    test::FakeOutput output;
-    std::unique_ptr<RetrievalRun> run = CreateRun(frontEnd, network, output);
-    InitRun(*run, settings);
-    UrlEntry entry;
-    ParseUrl(entry, 0, url);
+    FetchingRun run(binding.entryPoints(), frontEnd, url);
 
     frontEnd.open(0);
     // The person presses Cancel; the blocking hook takes the click while the
@@ -278,15 +296,12 @@ TEST(StalledFetchTest, CancelEndsAFetchThatWaits) {
     platform::PostWindowMessage(frontEnd.StatusWindow(), platform::kCommandMessage,
                                 platform::kIdCancel, 0);
     backend.answerBoxes({platform::ButtonYes});
-    frontEnd.SetCurrentFetchUrl(&entry.urlText);
-    network.InstallBlockingHook();
-    FetchRecord record;
-    EXPECT_FALSE(network.FetchDocument(*run, record, entry));
-    network.RemoveBlockingHook();
+    EXPECT_FALSE(run.fetch());
     EXPECT_TRUE(frontEnd.CancelRequested());
     EXPECT_EQ(frontEnd.StatusWindow(), 0u);
     EXPECT_FALSE(frontEnd.shutdownNoticeShown());
-    EXPECT_EQ(backend.dialogsOpened(), (std::vector<int>{kStatusDialogId, kShutdownNoticeDialogId}));
+    EXPECT_EQ(backend.dialogsOpened(),
+              (std::vector<int>{kStatusDialogId, kShutdownNoticeDialogId}));
     binding.entryPoints().ShutdownTrovel();
     close(silent);
 }
