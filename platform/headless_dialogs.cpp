@@ -144,6 +144,8 @@ void HeadlessDialog::type(int id, std::string_view text) {
 }
 
 void HeadlessDialog::pressKey(Key key, bool ctrl, bool shift) {
+    // The key's command may destroy this dialog.
+    WindowHandle self = handle();
     switch (key) {
         case Key::Return: {
             const Control* focusedControl = find(focused_);
@@ -168,7 +170,7 @@ void HeadlessDialog::pressKey(Key key, bool ctrl, bool shift) {
             }
             break;
     }
-    PumpWindowMessages(handle());
+    PumpWindowMessages(self);
 }
 
 namespace {

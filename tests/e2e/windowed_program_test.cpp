@@ -30,7 +30,9 @@ TEST(WindowedProgramTest, AFirstStartGathersAPageAndKeepsTheAddress) {
     std::string destination = dir.file("gathered");
 
     XvfbDisplay display;
-    GtrxProcess program({}, kGtrxProgram, dir.file("config"), "", {"DISPLAY=" + display.name()});
+    GtrxProcess program({}, kGtrxProgram, dir.file("config"), "",
+                        {"DISPLAY=" + display.name(), "LSAN_OPTIONS=suppressions=" GTRX_SOURCE_DIR
+                                                      "/tests/e2e/fontconfig.supp"});
 
     std::string email = display.waitForWindow("^E-mail Address$");
     ASSERT_FALSE(email.empty()) << program.output();

@@ -56,9 +56,11 @@ XvfbDisplay::XvfbDisplay() {
         close(number[0]);
         int quiet = open("/dev/null", O_WRONLY);
         dup2(quiet, STDERR_FILENO);
+        // -noreset: a server that resets when its last client leaves turns
+        // away the clients that come meanwhile.
         std::vector<std::string> arguments{"Xvfb",      "-displayfd", std::to_string(number[1]),
                                            "-screen",   "0",          "1024x768x24",
-                                           "-nolisten", "tcp"};
+                                           "-nolisten", "tcp",        "-noreset"};
         std::vector<char*> argv = Argv(arguments);
         execvp(argv[0], argv.data());
         _exit(127);
