@@ -1,5 +1,8 @@
 // File pickers: FLTK's file chooser with the caller's filters.
+#include <FL/Fl.H>
 #include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_Input_.H>
+#include <FL/filename.H>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +40,22 @@ std::string ChooserFilters(const std::vector<FileFilter>& filters) {
     return list;
 }
 
+// The chooser opens with its folder ("/home/me/") selected in the name
+// field, so that a name typed at once would replace it; and FLTK 1.3 garbles a
+// relative name typed there (each letter lands before the folder it adds).
+// With the caret after the folder instead, what is typed completes the path.
+void PutCaretAfterFolder() {
+    auto* name = dynamic_cast<Fl_Input_*>(Fl::focus());
+    if (!name) {
+        return;
+    }
+    std::string folder = name->value();
+    if (!folder.empty() && folder.back() != '/' && fl_filename_isdir(folder.c_str())) {
+        name->value((folder + "/").c_str());
+    }
+    name->position(name->size());
+}
+
 bool IsFile(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -62,6 +81,7 @@ std::optional<std::string> ChooseFltkFile(const FilePickerRequest& request) {
     std::optional<std::string> chosen;
     for (;;) {
         chooser.show();
+        PutCaretAfterFolder();
         RunUntil([&] { return !chooser.shown(); });
         if (chooser.count() == 0 || !chooser.value() || !*chooser.value()) {
             break;
