@@ -16,17 +16,6 @@ constexpr uintptr_t kTickTimer = 1;
 // The progress line is redrawn at most this often for byte counts.
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
-constexpr uint32_t kLibraryErrorConnect = 1;
-constexpr uint32_t kLibraryErrorResolve = 2;
-constexpr uint32_t kLibraryErrorRetrieve = 4;
-constexpr uint32_t kLibraryErrorFtpLogin = 7;
-constexpr uint32_t kLibraryErrorNewsConnect = 21;
-
-bool MeansHostDidNotAnswer(uint32_t id) {
-    return id == kLibraryErrorConnect || id == kLibraryErrorResolve ||
-           id == kLibraryErrorFtpLogin || id == kLibraryErrorNewsConnect;
-}
-
 const char* TextOf(intptr_t lParam) {
     const char* text = reinterpret_cast<const char*>(lParam);
     return text ? text : "";

@@ -37,17 +37,6 @@ bool AskWarning(Console& console, int id, MessageArgs args = {}) {
     return console.askYesNo(MessageBoxLine(box));
 }
 
-// The main window's rule: ".vff" when the path holds no "." at all, "vff"
-// when its first "." ends it.
-void AddDefaultExtension(std::string& destination) {
-    size_t dot = destination.find('.');
-    if (dot == std::string::npos) {
-        destination += ".vff";
-    } else if (dot + 1 == destination.size()) {
-        destination += "vff";
-    }
-}
-
 bool IsValidUrl(const std::string& text) {
     UrlEntry entry;
     try {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/status_figures.h"
+
 namespace gtrx {
 
 // What the live progress line shows.
@@ -20,14 +22,6 @@ struct ProgressState {
     std::string url;     // the URL being fetched, empty when none
     uint32_t urlBytes = 0;
 };
-
-// The share of the list done: (failed + retrieved) * 100 / (failed +
-// retrieved + left), in whole percent rounded down, but at least 1 once a
-// document is done. None when all three are 0.
-std::optional<uint32_t> ProgressPercent(uint32_t failed, uint32_t retrieved, uint32_t left);
-
-// number with a comma between groups of three digits: "1,234,567".
-std::string GroupDigits(uint64_t number);
 
 // The progress line, at most width bytes: percentage, counters, destination
 // size, the URL with its bytes and the status text. A URL too long for the

@@ -4,29 +4,21 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/message_box.h"
+
 namespace gtrx {
 
 // A window handle of the platform layer; 0 names no window.
 using OwnerWindow = uintptr_t;
 
-// Buttons as the platform numbers them.
-enum MessageButton : int {
-    ButtonOk = 1,
-    ButtonCancel = 2,
-    ButtonYes = 6,
-    ButtonNo = 7,
-};
-
-enum class MessageIcon { Information, Stop, Exclamation, Question };
-enum class MessageButtons { Ok, YesNo };
-
-struct MessageBoxRequest {
-    OwnerWindow owner = 0;  // 0: the active window
-    std::string text;
-    std::string caption;  // empty: the platform's default caption
-    MessageIcon icon = MessageIcon::Stop;
-    MessageButtons buttons = MessageButtons::Ok;
-};
+using platform::ButtonCancel;
+using platform::ButtonNo;
+using platform::ButtonOk;
+using platform::ButtonYes;
+using platform::MessageBoxRequest;
+using platform::MessageButton;
+using platform::MessageButtons;
+using platform::MessageIcon;
 
 // What a run needs of the person in front of it. The GUI implements it with
 // real windows, the batch front-end with the terminal; a run never knows

@@ -175,6 +175,15 @@ bool SaveJobSettings(JobSettings& settings, platform::SettingsStore& store,
     return store.close() && ok;
 }
 
+void AddDefaultExtension(std::string& destination) {
+    size_t dot = destination.find('.');
+    if (dot == std::string::npos) {
+        destination += ".vff";
+    } else if (dot + 1 == destination.size()) {
+        destination += "vff";
+    }
+}
+
 std::string ProgramDirectory() {
     char path[PATH_MAX];
     ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);

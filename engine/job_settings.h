@@ -63,6 +63,10 @@ bool LoadJobSettings(JobSettings& settings, platform::SettingsStore& store,
 bool SaveJobSettings(JobSettings& settings, platform::SettingsStore& store,
                      const std::string& keyName = kSettingsKeyName);
 
+// Completes a destination path as the main window does: ".vff" is added to
+// a path without any '.', "vff" to one whose first '.' ends it.
+void AddDefaultExtension(std::string& destination);
+
 // The running program's directory with its trailing "/"; empty when unknown.
 std::string ProgramDirectory();
 

@@ -33,6 +33,12 @@ FrontEnd* hookFrontEnd = nullptr;
 // Dispatches one pending message of the status window, so that Cancel and
 // Skip Current work while the library waits; 1 when it did.
 int NetBlockingHook() {
+    if (hookFrontEnd && (hookFrontEnd->CancelRequested() || hookFrontEnd->SkipRequested())) {
+        // Confirmed before the library began this wait (while it reported
+        // its progress, say), the Abort found nothing to stop: stop the wait.
+        platform::CancelBlockingCall();
+        return 0;
+    }
     platform::WindowHandle window = hookFrontEnd ? hookFrontEnd->StatusWindow() : 0;
     platform::WindowMessage message;
     if (!window || !platform::PeekWindowMessage(window, &message)) {

@@ -25,6 +25,7 @@ struct WindowTable {
     std::map<WindowHandle, std::shared_ptr<WindowProcedure>> procedures;
     std::deque<WindowMessage> posted;
     std::deque<Timer> timers;
+    ToolkitEvents* toolkit = nullptr;
 };
 
 WindowTable& Table() {
@@ -125,6 +126,9 @@ void KillWindowTimer(WindowHandle window, uintptr_t id) {
 }
 
 bool PeekWindowMessage(WindowHandle window, WindowMessage* message) {
+    if (ToolkitEvents* toolkit = Table().toolkit) {
+        toolkit->dispatchPending();
+    }
     return TakePosted(window, message) || TakeDueTimer(window, message);
 }
 
@@ -154,9 +158,20 @@ void WaitWindowMessage(int timeoutMs) {
     for (const Timer& timer : table.timers) {
         until = std::min(until, timer.due);
     }
-    if (until != Clock::time_point::max()) {
+    if (table.toolkit) {
+        int waitMs = -1;
+        if (until != Clock::time_point::max()) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+            waitMs = static_cast<int>(std::max<int64_t>(left.count(), 0));
+        }
+        table.toolkit->wait(waitMs);
+    } else if (until != Clock::time_point::max()) {
         std::this_thread::sleep_until(until);
     }
+}
+
+void SetToolkitEvents(ToolkitEvents* toolkit) {
+    Table().toolkit = toolkit;
 }
 
 }  // namespace platform

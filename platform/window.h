@@ -65,7 +65,23 @@ intptr_t DispatchWindowMessage(const WindowMessage& message);
 // those posted while doing so; returns how many were delivered.
 int PumpWindowMessages(WindowHandle window = 0);
 // Sleeps until a message is pending or timeoutMs has passed (< 0: until a
-// message is pending; returns at once when nothing could ever arrive).
+// message is pending; returns at once when nothing could ever arrive). With
+// a toolkit installed it waits on the toolkit's events as well.
 void WaitWindowMessage(int timeoutMs);
+
+// A toolkit with an event queue of its own, such as the windows of the FLTK
+// dialog backend. While one is installed, PeekWindowMessage first lets it
+// handle its pending events (which may send messages to windows), so every
+// loop that pumps window messages keeps the toolkit's windows alive too.
+class ToolkitEvents {
+  public:
+    virtual ~ToolkitEvents() = default;
+    // Handles the events that are pending, without waiting.
+    virtual void dispatchPending() = 0;
+    // Waits until events were handled or timeoutMs has passed (< 0: no limit).
+    virtual void wait(int timeoutMs) = 0;
+};
+// toolkit must outlive its installation; nullptr removes it.
+void SetToolkitEvents(ToolkitEvents* toolkit);
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -14,7 +15,8 @@ extern char** environ;
 namespace gtrx::test {
 
 GtrxProcess::GtrxProcess(std::vector<std::string> arguments, const std::string& program,
-                         const std::string& configHome, const std::string& input) {
+                         const std::string& configHome, const std::string& input,
+                         const std::vector<std::string>& environment) {
     arguments.insert(arguments.begin(), program);
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
@@ -23,9 +25,18 @@ GtrxProcess::GtrxProcess(std::vector<std::string> arguments, const std::string& 
     argv.push_back(nullptr);
     std::string config =
         "XDG_CONFIG_HOME=" + (configHome.empty() ? dir_.file("config") : configHome);
-    std::vector<char*> env{config.data()};
+    std::vector<std::string> added = environment;
+    added.push_back(config);
+    std::vector<char*> env;
+    for (std::string& entry : added) {
+        env.push_back(entry.data());
+    }
     for (char** e = environ; *e; ++e) {
-        if (std::string_view(*e).starts_with("XDG_CONFIG_HOME=")) {
+        std::string_view entry(*e);
+        bool replaced = std::any_of(added.begin(), added.end(), [&](const std::string& a) {
+            return entry.starts_with(a.substr(0, a.find('=') + 1));
+        });
+        if (replaced || entry.starts_with("DISPLAY=") || entry.starts_with("WAYLAND_DISPLAY=")) {
             continue;
         }
         env.push_back(*e);

@@ -15,12 +15,15 @@ inline const std::string kGtrxProgram = GTRX_BIN_DIR "/gtrx32";
 // One gtrx32 process: its standard output and error go to one file, its
 // standard input reads input, its settings store is in configHome
 // (XDG_CONFIG_HOME), by default an empty directory of its own, so no test
-// reads or writes the real one. The destructor kills a process still running.
+// reads or writes the real one. It sees no display unless environment
+// ("NAME=value" entries added to the test's own) names one. The destructor
+// kills a process still running.
 class GtrxProcess {
   public:
     explicit GtrxProcess(std::vector<std::string> arguments,
                          const std::string& program = kGtrxProgram,
-                         const std::string& configHome = "", const std::string& input = "");
+                         const std::string& configHome = "", const std::string& input = "",
+                         const std::vector<std::string>& environment = {});
     ~GtrxProcess();
     GtrxProcess(const GtrxProcess&) = delete;
     GtrxProcess& operator=(const GtrxProcess&) = delete;

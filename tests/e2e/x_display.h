@@ -1,0 +1,42 @@
+// An X server of the test's own, and xdotool to act on its windows as a
+// person would.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace gtrx::test {
+
+// Xvfb on a display number it chose itself (so tests running side by side
+// never share one), for the life of the object.
+class XvfbDisplay {
+  public:
+    // Starts the server and waits until it accepts clients; throws
+    // std::runtime_error when it cannot.
+    XvfbDisplay();
+    ~XvfbDisplay();
+    XvfbDisplay(const XvfbDisplay&) = delete;
+    XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+
+    // ":N", the value of DISPLAY for clients.
+    const std::string& name() const { return name_; }
+
+    // Runs xdotool with arguments on this display; its standard output.
+    std::string xdotool(const std::vector<std::string>& arguments) const;
+    // The id of a shown window whose title matches the regular expression,
+    // waited for up to timeoutSeconds; empty when none came.
+    std::string waitForWindow(const std::string& title, double timeoutSeconds = 60) const;
+    // Whether every shown window with a matching title went within
+    // timeoutSeconds.
+    bool waitUntilGone(const std::string& title, double timeoutSeconds = 60) const;
+    // Gives the window the keyboard focus, as a click on it would, and types
+    // text into its focused control.
+    void type(const std::string& window, const std::string& text) const;
+    void key(const std::string& window, const std::string& keys) const;
+
+  private:
+    int pid_ = -1;
+    std::string name_;
+};
+
+}  // namespace gtrx::test

@@ -1,0 +1,95 @@
+// The windowed program's front-end: message boxes, and the status window
+// that stands for a run while it is in progress.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/front_end.h"
+#include "engine/net_library.h"
+#include "platform/dialog.h"
+
+namespace gtrx {
+
+struct RetrievalRun;
+
+// One object serves the program for its whole life; the status window
+// itself exists from open() until close() or a confirmed Cancel, and every
+// status operation does nothing while it does not.
+//
+// The window shows the URL being fetched with the bytes received for it,
+// the status text, the counters, the destination size, a percentage bar and
+// an animated icon. It is the network library's progress window: status
+// texts and byte counts show in it, error ids that mean the host did not
+// answer set HostFailureSeen, and error texts go to the run's log. Cancel
+// (the button, Esc, the close box) and Skip Current ask before they act;
+// a confirmed Cancel aborts the fetch in progress, destroys the window and
+// shows a notice until the fetch has returned.
+//
+// The library's entry points must outlive the object.
+class WindowedFrontEnd : public FrontEnd {
+  public:
+    explicit WindowedFrontEnd(const NetLibraryEntryPoints& library) : library_(library) {}
+    ~WindowedFrontEnd() override;
+    WindowedFrontEnd(const WindowedFrontEnd&) = delete;
+    WindowedFrontEnd& operator=(const WindowedFrontEnd&) = delete;
+
+    // Opens the status window, owned by owner: it shows that the list is
+    // being built, clears CancelRequested, becomes the library's progress
+    // window and starts the animation.
+    void open(platform::WindowHandle owner);
+    // Destroys the status window if it is still open.
+    void close();
+    // The run whose log receives the library's error texts; null for none.
+    void setRun(RetrievalRun* run) { currentRun_ = run; }
+
+    int ShowMessageBox(const MessageBoxRequest& box) override;
+    void UpdateStatusCounters(uint32_t bytesWritten, const std::string* url, uint32_t failed,
+                              uint32_t retrieved, uint32_t left, bool finished,
+                              bool started) override;
+    void SetStatusText(const std::string& text) override;
+    void EnableSkipCurrent(bool enable) override;
+    void SetInlineImageCount(uint32_t n) override;
+    bool PumpStatusMessages() override;
+    void StartAnimation() override;
+    void StopAnimation() override;
+    void PauseAnimation() override;
+    void ResumeAnimation() override;
+    bool CancelRequested() const override { return cancelRequested_; }
+    bool SkipRequested() const override { return skipRequested_; }
+    void ClearSkipRequested() override { skipRequested_ = false; }
+    bool HostFailureSeen() const override { return hostFailureSeen_; }
+    void ClearHostFailureSeen() override { hostFailureSeen_ = false; }
+    void SetCurrentFetchUrl(const std::string* url) override { currentFetchUrl_ = url; }
+    void DestroyShutdownNotice() override;
+    OwnerWindow StatusWindow() const override { return window_; }
+
+    // Whether the notice shown after a confirmed Cancel is up.
+    bool shutdownNoticeShown() const { return shutdownNotice_ != 0; }
+
+  private:
+    intptr_t onMessage(platform::Dialog& dialog, uint32_t message, uintptr_t wParam,
+                       intptr_t lParam);
+    void onInit(platform::Dialog& dialog);
+    void onCancel();
+    void onSkipCurrent();
+    void onLibraryError(uint32_t id, const char* text);
+    void showNextFrame();
+    void drawProgressBar(platform::Painter& painter) const;
+    platform::Dialog* window() const { return platform::FindDialog(window_); }
+
+    const NetLibraryEntryPoints& library_;
+    platform::WindowHandle window_ = 0;
+    platform::WindowHandle shutdownNotice_ = 0;
+    RetrievalRun* currentRun_ = nullptr;
+    const std::string* currentFetchUrl_ = nullptr;
+    bool cancelRequested_ = false;
+    bool skipRequested_ = false;
+    bool hostFailureSeen_ = false;
+    uint32_t percent_ = 0;  // the last percentage shown
+    int nextFrame_ = 0;
+    bool animationStopped_ = true;
+    bool stoppedBeforePause_ = true;
+};
+
+}  // namespace gtrx
