@@ -31,11 +31,6 @@ bool HasControlByte(std::string_view text) {
     });
 }
 
-void SetText(UrlEntry& entry, std::string text) {
-    entry.urlText = std::move(text);
-    entry.hash = HashUrlText(entry.urlText);
-}
-
 // ParseUrl without the hash, for a base that only leads to another URL.
 void ParseUrlText(UrlEntry& entry, uint8_t level, std::string_view text) {
     text = SkipBlanks(text);
@@ -99,26 +94,10 @@ std::string RelativeUrl(std::string_view base, std::string_view reference) {
     return Joined(directory, reference);
 }
 
-}  // namespace
-
-void ParseUrl(UrlEntry& entry, uint8_t level, std::string_view text) {
-    ParseUrlText(entry, level, text);
-    entry.hash = HashUrlText(entry.urlText);
-}
-
-bool TryParseUrl(UrlEntry& entry, uint8_t level, std::string_view text) {
-    try {
-        ParseUrl(entry, level, text);
-        return true;
-    } catch (const Error& e) {
-        if (e.kind() != ErrorKind::InvalidUrl) {
-            throw;
-        }
-        return false;
-    }
-}
-
-void ResolveUrl(UrlEntry& entry, uint8_t level, std::string_view reference, std::string_view base) {
+// ResolveUrl without the hash, which a caller that only wants the text does
+// not need.
+void ResolveUrlText(UrlEntry& entry, uint8_t level, std::string_view reference,
+                    std::string_view base) {
     reference = SkipBlanks(reference);
     base = SkipBlanks(base);
     size_t colon = reference.find(':');
@@ -126,7 +105,7 @@ void ResolveUrl(UrlEntry& entry, uint8_t level, std::string_view reference, std:
     // and are not made to raise on the way.
     if (colon != reference.npos && reference.substr(colon + 1, 2) == "//") {
         try {
-            ParseUrl(entry, level, reference);
+            ParseUrlText(entry, level, reference);
             return;
         } catch (const Error& e) {
             if (e.kind() != ErrorKind::InvalidUrl) {
@@ -155,20 +134,44 @@ void ResolveUrl(UrlEntry& entry, uint8_t level, std::string_view reference, std:
     if (HasControlByte(text)) {
         RaiseInvalid(entry, reference);
     }
-    SetText(entry, std::move(text));
+    entry.urlText = std::move(text);
+}
+
+}  // namespace
+
+void ParseUrl(UrlEntry& entry, uint8_t level, std::string_view text) {
+    ParseUrlText(entry, level, text);
+    entry.hash = HashUrlText(entry.urlText);
+}
+
+bool TryParseUrl(UrlEntry& entry, uint8_t level, std::string_view text) {
+    try {
+        ParseUrl(entry, level, text);
+        return true;
+    } catch (const Error& e) {
+        if (e.kind() != ErrorKind::InvalidUrl) {
+            throw;
+        }
+        return false;
+    }
+}
+
+void ResolveUrl(UrlEntry& entry, uint8_t level, std::string_view reference, std::string_view base) {
+    ResolveUrlText(entry, level, reference, base);
+    entry.hash = HashUrlText(entry.urlText);
 }
 
 std::string ResolvedUrlText(std::string_view reference, std::string_view base) {
     UrlEntry entry;
     try {
-        ResolveUrl(entry, 0, reference, base);
+        ResolveUrlText(entry, 0, reference, base);
     } catch (const Error& error) {
         if (error.kind() != ErrorKind::InvalidUrl) {
             throw;
         }
         return {};
     }
-    return entry.urlText;
+    return std::move(entry.urlText);
 }
 
 }  // namespace gtrx
