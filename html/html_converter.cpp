@@ -113,8 +113,7 @@ Charset HtmlConverter::documentCharset() const {
 bool HtmlConverter::convertHtml() {
     tokenizer_ = std::make_unique<HtmlTokenizer>(input_, documentCharset());
     bool started = tokenizer_->start();
-    HtmlToken token;
-    while (started && tokenizer_->next(token) && dispatch(token, tokenizer_->text())) {
+    while (started && tokenizer_->next() && dispatch(tokenizer_->current(), tokenizer_->text())) {
     }
     // A link left open would take in the next document's record.
     closeLink();

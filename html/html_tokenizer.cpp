@@ -15,7 +15,7 @@ bool HtmlTokenizer::start() {
     return !endOfInput_;
 }
 
-bool HtmlTokenizer::next(HtmlToken& token) {
+bool HtmlTokenizer::next() {
     previous_ = current_;
     current_ = {};
     if (!endOfInput_ && !runContinues_) {
@@ -25,7 +25,6 @@ bool HtmlTokenizer::next(HtmlToken& token) {
     }
     if (endOfInput_) {
         length_ = 0;
-        token = current_;
         return false;
     }
     if (runContinues_) {
@@ -34,7 +33,6 @@ bool HtmlTokenizer::next(HtmlToken& token) {
         beginToken();
         if (!skipComments()) {
             endOfInput_ = true;
-            token = current_;
             return true;
         }
         first_ = lookahead_;
@@ -47,7 +45,6 @@ bool HtmlTokenizer::next(HtmlToken& token) {
         current_ = {ElementKind::Text, ElementGroup::None, TagFlag::NotTag};
     }
     endOfInput_ = lookahead_ < 0;
-    token = current_;
     return true;
 }
 
@@ -288,7 +285,7 @@ void HtmlTokenizer::finishTagOrEntity() {
     if (!tag_ || layoutInTag_) {
         tidyTagText();
     }
-    current_ = ClassifyTag(text());
+    ClassifyTag(text(), current_);
     lineEndsAfterToken_ = IsLayoutGroup(current_.group) ? LineEnds::DropAll : LineEnds::Keep;
     if (current_.endFlag == TagFlag::Start) {
         if (current_.kind == ElementKind::Pre) {
