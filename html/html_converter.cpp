@@ -105,8 +105,8 @@ std::string HtmlConverter::CommandLineUrl(std::string_view url) {
     return encoded;
 }
 
-Charset HtmlConverter::documentCharset() const {
-    return DocumentCharset(std::string(FieldText(fetch_.resultFile)), FieldText(fetch_.contentType),
+Charset HtmlConverter::documentCharset() {
+    return DocumentCharset(input_, FieldText(fetch_.contentType),
                            contentKind_ == ContentKind::Html);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,7 +98,7 @@ class HtmlConverter {
     bool convertHtml();
     bool convertPlainText();
     void writePlainTextBlock(std::string_view block);
-    Charset documentCharset() const;
+    Charset documentCharset();
 
     // One token to its handler; false when the user cancelled.
     bool dispatch(const HtmlToken& token, std::string_view text);
@@ -166,6 +167,9 @@ class HtmlConverter {
     std::string base_;           // its BASE HREF made absolute; empty when none
     std::string destinationDirectory_;
     uint32_t imageBytes_ = 0;
+    // Whether the placeholder image is there, looked up at the document's
+    // first image that needs it.
+    std::optional<bool> placeholderFound_;
     ContentKind contentKind_;
     File input_;
     FlatFileWriter writer_;

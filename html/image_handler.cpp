@@ -84,7 +84,10 @@ bool HtmlConverter::placeRetrievedImage(const ImageAttributes& image) {
 
 bool HtmlConverter::placePlaceholderImage(const ImageAttributes& image) {
     const std::string& path = PlaceholderPath();
-    if (!IsRegularFile(path)) {
+    if (!placeholderFound_) {
+        placeholderFound_ = IsRegularFile(path);
+    }
+    if (!*placeholderFound_) {
         return false;
     }
     ObjectRecord object{
