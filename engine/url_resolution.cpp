@@ -31,8 +31,11 @@ bool HasControlByte(std::string_view text) {
     });
 }
 
-// ParseUrl without the hash, for a base that only leads to another URL.
-void ParseUrlText(UrlEntry& entry, uint8_t level, std::string_view text) {
+// ParseUrl without the hash. Only a base that a relative reference is
+// resolved against goes without its urlText, which the result replaces.
+enum class UrlText { Set, Skipped };
+void ParseUrlText(UrlEntry& entry, uint8_t level, std::string_view text,
+                  UrlText urlText = UrlText::Set) {
     text = SkipBlanks(text);
     entry.level = level;
     size_t colon = text.find(':');
@@ -51,6 +54,9 @@ void ParseUrlText(UrlEntry& entry, uint8_t level, std::string_view text) {
         }
         static constexpr std::string_view kPrefix = "file://localhost";
         entry.hostName = "localhost";
+        if (urlText == UrlText::Skipped) {
+            return;
+        }
         entry.urlText.assign(kPrefix).append(text.substr(pathStart));
         if (text.size() - pathStart > 2 && entry.urlText[kPrefix.size() + 2] == '|') {
             entry.urlText[kPrefix.size() + 2] = ':';
@@ -58,6 +64,9 @@ void ParseUrlText(UrlEntry& entry, uint8_t level, std::string_view text) {
         return;
     }
     entry.hostName = std::string(text.substr(hostStart, pathStart - hostStart));
+    if (urlText == UrlText::Skipped) {
+        return;
+    }
     entry.urlText = text;
     if (pathStart == text.npos) {
         entry.urlText += '/';
@@ -113,7 +122,7 @@ void ResolveUrlText(UrlEntry& entry, uint8_t level, std::string_view reference,
             }
         }
     }
-    ParseUrlText(entry, level, base);
+    ParseUrlText(entry, level, base, UrlText::Skipped);
 
     std::string text;
     if (colon != reference.npos) {

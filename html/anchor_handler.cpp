@@ -61,7 +61,12 @@ void HtmlConverter::writeLink(std::string_view value) {
         return;
     }
     size_t hash = value.find('#');
-    std::string urlPart = againstBase(value.substr(0, hash));
+    std::string_view urlPart = value.substr(0, hash);
+    std::string resolved;  // urlPart against the BASE, when the document has one
+    if (!base_.empty()) {
+        resolved = againstBase(urlPart);
+        urlPart = resolved;
+    }
     std::string_view fragment = hash == std::string_view::npos ? "" : value.substr(hash + 1);
     uint8_t linkLevel = level_ == UINT8_MAX ? level_ : level_ + 1;
     ConversionRun::Link link = run_.resolveLink(linkLevel, urlPart, url_, settings_.expansion == 1);
@@ -72,7 +77,7 @@ void HtmlConverter::writeLink(std::string_view value) {
     } else if (!settings_.browser.empty()) {
         // A reference the run cannot resolve (mailto:, say) goes to the
         // browser as written.
-        std::string url(link.urlText.empty() ? urlPart : link.urlText);
+        std::string url(link.urlText.empty() ? urlPart : std::string_view(link.urlText));
         if (hash != std::string_view::npos) {
             url += "#";
             url += fragment;
