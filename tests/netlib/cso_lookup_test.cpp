@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "platform/headless_dialogs.h"
+#include "tests/netlib/cso_server.h"
 #include "tests/netlib/trovel_test.h"
-#include "tests/support/server_process.h"
-#include "tests/support/temp_dir.h"
 
 namespace gtrx::test {
 namespace {
@@ -19,33 +18,12 @@ namespace {
 constexpr int kCsoDialog = 101;
 constexpr int kQueryField = 1000;
 
-const std::string& CsoScript() {
-    static int port = FreeLoopbackPort();
-    static TempDir logs;
-    static ServerProcess server(
-        {"/usr/bin/python3", GTRX_SOURCE_DIR "/tests/servers/cso_script_server.py",
-         std::to_string(port)},
-        logs.file("cso-script.log"));
-    static std::string base = [] {
-        server.startAndWait(port);
-        return "gopher://127.0.0.1:" + std::to_string(port);
-    }();
-    return base;
-}
-
 std::string RefusingCsoServer() {
     return "gopher://" + RefusingServer().substr(7);
 }
 
 std::string Page(const std::string& body) {
-    std::string page;
-    for (char c : "<HTML>\n<BODY>\n<UL PLAIN>\n" + body + "\n</UL>\n</BODY>\n</HTML>\n") {
-        if (c == '\n') {
-            page += '\r';
-        }
-        page += c;
-    }
-    return page;
+    return CrLf("<HTML>\n<BODY>\n<UL PLAIN>\n" + body + "\n</UL>\n</BODY>\n</HTML>\n");
 }
 
 class CsoLookupTest : public TrovelTest {

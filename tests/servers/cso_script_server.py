@@ -5,7 +5,9 @@ Usage: cso_script_server.py PORT
 
 Listens on 127.0.0.1:PORT, one thread per connection. It reads the command
 line "query WORDS \\r\\n", and after a short pause whatever else came with
-it, answers by WORDS, and then waits for "quit" (or the client closing):
+it, answers by WORDS, and then waits for "quit" (or the client closing). A
+connection that sends anything else is closed without an answer. The
+answers:
 
   two        two entries with name, email and phone; the second one's email
              "not available"
@@ -97,6 +99,8 @@ class Handler(socketserver.BaseRequestHandler):
         except BlockingIOError:
             pass
         command = received.decode("latin-1")
+        if not command.startswith("query "):
+            return  # a Gopher request, such as the one for robots.txt
         words = command[len("query "):].split("\r\n")[0].strip()
         route = ROUTES.get(words)
         if route is None:
