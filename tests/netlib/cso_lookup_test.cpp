@@ -109,7 +109,12 @@ TEST_F(CsoLookupTest, TheDialogKeepsTheQueryAndTakesFortyCharactersAtMost) {
     dialogs.onModal(kCsoDialog, [&](platform::HeadlessDialog& dialog) {
         shown = dialog.text(kQueryField);
         selected = dialog.focused() == kQueryField && dialog.allSelected(kQueryField);
-        dialog.click(platform::kIdOk);
+        // The exported procedure leaves F1's command to the platform.
+        EXPECT_EQ(
+            trovel.GetCSOInput(dialog.handle(), platform::kCommandMessage, platform::kIdHelp, 0),
+            0);
+        EXPECT_EQ(
+            trovel.GetCSOInput(dialog.handle(), platform::kCommandMessage, platform::kIdOk, 0), 1);
     });
     record = {};
     ASSERT_EQ(Lookup(), 1);
