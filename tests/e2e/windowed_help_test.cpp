@@ -76,9 +76,9 @@ class WindowedHelpTest : public testing::Test {
     std::unique_ptr<GtrxProcess> start(const std::string& program) {
         return std::make_unique<GtrxProcess>(
             std::vector<std::string>{}, program, dir.file("config"), "",
-            std::vector<std::string>{
-                "DISPLAY=" + display.name(), "XDG_RUNTIME_DIR=" + runtime,
-                "LSAN_OPTIONS=suppressions=" GTRX_SOURCE_DIR "/tests/e2e/fontconfig.supp"});
+            std::vector<std::string>{"DISPLAY=" + display.name(), "XDG_RUNTIME_DIR=" + runtime,
+                                     "LSAN_OPTIONS=suppressions=" GTRX_SOURCE_DIR
+                                     "/tests/e2e/fontconfig.supp"});
     }
 
     TempDir dir;
@@ -105,6 +105,17 @@ TEST_F(WindowedHelpTest, F1StartsTheViewerOnceAndBringsItToTheFrontEachTime) {
     EXPECT_TRUE(Within(10, [&] { return display.isAbove(help, main); })) << program->output();
     EXPECT_EQ(ViewersIn(runtime), viewers);
     EXPECT_TRUE(fs::exists(runtime + "/gatherix/Varox_HELP.socket"));
+
+    // F1 in a file picker (the destination's) brings the help over it.
+    display.key(main, "alt+r");
+    std::string picker = display.waitForWindow("^Browse$");
+    ASSERT_FALSE(picker.empty()) << program->output();
+    ASSERT_TRUE(display.isAbove(picker, help));
+    display.key(picker, "F1");
+    EXPECT_TRUE(Within(10, [&] { return display.isAbove(help, picker); })) << program->output();
+    EXPECT_EQ(ViewersIn(runtime), viewers);
+    display.key(picker, "Escape");
+    ASSERT_TRUE(display.waitUntilGone("^Browse$")) << program->output();
 
     // Exit closes the help it opened, and the viewer ends with its window.
     display.key(main, "Escape");
