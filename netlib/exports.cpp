@@ -7,6 +7,7 @@
 #include <new>
 
 #include "netlib/bounded_text.h"
+#include "netlib/cso_dialog.h"
 #include "netlib/errors.h"
 #include "netlib/http_client.h"
 #include "netlib/library_state.h"
@@ -281,9 +282,8 @@ int32_t UtlGetLastHttpStatus(void) {
     return Library().http ? Library().http->statusCode : 0;
 }
 
-intptr_t GetCSOInput(TrovelWindow, uint32_t, uintptr_t, intptr_t) {
-    // The CSO query dialog handles no message until the CSO lookup exists.
-    return 0;
+intptr_t GetCSOInput(TrovelWindow dialog, uint32_t message, uintptr_t wParam, intptr_t) {
+    return CsoDialogProcedure(dialog, message, wParam);
 }
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "netlib/bounded_text.h"
+#include "netlib/cso_client.h"
 #include "netlib/errors.h"
 #include "netlib/ftp_client.h"
 #include "netlib/gopher_client.h"
@@ -44,6 +45,7 @@ constexpr TransactionKind kTransactionKinds[] = {
     {kTypeNewsPreviousRange, kTypeNewsPreviousRange, NewsPreviousRange},
     {kTypeNewsNextRange, kTypeNewsNextRange, NewsNextRange},
     {kTypeFtp, kTypeFtp, FtpRetrieve},
+    {kTypeCso, kTypeCso, CsoLookup},
     {kTypeLocalFile, kTypeLocalFile, FetchLocalFile},
 };
 
@@ -60,7 +62,9 @@ struct AbortAction {
 constexpr AbortAction kAbortActions[] = {
     {kTypeHttp, kTypeHttps, "HTTP", {&TransactionContexts::http}},
     {kTypeGopherText, kTypeGopherOther, "Gopher", {&TransactionContexts::gopher}},
-    {kTypeCso, kTypeCso, "Gopher", {&TransactionContexts::gopher}},
+    // A lookup is traced as the Gopher item it comes from, but talks on the
+    // control context.
+    {kTypeCso, kTypeCso, "Gopher", {&TransactionContexts::control}},
     {kTypeFtp,
      kTypeFtp,
      "FTP",

@@ -142,7 +142,10 @@ TROVEL_API uint32_t UtlGetLastError(void);
 // included, in resultFile.
 TROVEL_API int32_t UtlGetLastHttpStatus(void);
 
-// Dialog procedure of the CSO query dialog.
+// Dialog procedure of the CSO query dialog (platform/dialog.h), which a
+// lookup of a Gopher item of type "2" shows: handles the dialog's creation
+// and its OK and Cancel commands, returning nonzero for them; 0 for any other
+// message.
 TROVEL_API intptr_t GetCSOInput(TrovelWindow dialog, uint32_t message, uintptr_t wParam,
                                 intptr_t lParam);
 

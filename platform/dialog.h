@@ -14,6 +14,7 @@
 // to the one user-interface thread.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <functional>
@@ -143,6 +144,9 @@ class Dialog {
     virtual void selectAll(int id) = 0;
     // Puts an edit's caret after its last character, scrolling the end into view.
     virtual void moveCaretToEnd(int id) = 0;
+    // Lets no more than maximum characters be typed into edit id; text the
+    // program sets is not cut.
+    virtual void limitText(int id, size_t maximum) = 0;
     virtual void setIcon(int id, int icon) = 0;
     // Marks a control for painting; repaint() paints it.
     virtual void invalidate(int id) = 0;

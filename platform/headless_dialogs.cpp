@@ -107,6 +107,12 @@ void HeadlessDialog::moveCaretToEnd(int id) {
     }
 }
 
+void HeadlessDialog::limitText(int id, size_t maximum) {
+    if (Control* control = find(id)) {
+        control->limit = maximum;
+    }
+}
+
 void HeadlessDialog::setIcon(int id, int icon) {
     if (Control* control = find(id)) {
         control->icon = icon;
@@ -137,7 +143,7 @@ void HeadlessDialog::click(int id) {
 void HeadlessDialog::type(int id, std::string_view text) {
     Control* control = reachable(id);
     if (control && control->source.kind == ControlKind::Edit) {
-        control->text = text;
+        control->text = text.substr(0, control->limit);
         control->selectionStart = control->caret = control->text.size();
         focused_ = id;
     }

@@ -47,6 +47,7 @@ class HeadlessDialog : public Dialog {
     void focus(int id) override;
     void selectAll(int id) override;
     void moveCaretToEnd(int id) override;
+    void limitText(int id, size_t maximum) override;
     void setIcon(int id, int icon) override;
     void invalidate(int) override {}
     void repaint() override { ++repaints_; }
@@ -57,8 +58,8 @@ class HeadlessDialog : public Dialog {
     // A click: a check box toggles, a radio button is chosen, then the
     // control's command is sent.
     void click(int id);
-    // Replaces the text of an edit, as typing over it does; the caret ends
-    // after it.
+    // Replaces the text of an edit, as typing over it does, up to the edit's
+    // limit; the caret ends after it.
     void type(int id, std::string_view text);
     // Return presses the focused push button, else the default button;
     // Escape sends kIdCancel; F1 posts kIdHelp when IsHelpKey says so. Posted
@@ -89,6 +90,7 @@ class HeadlessDialog : public Dialog {
         int icon = 0;
         size_t selectionStart = 0;  // a selection runs from here to the caret
         size_t caret = 0;
+        size_t limit = std::string::npos;  // characters that can be typed
     };
 
     Control* find(int id);

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/temp_file.h"
+#include "platform/window.h"
 
 namespace platform {
 namespace {
@@ -25,6 +26,8 @@ constexpr auto kFrameRestTimeout = std::chrono::seconds(2);
 constexpr auto kReplyTimeout = std::chrono::milliseconds(200);
 // At most this many conversations at once; more are refused.
 constexpr size_t kMaxConversations = 64;
+// How often a waiting client delivers the program's window messages.
+constexpr int kPumpSliceMs = 10;
 
 using Clock = std::chrono::steady_clock;
 
@@ -116,6 +119,22 @@ FrameState PeekFrame(std::string_view input, char& type, std::string_view& text)
     return FrameState::Complete;
 }
 
+// Waits for events on socket until the deadline; poll()'s result. The
+// program's windows stay live meanwhile: their messages and the toolkit's
+// events are delivered between short slices, as the platform's DDE delivered
+// them during its transactions.
+int PollKeepingWindowsLive(int socket, short events, Clock::time_point deadline) {
+    for (;;) {
+        pollfd entry{socket, events, 0};
+        int left = MillisecondsLeft(deadline);
+        int ready = poll(&entry, 1, std::min(left, kPumpSliceMs));
+        if (ready != 0 || left <= kPumpSliceMs) {
+            return ready;
+        }
+        PumpWindowMessages();
+    }
+}
+
 // Sends every byte before the deadline.
 bool SendAll(int socket, std::string_view bytes, Clock::time_point deadline) {
     while (!bytes.empty()) {
@@ -167,11 +186,10 @@ int ConnectTo(const std::string& path, Clock::time_point deadline) {
         return -1;
     }
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        pollfd entry{fd, POLLOUT, 0};
         int error = 0;
         socklen_t size = sizeof error;
         bool pending = errno == EAGAIN || errno == EINPROGRESS;
-        if (!pending || poll(&entry, 1, MillisecondsLeft(deadline)) <= 0 ||
+        if (!pending || PollKeepingWindowsLive(fd, POLLOUT, deadline) <= 0 ||
             getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) {
             ::close(fd);
             return -1;
@@ -242,8 +260,8 @@ HelpConversation::Notice HelpConversation::notice() {
 }
 
 bool HelpConversation::receive(char& type, int timeoutMs) {
-    pollfd entry{socket_, POLLIN, 0};
-    if (socket_ < 0 || poll(&entry, 1, timeoutMs) <= 0) {
+    auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    if (socket_ < 0 || PollKeepingWindowsLive(socket_, POLLIN, until) <= 0) {
         return false;
     }
     // Frames are sent whole: once one has begun, the rest follows at once.

@@ -36,6 +36,10 @@ inline constexpr size_t kMaxHelpText = 4096;
 std::string HelpServiceSocketPath(std::string_view service);
 
 // The client's side of one conversation. Move-free; closing disconnects.
+// While Connect and execute wait for the server, the program's window
+// messages and toolkit events are delivered every few milliseconds, so its
+// windows repaint and answer; a window procedure may thus run, and call
+// here again, before the wait ends.
 class HelpConversation {
   public:
     enum class Notice { None, Disconnected, Unregistered };

@@ -2,10 +2,12 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "platform/process.h"
+#include "platform/window.h"
 
 namespace gtrx {
 namespace {
@@ -13,15 +15,40 @@ namespace {
 constexpr char kService[] = "Varox HELP";
 constexpr char kSystem[] = "System";
 constexpr int kOpenMode = 2;
+using Clock = std::chrono::steady_clock;
 constexpr auto kRetryPause = std::chrono::milliseconds(50);
+// How often the program's window messages are delivered during a pause.
+constexpr auto kPumpSlice = std::chrono::milliseconds(10);
 
 bool SameTopic(const std::string& a, const std::string& b) {
     return strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
+// Waits for pause with the program's windows live, as the conversations'
+// own waits keep them.
+void PauseKeepingWindowsLive(Clock::duration pause) {
+    auto until = Clock::now() + pause;
+    for (auto now = Clock::now(); now < until; now = Clock::now()) {
+        platform::PumpWindowMessages();
+        std::this_thread::sleep_for(std::min<Clock::duration>(kPumpSlice, until - now));
+    }
+}
+
 }  // namespace
 
 bool HelpClient::showTopic(const std::string& query) {
+    // F1 pressed again while the viewer starts reaches here from the
+    // messages delivered during the wait.
+    if (busy_) {
+        return false;
+    }
+    busy_ = true;
+    bool shown = show(query);
+    busy_ = false;
+    return shown;
+}
+
+bool HelpClient::show(const std::string& query) {
     takeNotices();
     platform::HelpConversation* infobase = conversationFor(helpPath_);
     if (!infobase || !infobase->execute("[Query(\"" + query + "\",FALSE)]", timeoutMs_) ||
@@ -78,9 +105,9 @@ std::unique_ptr<platform::HelpConversation> HelpClient::connectSystem() {
         !platform::StartDetached(viewer_, {"-multiinstance", "-varoxhelp", "-Cvaroxhlp.ini"})) {
         return system;
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs_);
-    while (!system && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(kRetryPause);
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs_);
+    while (!system && Clock::now() < deadline) {
+        PauseKeepingWindowsLive(kRetryPause);
         system = platform::HelpConversation::Connect(kService, kSystem, timeoutMs_);
     }
     return system;

@@ -12,7 +12,9 @@ namespace gtrx {
 // Drives the help viewer ("Varox HELP"): starts it when no server answers,
 // has it open the help infobase, queries a topic and brings it to the front.
 // Conversations are kept, newest first, for later requests, until the viewer
-// ends them or shutdown() closes them. Fails silently: results only.
+// ends them or shutdown() closes them. Fails silently: results only. While a
+// request waits for the viewer, the program's windows stay live (their
+// messages are delivered); a request made meanwhile is dropped.
 class HelpClient {
   public:
     // viewer is started with the help link's switches appended; the help
@@ -23,7 +25,8 @@ class HelpClient {
     ~HelpClient() { shutdown(); }
 
     // Queries query (the viewer's query language) in the help infobase and
-    // raises the viewer; true when it accepted every command.
+    // raises the viewer; true when it accepted every command. False at once
+    // when another request is still waiting.
     bool showTopic(const std::string& query);
 
     // Sends "[Close]" on every infobase conversation, then ends them all.
@@ -42,6 +45,7 @@ class HelpClient {
     // means the viewer is gone: every conversation goes, and the next
     // request starts it again.
     void takeNotices();
+    bool show(const std::string& query);
     platform::HelpConversation* conversationFor(const std::string& topic);
     platform::HelpConversation* find(const std::string& topic);
     std::unique_ptr<platform::HelpConversation> connectSystem();
@@ -50,6 +54,7 @@ class HelpClient {
     std::string helpPath_;
     int timeoutMs_;
     std::vector<Entry> entries_;  // newest first
+    bool busy_ = false;           // a request is in progress
 };
 
 }  // namespace gtrx

@@ -5,7 +5,9 @@
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Round_Button.H>
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 
 namespace platform::fltk {
 namespace {
@@ -270,6 +272,14 @@ void FltkDialog::moveCaretToEnd(int id) {
     if (found && found->source.kind == ControlKind::Edit) {
         auto* input = static_cast<Fl_Input*>(found->widget);
         input->position(input->size());
+    }
+}
+
+void FltkDialog::limitText(int id, size_t maximum) {
+    const Control* found = control(id);
+    if (found && found->source.kind == ControlKind::Edit) {
+        static_cast<Fl_Input*>(found->widget)
+            ->maximum_size(static_cast<int>(std::min<size_t>(maximum, INT_MAX)));
     }
 }
 

@@ -42,6 +42,7 @@ class FltkDialog : public Dialog {
     void focus(int id) override;
     void selectAll(int id) override;
     void moveCaretToEnd(int id) override;
+    void limitText(int id, size_t maximum) override;
     void setIcon(int id, int icon) override;
     void invalidate(int id) override;
     void repaint() override;

@@ -1,10 +1,12 @@
 #include "tests/e2e/x_display.h"
 
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -155,6 +157,34 @@ void XvfbDisplay::type(const std::string& window, const std::string& text) const
 void XvfbDisplay::key(const std::string& window, const std::string& keys) const {
     xdotool({"windowfocus", "--sync", window});
     xdotool({"key", keys});
+}
+
+bool XvfbDisplay::isAbove(const std::string& upper, const std::string& lower) const {
+    Display* display = XOpenDisplay(name_.c_str());
+    if (!display) {
+        throw std::runtime_error("cannot open display " + name_);
+    }
+    // Without a window manager the programs' windows are the root's own
+    // children, which the server lists bottom first.
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> shown;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, children[i], &attributes) &&
+                attributes.map_state == IsViewable) {
+                shown.push_back(children[i]);
+            }
+        }
+        XFree(children);
+    }
+    XCloseDisplay(display);
+    auto upperAt = std::find(shown.begin(), shown.end(), std::stoul(upper));
+    auto lowerAt = std::find(shown.begin(), shown.end(), std::stoul(lower));
+    return upperAt != shown.end() && lowerAt != shown.end() && upperAt > lowerAt;
 }
 
 }  // namespace gtrx::test

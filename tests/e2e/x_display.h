@@ -33,6 +33,9 @@ class XvfbDisplay {
     // text into its focused control.
     void type(const std::string& window, const std::string& text) const;
     void key(const std::string& window, const std::string& keys) const;
+    // Whether shown window upper is stacked above shown window lower (ids as
+    // xdotool gives them); false when either is not a shown top-level window.
+    bool isAbove(const std::string& upper, const std::string& lower) const;
 
   private:
     int pid_ = -1;

@@ -101,17 +101,6 @@ const std::string& GopherScript() {
     return base;
 }
 
-std::string CrLf(std::string text) {
-    std::string result;
-    for (char c : text) {
-        if (c == '\n') {
-            result += '\r';
-        }
-        result += c;
-    }
-    return result;
-}
-
 class GopherClientTest : public TrovelTest {
   protected:
     int Get(const std::string& url) {

@@ -70,6 +70,17 @@ const std::string& RefusingServer() {
     return base;
 }
 
+std::string CrLf(const std::string& text) {
+    std::string result;
+    for (char c : text) {
+        if (c == '\n') {
+            result += '\r';
+        }
+        result += c;
+    }
+    return result;
+}
+
 OtherFileSystemDir::OtherFileSystemDir() {
     std::string pattern = "/dev/shm/gtrx-netlib-XXXXXX";
     struct stat here, there;

@@ -25,6 +25,9 @@ const std::string& ScriptServer();
 // A loopback URL base where nothing listens.
 const std::string& RefusingServer();
 
+// text with each line feed written as CR LF, as the library writes its pages.
+std::string CrLf(const std::string& text);
+
 // A fresh directory on another file system than TMPDIR's (below /dev/shm),
 // removed with its contents at the end. path() is empty when there is none.
 class OtherFileSystemDir {

@@ -1,7 +1,9 @@
 // The help link against the real viewer, gtxview, serving without windows.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,8 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/help_conversation.h"
+#include "platform/window.h"
 #include "tests/support/temp_dir.h"
 #include "ui/help_client.h"
 #include "ui/help_link.h"
@@ -140,6 +144,54 @@ TEST_F(HelpLinkTest, FailsSilentlyWithoutAViewer) {
     HelpClient missingHelp(viewer, dir.file("missing.nfo"), kTimeoutMs);
     EXPECT_FALSE(missingHelp.showTopic("[Level Sub-Heading 1/Setting up:]"));
     EXPECT_EQ(missingHelp.topics(), std::vector<std::string>{"System"});
+}
+
+// A viewer that never comes up, or one that holds the service and never
+// answers: the request fails, and while it waits the program's windows get
+// their messages (a timer here), from which a second request is dropped
+// rather than starting another viewer.
+TEST_F(HelpLinkTest, KeepsTheWindowsLiveWhileAViewerDoesNotAnswer) {
+    std::ofstream mute(viewer);
+    mute << "#!/bin/sh\n"
+         << "echo \"$@\" >> " << dir.file("arguments") << "\n"
+         << "echo $$ >> " << dir.file("pids") << "\n"
+         << "exec sleep 60\n";
+    mute.close();
+    for (bool serviceHeld : {false, true}) {
+        SCOPED_TRACE(serviceHeld ? "the service is held" : "nothing serves");
+        std::remove(dir.file("arguments").c_str());
+        int held = -1;
+        if (serviceHeld) {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::string path = platform::HelpServiceSocketPath("Varox HELP");
+            path.copy(address.sun_path, sizeof address.sun_path - 1);
+            held = socket(AF_UNIX, SOCK_STREAM, 0);
+            ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            ASSERT_EQ(listen(held, 8), 0);
+        }
+        HelpClient link(viewer, kHelp, 1000);
+        int ticks = 0;
+        bool nestedShown = true;
+        platform::WindowHandle window = platform::CreateWindowHandle(
+            [&](platform::WindowHandle, uint32_t message, uintptr_t, intptr_t) -> intptr_t {
+                if (message == platform::kTimerMessage && ++ticks == 1) {
+                    nestedShown = link.showTopic("[Level Sub-Heading 2/WWW Browser]");
+                }
+                return 0;
+            });
+        platform::SetWindowTimer(window, 1, 20);
+        EXPECT_FALSE(link.showTopic("[Level Sub-Heading 1/Setting up:]"));
+        platform::DestroyWindowHandle(window);
+        EXPECT_GT(ticks, 1);
+        EXPECT_FALSE(nestedShown);
+        EXPECT_EQ(Lines(dir.file("arguments")).size(), 1u);
+        EXPECT_EQ(link.topics(), std::vector<std::string>{});
+        if (held >= 0) {
+            close(held);
+            unlink(platform::HelpServiceSocketPath("Varox HELP").c_str());
+        }
+    }
 }
 
 // The program's entry points, with a viewer already serving: the topic's

@@ -267,7 +267,8 @@ TEST_F(MainWindowTest, StartStoresTheChoicesItRunsWith) {
 }
 
 TEST_F(MainWindowTest, HelpPickersSetupAndAbout) {
-    backend.answerPicker({false, dir.file("list.prj")});
+    // F1 in each picker shows the picker's own topic.
+    backend.answerPicker({true, dir.file("list.prj")});
     backend.answerPicker({true, dir.file("report")});
     backend.onModal(kSetupDialogId,
                     [](HeadlessDialog& setup) { setup.click(platform::kIdCancel); });
@@ -283,7 +284,7 @@ TEST_F(MainWindowTest, HelpPickersSetupAndAbout) {
         window.click(kSetup);
         window.click(kAbout);
     });
-    EXPECT_EQ(test::ShownHelpTopics(), (std::vector<int>{64, 68}));
+    EXPECT_EQ(test::ShownHelpTopics(), (std::vector<int>{64, 67, 68}));
     ASSERT_EQ(backend.pickers().size(), 2u);
     const platform::FilePickerRequest& open = backend.pickers()[0];
     EXPECT_FALSE(open.save);
