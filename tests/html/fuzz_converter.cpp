@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <string>
 
@@ -17,13 +18,31 @@
 
 namespace {
 
-const std::string& DocumentPath() {
-    static const std::string path = [] {
+// A folder of this process's own: the converter places image files beside
+// the destination, and they are cleared out after each input.
+const std::string& WorkFolder() {
+    static const std::string folder = [] {
         const char* dir = std::getenv("TMPDIR");
-        return std::string(dir && *dir ? dir : "/tmp") + "/gtrx-fuzz-" + std::to_string(getpid()) +
-               ".html";
+        std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/gtrx-fuzz-XXXXXX";
+        if (!mkdtemp(pattern.data())) {
+            std::abort();
+        }
+        return pattern;
     }();
+    return folder;
+}
+
+const std::string& DocumentPath() {
+    static const std::string path = WorkFolder() + "/page.html";
     return path;
+}
+
+void RemoveImageFiles() {
+    for (const auto& entry : std::filesystem::directory_iterator(WorkFolder())) {
+        if (entry.path() != DocumentPath()) {
+            std::filesystem::remove(entry.path());
+        }
+    }
 }
 
 void WriteDocument(const uint8_t* data, size_t size) {
@@ -71,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gtrx::test::StringSink flat;
     gtrx::HtmlConverter converter(settings, run, choice >> 4, 1, &definitions, &flat, fetch);
     converter.convert();
+    RemoveImageFiles();
 
     std::string error = gtrx::test::FlatFileSyntaxError(flat.bytes());
     if (!error.empty()) {
