@@ -1,11 +1,14 @@
 // Crawl speed and memory of gtrx32 against wget --recursive and httrack, in
 // one run, over one generated site of linked pages served by a local nginx.
 // Each tool fetches every page once, one connection at a time, without
-// pauses; gtrx32 also converts each page into its flat file. Prints pages/s,
-// peak resident memory and the ratios (gtrx32 to each other tool); each
-// figure is the best of REPEAT runs, except httrack's (see CrawlHttrack).
+// pauses; gtrx32 also converts each page into its flat file. The tools take
+// turns for REPEAT rounds; prints the median pages/s, the peak resident
+// memory and the ratios of gtrx32 to each other tool (speed: the median of
+// the rounds' ratios, each round's shown; memory: of the highest peaks).
+// httrack runs once (see CrawlHttrack).
 //
-//   gtrx_crawl_bench [PAGES]      (default 1200; REPEAT in the environment, default 3)
+//   gtrx_crawl_bench [--without-httrack] [PAGES]   (default 1200; REPEAT, default 3)
+//   gtrx_crawl_bench --site DIR [PAGES]            writes the site into DIR and exits
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using gtrx::bench::Measure;
+using gtrx::bench::Median;
 using gtrx::bench::RunTool;
 
 constexpr int kDefaultPages = 1200;
@@ -49,9 +53,9 @@ std::string Page(int i, int pages) {
     return text + "</UL>\n</BODY></HTML>\n";
 }
 
-void WriteSite(const gtrx::test::TempDir& root, int pages) {
+void WriteSite(const std::string& directory, int pages) {
     for (int i = 0; i < pages; ++i) {
-        gtrx::test::WriteFile(root.file("p" + std::to_string(i) + ".html"), Page(i, pages));
+        gtrx::test::WriteFile(directory + "/p" + std::to_string(i) + ".html", Page(i, pages));
     }
 }
 
@@ -73,8 +77,10 @@ struct Tool {
     // Crawls start into out; returns the measure and the pages it got.
     Measure (*crawl)(const std::string& start, const gtrx::test::TempDir& out, int pages,
                      size_t* fetched);
-    bool once;  // too slow to repeat
-    Measure best;
+    bool once;                    // too slow to repeat
+    std::vector<double> seconds;  // per round
+    long peakKilobytes = 0;       // the highest of the rounds
+    int status = 0;               // of the last round
     size_t fetched = 0;
 };
 
@@ -107,59 +113,94 @@ Measure CrawlHttrack(const std::string& start, const gtrx::test::TempDir& out, i
     return measure;
 }
 
+struct Options {
+    int pages = kDefaultPages;
+    bool withHttrack = true;
+    std::string siteOnly;  // write the site here and stop
+};
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (argument == "--without-httrack") {
+            options.withHttrack = false;
+        } else if (argument == "--site" && i + 1 < argc) {
+            options.siteOnly = argv[++i];
+        } else {
+            options.pages = std::atoi(argv[i]);
+        }
+    }
+    return options.pages >= 2;
+}
+
+void Report(const std::vector<Tool>& tools, int pages, int repeat) {
+    std::printf(
+        "Site: %d linked pages from nginx on 127.0.0.1; medians of %d rounds (httrack: one "
+        "run of at most %d s).\n\n",
+        pages, repeat, kHttrackSeconds);
+    std::printf("%-18s %8s %8s %10s %12s %6s\n", "tool", "pages", "seconds", "pages/s",
+                "peak RSS KB", "exit");
+    for (const Tool& tool : tools) {
+        double seconds = Median(tool.seconds);
+        std::printf("%-18s %8zu %8.2f %10.1f %12ld %6d\n", tool.name.c_str(), tool.fetched, seconds,
+                    tool.fetched / seconds, tool.peakKilobytes, tool.status);
+    }
+    const Tool& ours = tools[0];
+    std::printf("\n");
+    for (size_t i = 1; i < tools.size(); ++i) {
+        const Tool& other = tools[i];
+        std::vector<double> ratios;
+        std::string each;
+        for (size_t round = 0; round < other.seconds.size(); ++round) {
+            ratios.push_back((ours.fetched / ours.seconds[round]) /
+                             (other.fetched / other.seconds[round]));
+            char text[16];
+            std::snprintf(text, sizeof text, "%s%.2f", round ? " " : "", ratios.back());
+            each += text;
+        }
+        std::printf("gtrx32 vs %-16s speed x%.2f, peak memory x%.2f  (rounds: %s)\n",
+                    other.name.c_str(), Median(ratios),
+                    static_cast<double>(ours.peakKilobytes) / other.peakKilobytes, each.c_str());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    int pages = argc > 1 ? std::atoi(argv[1]) : kDefaultPages;
-    int repeat = gtrx::bench::RepeatCount(kDefaultRepeat);
-    if (pages < 2) {
-        std::fprintf(stderr, "usage: gtrx_crawl_bench [PAGES >= 2]\n");
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fprintf(stderr,
+                     "usage: gtrx_crawl_bench [--without-httrack] [PAGES >= 2]\n"
+                     "       gtrx_crawl_bench --site DIR [PAGES >= 2]\n");
         return 2;
     }
+    if (!options.siteOnly.empty()) {
+        WriteSite(options.siteOnly, options.pages);
+        return 0;
+    }
+    int repeat = gtrx::bench::RepeatCount(kDefaultRepeat);
     gtrx::test::TempDir root;
-    WriteSite(root, pages);
+    WriteSite(root.path(), options.pages);
     gtrx::test::NginxServer nginx(root.path());
     std::string start = nginx.baseUrl() + "/p0.html";
 
-    std::vector<Tool> tools = {{"gtrx32", CrawlGatherix, false, {}, 0},
-                               {"wget --recursive", CrawlWget, false, {}, 0},
-                               {"httrack", CrawlHttrack, true, {}, 0}};
+    std::vector<Tool> tools = {{"gtrx32", CrawlGatherix, false, {}},
+                               {"wget --recursive", CrawlWget, false, {}}};
+    if (options.withHttrack) {
+        tools.push_back({"httrack", CrawlHttrack, true, {}});
+    }
     for (int round = 0; round < repeat; ++round) {
         for (Tool& tool : tools) {
             if (tool.once && round > 0) {
                 continue;
             }
             gtrx::test::TempDir out;
-            size_t fetched = 0;
-            Measure measure = tool.crawl(start, out, pages, &fetched);
-            if (round == 0 || measure.seconds < tool.best.seconds) {
-                tool.best.seconds = measure.seconds;
-                tool.best.status = measure.status;
-            }
-            tool.best.peakKilobytes = std::max(tool.best.peakKilobytes, measure.peakKilobytes);
-            tool.fetched = fetched;
+            Measure measure = tool.crawl(start, out, options.pages, &tool.fetched);
+            tool.seconds.push_back(measure.seconds);
+            tool.peakKilobytes = std::max(tool.peakKilobytes, measure.peakKilobytes);
+            tool.status = measure.status;
         }
     }
-
-    std::printf(
-        "Site: %d linked pages from nginx on 127.0.0.1; best of %d runs (httrack: one "
-        "run of at most %d s).\n\n",
-        pages, repeat, kHttrackSeconds);
-    std::printf("%-18s %8s %8s %10s %12s %6s\n", "tool", "pages", "seconds", "pages/s",
-                "peak RSS KB", "exit");
-    for (const Tool& tool : tools) {
-        std::printf("%-18s %8zu %8.2f %10.1f %12ld %6d\n", tool.name.c_str(), tool.fetched,
-                    tool.best.seconds, tool.fetched / tool.best.seconds, tool.best.peakKilobytes,
-                    tool.best.status);
-    }
-    const Tool& ours = tools[0];
-    double ourRate = ours.fetched / ours.best.seconds;
-    std::printf("\n");
-    for (size_t i = 1; i < tools.size(); ++i) {
-        const Tool& other = tools[i];
-        std::printf("gtrx32 vs %-16s speed x%.2f, peak memory x%.2f\n", other.name.c_str(),
-                    ourRate / (other.fetched / other.best.seconds),
-                    static_cast<double>(ours.best.peakKilobytes) / other.best.peakKilobytes);
-    }
+    Report(tools, options.pages, repeat);
     return 0;
 }

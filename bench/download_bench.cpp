@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/tool_run.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_certificates.h"
@@ -22,6 +23,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using gtrx::bench::Median;
 
 constexpr size_t kBigFileBytes = 100u << 20;
 constexpr int kSmallFiles = 1000;
@@ -122,11 +124,6 @@ struct Figure {
     std::vector<double> library;
     std::vector<double> curl;
 };
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // Speeds are medians over the rounds; the ratio is the median of each
 // round's ratio, whose library and curl runs lie close together in time.

@@ -2,8 +2,9 @@
 // tests/servers/ftp_server.py): gtrx32 against wget --recursive, in one run.
 // gtrx32 fetches the directory listing and every file over one kept control
 // connection without pauses and converts each into its flat file; wget saves
-// them. Prints the files each got, seconds, files/s and the speed ratio; each
-// time is the best of REPEAT runs.
+// them. The two take turns for REPEAT rounds; prints the files each got, the
+// median seconds and files/s, and the median of the rounds' speed ratios
+// (each round's shown).
 //
 //   gtrx_ftp_bench [FILES]      (default 50; REPEAT in the environment, default 3)
 #include <algorithm>
@@ -21,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using gtrx::bench::Measure;
+using gtrx::bench::Median;
 using gtrx::bench::RunTool;
 using gtrx::test::TempDir;
 
@@ -63,7 +65,8 @@ struct Tool {
     std::string name;
     // Gathers the directory at url into out; the files it got.
     size_t (*gather)(const std::string& url, const TempDir& out, int files, Measure* measure);
-    Measure best;
+    std::vector<double> seconds;  // per round
+    int status = 0;               // of the last round
     size_t fetched = 0;
 };
 
@@ -107,29 +110,35 @@ int main(int argc, char** argv) {
     server.startAndWait(port);
     std::string url = "ftp://127.0.0.1:" + std::to_string(port) + "/";
 
-    std::vector<Tool> tools = {{"gtrx32", GatherWithGtrx, {}, 0},
-                               {"wget --recursive", GatherWithWget, {}, 0}};
+    std::vector<Tool> tools = {{"gtrx32", GatherWithGtrx, {}},
+                               {"wget --recursive", GatherWithWget, {}}};
+    std::vector<double> ratios;
+    std::string each;
     for (int round = 0; round < repeat; ++round) {
         for (Tool& tool : tools) {
             TempDir out;
             Measure measure;
             tool.fetched = tool.gather(url, out, files, &measure);
-            if (round == 0 || measure.seconds < tool.best.seconds) {
-                tool.best = measure;
-            }
+            tool.seconds.push_back(measure.seconds);
+            tool.status = measure.status;
         }
+        ratios.push_back(tools[1].seconds.back() / tools[0].seconds.back());
+        char text[16];
+        std::snprintf(text, sizeof text, "%s%.2f", round ? " " : "", ratios.back());
+        each += text;
     }
 
     std::printf(
-        "FTP: %d small files of one directory from pyftpdlib on 127.0.0.1; best of %d "
-        "runs.\n\n",
+        "FTP: %d small files of one directory from pyftpdlib on 127.0.0.1; medians of %d "
+        "rounds.\n\n",
         files, repeat);
     std::printf("%-18s %8s %8s %10s %6s\n", "tool", "files", "seconds", "files/s", "exit");
     for (const Tool& tool : tools) {
-        std::printf("%-18s %8zu %8.3f %10.1f %6d\n", tool.name.c_str(), tool.fetched,
-                    tool.best.seconds, tool.fetched / tool.best.seconds, tool.best.status);
+        double seconds = Median(tool.seconds);
+        std::printf("%-18s %8zu %8.3f %10.1f %6d\n", tool.name.c_str(), tool.fetched, seconds,
+                    tool.fetched / seconds, tool.status);
     }
-    std::printf("\ngtrx32 vs wget --recursive: speed x%.2f\n",
-                tools[1].best.seconds / tools[0].best.seconds);
+    std::printf("\ngtrx32 vs wget --recursive: speed x%.2f  (rounds: %s)\n", Median(ratios),
+                each.c_str());
     return 0;
 }

@@ -42,6 +42,11 @@ Measure RunTool(const std::vector<std::string>& argv, const std::vector<std::str
     return measure;
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 int RepeatCount(int fallback) {
     const char* text = std::getenv("REPEAT");
     return text ? std::max(1, std::atoi(text)) : fallback;

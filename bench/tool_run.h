@@ -17,8 +17,11 @@ struct Measure {
 // environment and its output discarded, and waits for it.
 Measure RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
 
-// How many runs a figure is the best of: REPEAT in the environment (at least
+// How many runs a figure is taken over: REPEAT in the environment (at least
 // 1), else fallback.
 int RepeatCount(int fallback);
+
+// The middle value (the upper one of an even count); values must not be empty.
+double Median(std::vector<double> values);
 
 }  // namespace gtrx::bench

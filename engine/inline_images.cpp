@@ -40,13 +40,17 @@ bool HostAllowsImage(RetrievalRun& run, CHost& host, UrlEntry& entry) {
 }  // namespace
 
 bool RetrieveInlineImage(RetrievalRun& run, bool* foundBefore, std::string& localName,
-                         UrlEntry& entry) {
+                         UrlEntry& entry, const std::function<std::string()>& reserveName) {
     if (auto known = run.imageFiles.find(entry.urlText); known != run.imageFiles.end()) {
         localName = known->second;
         *foundBefore = true;
         return true;
     }
     *foundBefore = false;
+    localName = reserveName();
+    if (localName.empty()) {
+        return false;
+    }
     SchemeSlot* slot = SlotOf(run, entry);
     CHost* host = slot ? FindHost(*slot, entry.hostName) : nullptr;
     if (!slot ||

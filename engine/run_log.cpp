@@ -10,8 +10,11 @@ void RunLog::appendLine(std::string_view text) {
     if (!file_.isOpen()) {
         return;
     }
-    file_.write(text);
-    file_.write("\r\n");
+    // One write per line: a line is never left without its end.
+    std::string line;
+    line.reserve(text.size() + 2);
+    line.append(text).append("\r\n");
+    file_.write(line);
 }
 
 void RunLog::close() {

@@ -9,8 +9,10 @@ namespace gtrx {
 namespace {
 
 std::string_view SkipBlanks(std::string_view text) {
-    size_t start = text.find_first_not_of(" \t");
-    return start == text.npos ? std::string_view() : text.substr(start);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    return text;
 }
 
 [[noreturn]] void RaiseInvalid(UrlEntry& entry, std::string_view text) {
@@ -29,36 +31,11 @@ bool HasControlByte(std::string_view text) {
     });
 }
 
-void SetText(UrlEntry& entry, std::string text) {
-    entry.urlText = std::move(text);
-    entry.hash = HashUrlText(entry.urlText);
-}
-
-// The text of a relative reference against base: base's directory, then the
-// reference, each leading "../" taking one directory off while there is one.
-std::string RelativeUrl(std::string_view base, std::string_view reference) {
-    size_t root = UrlPathStart(base);
-    if (root == base.size()) {
-        return std::string(base) + "/" + std::string(reference);
-    }
-    std::string_view directory = base.substr(0, base.rfind('/'));
-    while (reference.starts_with("../") && directory.size() > root) {
-        reference.remove_prefix(3);
-        size_t cut = directory.rfind('/');
-        if (cut == directory.npos || cut < root) {
-            break;
-        }
-        directory = directory.substr(0, cut);
-    }
-    while (reference.starts_with("../")) {
-        reference.remove_prefix(3);
-    }
-    return std::string(directory) + "/" + std::string(reference);
-}
-
-}  // namespace
-
-void ParseUrl(UrlEntry& entry, uint8_t level, std::string_view text) {
+// ParseUrl without the hash. Only a base that a relative reference is
+// resolved against goes without its urlText, which the result replaces.
+enum class UrlText { Set, Skipped };
+void ParseUrlText(UrlEntry& entry, uint8_t level, std::string_view text,
+                  UrlText urlText = UrlText::Set) {
     text = SkipBlanks(text);
     entry.level = level;
     size_t colon = text.find(':');
@@ -75,31 +52,61 @@ void ParseUrl(UrlEntry& entry, uint8_t level, std::string_view text) {
         if (pathStart == text.npos) {
             RaiseInvalid(entry, text);
         }
-        std::string path(text.substr(pathStart));
-        if (path.size() > 2 && path[2] == '|') {
-            path[2] = ':';
-        }
+        static constexpr std::string_view kPrefix = "file://localhost";
         entry.hostName = "localhost";
-        SetText(entry, "file://localhost" + path);
+        if (urlText == UrlText::Skipped) {
+            return;
+        }
+        entry.urlText.assign(kPrefix).append(text.substr(pathStart));
+        if (text.size() - pathStart > 2 && entry.urlText[kPrefix.size() + 2] == '|') {
+            entry.urlText[kPrefix.size() + 2] = ':';
+        }
         return;
     }
     entry.hostName = std::string(text.substr(hostStart, pathStart - hostStart));
-    SetText(entry, pathStart == text.npos ? std::string(text) + "/" : std::string(text));
-}
-
-bool TryParseUrl(UrlEntry& entry, uint8_t level, std::string_view text) {
-    try {
-        ParseUrl(entry, level, text);
-        return true;
-    } catch (const Error& e) {
-        if (e.kind() != ErrorKind::InvalidUrl) {
-            throw;
-        }
-        return false;
+    if (urlText == UrlText::Skipped) {
+        return;
+    }
+    entry.urlText = text;
+    if (pathStart == text.npos) {
+        entry.urlText += '/';
     }
 }
 
-void ResolveUrl(UrlEntry& entry, uint8_t level, std::string_view reference, std::string_view base) {
+// directory + "/" + name.
+std::string Joined(std::string_view directory, std::string_view name) {
+    std::string joined;
+    joined.reserve(directory.size() + 1 + name.size());
+    joined.append(directory).append("/").append(name);
+    return joined;
+}
+
+// The text of a relative reference against base: base's directory, then the
+// reference, each leading "../" taking one directory off while there is one.
+std::string RelativeUrl(std::string_view base, std::string_view reference) {
+    size_t root = UrlPathStart(base);
+    if (root == base.size()) {
+        return Joined(base, reference);
+    }
+    std::string_view directory = base.substr(0, base.rfind('/'));
+    while (reference.starts_with("../") && directory.size() > root) {
+        reference.remove_prefix(3);
+        size_t cut = directory.rfind('/');
+        if (cut == directory.npos || cut < root) {
+            break;
+        }
+        directory = directory.substr(0, cut);
+    }
+    while (reference.starts_with("../")) {
+        reference.remove_prefix(3);
+    }
+    return Joined(directory, reference);
+}
+
+// ResolveUrl without the hash, which a caller that only wants the text does
+// not need.
+void ResolveUrlText(UrlEntry& entry, uint8_t level, std::string_view reference,
+                    std::string_view base) {
     reference = SkipBlanks(reference);
     base = SkipBlanks(base);
     size_t colon = reference.find(':');
@@ -107,7 +114,7 @@ void ResolveUrl(UrlEntry& entry, uint8_t level, std::string_view reference, std:
     // and are not made to raise on the way.
     if (colon != reference.npos && reference.substr(colon + 1, 2) == "//") {
         try {
-            ParseUrl(entry, level, reference);
+            ParseUrlText(entry, level, reference);
             return;
         } catch (const Error& e) {
             if (e.kind() != ErrorKind::InvalidUrl) {
@@ -115,7 +122,7 @@ void ResolveUrl(UrlEntry& entry, uint8_t level, std::string_view reference, std:
             }
         }
     }
-    ParseUrl(entry, level, base);
+    ParseUrlText(entry, level, base, UrlText::Skipped);
 
     std::string text;
     if (colon != reference.npos) {
@@ -136,20 +143,44 @@ void ResolveUrl(UrlEntry& entry, uint8_t level, std::string_view reference, std:
     if (HasControlByte(text)) {
         RaiseInvalid(entry, reference);
     }
-    SetText(entry, std::move(text));
+    entry.urlText = std::move(text);
+}
+
+}  // namespace
+
+void ParseUrl(UrlEntry& entry, uint8_t level, std::string_view text) {
+    ParseUrlText(entry, level, text);
+    entry.hash = HashUrlText(entry.urlText);
+}
+
+bool TryParseUrl(UrlEntry& entry, uint8_t level, std::string_view text) {
+    try {
+        ParseUrl(entry, level, text);
+        return true;
+    } catch (const Error& e) {
+        if (e.kind() != ErrorKind::InvalidUrl) {
+            throw;
+        }
+        return false;
+    }
+}
+
+void ResolveUrl(UrlEntry& entry, uint8_t level, std::string_view reference, std::string_view base) {
+    ResolveUrlText(entry, level, reference, base);
+    entry.hash = HashUrlText(entry.urlText);
 }
 
 std::string ResolvedUrlText(std::string_view reference, std::string_view base) {
     UrlEntry entry;
     try {
-        ResolveUrl(entry, 0, reference, base);
+        ResolveUrlText(entry, 0, reference, base);
     } catch (const Error& error) {
         if (error.kind() != ErrorKind::InvalidUrl) {
             throw;
         }
         return {};
     }
-    return entry.urlText;
+    return std::move(entry.urlText);
 }
 
 }  // namespace gtrx

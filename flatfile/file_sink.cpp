@@ -1,5 +1,7 @@
 #include "flatfile/file_sink.h"
 
+#include <cstring>
+
 namespace gtrx {
 namespace {
 
@@ -7,9 +9,9 @@ constexpr size_t kBufferSize = 64 * 1024;
 
 }  // namespace
 
-FileSink::FileSink(const std::string& path) {
+FileSink::FileSink(const std::string& path) : buffer_(new char[kBufferSize]) {
     file_.open(path, File::Mode::CreateTruncate);
-    buffer_.reserve(kBufferSize);
+    setRoom(buffer_.get(), buffer_.get() + kBufferSize);
 }
 
 FileSink::~FileSink() {
@@ -18,20 +20,24 @@ FileSink::~FileSink() {
     }
 }
 
-bool FileSink::append(std::string_view bytes) {
-    if (failure_ || (buffer_.size() + bytes.size() > kBufferSize && !flush())) {
+bool FileSink::write(std::string_view bytes) {
+    if (bytes.empty()) {
+        return !failure_;
+    }
+    if (!flush()) {
         return false;
     }
     if (bytes.size() >= kBufferSize) {
         return writeThrough(bytes);
     }
-    buffer_.append(bytes);
-    return true;
+    return append(bytes);
 }
 
+// After a failure the buffer has no room, so that every append comes here
+// and fails.
 bool FileSink::flush() {
-    bool written = writeThrough(buffer_);
-    buffer_.clear();
+    bool written = writeThrough(std::string_view(buffer_.get(), next() - buffer_.get()));
+    setRoom(buffer_.get(), written ? buffer_.get() + kBufferSize : buffer_.get());
     return written;
 }
 

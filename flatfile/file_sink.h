@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -22,7 +23,6 @@ class FileSink : public ByteSink {
     // Flushes; a failure there is lost, so callers that care flush first.
     ~FileSink() override;
 
-    bool append(std::string_view bytes) override;
     // Hands every buffered byte to the system; false when that failed.
     bool flush();
     // The file's length after a flush. Raises FileOperation.
@@ -34,11 +34,14 @@ class FileSink : public ByteSink {
     // The first write that failed (FileWrite with errno and the path), or null.
     const Error* failure() const { return failure_ ? &*failure_ : nullptr; }
 
+  protected:
+    bool write(std::string_view bytes) override;
+
   private:
     bool writeThrough(std::string_view bytes);
 
     File file_;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;
     std::optional<Error> failure_;
 };
 

@@ -1,14 +1,47 @@
 #include "flatfile/flat_file_writer.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
+#include <cstdlib>
 
 namespace gtrx {
 namespace {
 
-double Inches(int16_t twips) {
-    return twips / 1440.0;
-}
+// A numeric piece of a code, printed into a format buffer before it is
+// written. Lengths are printed as inches with five decimals, as "%.5f"
+// prints twips / 1440.0, without the cost of printf: the five-decimal value
+// is twips * 625 / 9, and as 9 is odd no value falls half-way between two
+// results.
+class NumericPiece {
+  public:
+    NumericPiece& text(std::string_view text) {
+        length_ = std::copy(text.begin(), text.end(), buffer_ + length_) - buffer_;
+        return *this;
+    }
+    NumericPiece& number(uint32_t number) {
+        length_ = std::to_chars(buffer_ + length_, buffer_ + sizeof buffer_, number).ptr - buffer_;
+        return *this;
+    }
+    NumericPiece& inches(int16_t twips) {
+        if (twips < 0) {
+            text("-");
+        }
+        uint32_t hundredThousandths = (std::abs(twips) * 625u + 4) / 9;
+        number(hundredThousandths / 100000).text(".");
+        uint32_t fraction = hundredThousandths % 100000;
+        for (int digit = 4; digit >= 0; --digit) {
+            buffer_[length_ + digit] = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        length_ += 5;
+        return *this;
+    }
+    std::string_view bytes() const { return std::string_view(buffer_, length_); }
+
+  private:
+    char buffer_[128];  // the longest piece: a border's four lengths and three colours
+    size_t length_ = 0;
+};
 
 template <typename T>
 const T* ArgumentAs(const CodeArgument& argument) {
@@ -62,7 +95,8 @@ bool FlatFileWriter::emit(FlatFileCode kind, const CodeArgument& argument) {
             return emitToggle("BD", argument);
         case FlatFileCode::CH: {
             uint32_t number = NumberOf(argument).value_or(0);
-            return number == 0 || putFormatted("<CH:%u>", number);
+            return number == 0 ||
+                   putFlat(NumericPiece().text("<CH:").number(number).text(">").bytes());
         }
         case FlatFileCode::CM: {
             uint32_t mode = NumberOf(argument).value_or(0);
@@ -83,9 +117,14 @@ bool FlatFileWriter::emit(FlatFileCode kind, const CodeArgument& argument) {
             return putFlat("<HR>");
         case FlatFileCode::IN: {
             const IndentRecord* indent = ArgumentAs<IndentRecord>(argument);
-            return !indent || (putFlat("<IN:") &&
-                               putFormatted("%.5f,%.5f,%.5f>", Inches(indent->left),
-                                            Inches(indent->right), Inches(indent->firstLine)));
+            return !indent || (putFlat("<IN:") && putFlat(NumericPiece()
+                                                              .inches(indent->left)
+                                                              .text(",")
+                                                              .inches(indent->right)
+                                                              .text(",")
+                                                              .inches(indent->firstLine)
+                                                              .text(">")
+                                                              .bytes()));
         }
         case FlatFileCode::IT:
             return emitToggle("IT", argument);
@@ -101,7 +140,8 @@ bool FlatFileWriter::emit(FlatFileCode kind, const CodeArgument& argument) {
         case FlatFileCode::LW: {
             auto width = static_cast<int16_t>(NumberOf(argument).value_or(0));
             return putFlat("<LW") &&
-                   (width == 0 ? putFlat(">") : putFormatted(":%.5f>", Inches(width)));
+                   (width == 0 ? putFlat(">")
+                               : putFlat(NumericPiece().text(":").inches(width).text(">").bytes()));
         }
         case FlatFileCode::NT: {
             const NoteRecord* note = ArgumentAs<NoteRecord>(argument);
@@ -109,8 +149,12 @@ bool FlatFileWriter::emit(FlatFileCode kind, const CodeArgument& argument) {
                 return true;
             }
             if (note->mode == 1) {
-                return putFlat("<NT:") &&
-                       putFormatted("%.5f,%.5f>", Inches(note->width), Inches(note->height));
+                return putFlat("<NT:") && putFlat(NumericPiece()
+                                                      .inches(note->width)
+                                                      .text(",")
+                                                      .inches(note->height)
+                                                      .text(">")
+                                                      .bytes());
             }
             return note->mode > 2 || putFlat("</NT>");
         }
@@ -124,14 +168,18 @@ bool FlatFileWriter::emit(FlatFileCode kind, const CodeArgument& argument) {
             return emitNamed("<PS:", argument, ">");
         case FlatFileCode::PT: {
             uint32_t size = NumberOf(argument).value_or(0);
-            return putFlat("<PT") && (size == 0 || putFormatted(":%u", size)) && putFlat(">");
+            return putFlat("<PT") &&
+                   (size == 0 || putFlat(NumericPiece().text(":").number(size).bytes())) &&
+                   putFlat(">");
         }
         case FlatFileCode::RD: {
             const RecordBreak* record = ArgumentAs<RecordBreak>(argument);
             if (!record) {
                 return putFlat("<RD>");
             }
-            return putFlat("<RD") && (record->level == 0 || putFormatted(",%u", record->level)) &&
+            return putFlat("<RD") &&
+                   (record->level == 0 ||
+                    putFlat(NumericPiece().text(",").number(record->level).bytes())) &&
                    (record->name.empty() || (putFlat(":") && putFlat(record->name))) &&
                    putFlat(">");
         }
@@ -141,15 +189,6 @@ bool FlatFileWriter::emit(FlatFileCode kind, const CodeArgument& argument) {
             return emitToggle("UN", argument);
     }
     return true;
-}
-
-bool FlatFileWriter::writeChar(unsigned char byte) {
-    char c = static_cast<char>(byte);
-    return putFlat(std::string_view(&c, 1));
-}
-
-bool FlatFileWriter::writeText(std::string_view text) {
-    return putFlat(text);
 }
 
 bool FlatFileWriter::emitObjectDefinition(const ObjectRecord& object) {
@@ -169,10 +208,13 @@ bool FlatFileWriter::emitObject(const ObjectRecord& object) {
     }
     if (object.border) {
         const BorderRecord& border = *object.border;
-        double width = Inches(border.width);
-        if (!(putFormatted(",BR:%.5f,%.5f,%.5f,%.5f,%d,%d,%d", width, width, width, width,
-                           border.red, border.green, border.blue) &&
-              putFlat(",0,0,0,0,0,0,0,DC"))) {
+        NumericPiece piece;
+        piece.text(",BR:");
+        for (int side = 0; side < 4; ++side) {
+            piece.inches(border.width).text(",");
+        }
+        piece.number(border.red).text(",").number(border.green).text(",").number(border.blue);
+        if (!(putFlat(piece.bytes()) && putFlat(",0,0,0,0,0,0,0,DC"))) {
             return false;
         }
     }
@@ -199,20 +241,6 @@ bool FlatFileWriter::emitNamed(std::string_view prefix, const CodeArgument& argu
                                std::string_view suffix) {
     const std::string_view* text = ArgumentAs<std::string_view>(argument);
     return !text || (putFlat(prefix) && putFlat(*text) && putFlat(suffix));
-}
-
-bool FlatFileWriter::put(ByteSink* file, std::string_view bytes) {
-    return bytes.empty() || (file && file->append(bytes));
-}
-
-template <typename... Args>
-bool FlatFileWriter::putFormatted(const char* format, Args... values) {
-    char buffer[1025];
-    int length = std::snprintf(buffer, sizeof buffer, format, values...);
-    if (length < 0) {
-        return false;
-    }
-    return putFlat(std::string_view(buffer, std::min<size_t>(length, sizeof buffer - 1)));
 }
 
 }  // namespace gtrx

@@ -113,8 +113,11 @@ class FlatFileWriter {
 
     // Writes bytes to the flat file unchanged: document text must already
     // have every "<" doubled.
-    bool writeChar(unsigned char byte);
-    bool writeText(std::string_view text);
+    bool writeChar(unsigned char byte) {
+        char c = static_cast<char>(byte);
+        return putFlat(std::string_view(&c, 1));
+    }
+    bool writeText(std::string_view text) { return putFlat(text); }
 
   private:
     bool emitObjectDefinition(const ObjectRecord& object);
@@ -122,10 +125,10 @@ class FlatFileWriter {
     bool emitFont(const FontRecord* font);
     bool emitToggle(std::string_view name, const CodeArgument& argument);
     bool emitNamed(std::string_view prefix, const CodeArgument& argument, std::string_view suffix);
-    bool put(ByteSink* file, std::string_view bytes);
+    bool put(ByteSink* file, std::string_view bytes) {
+        return bytes.empty() || (file && file->append(bytes));
+    }
     bool putFlat(std::string_view bytes) { return put(flatFile_, bytes); }
-    template <typename... Args>
-    bool putFormatted(const char* format, Args... values);
 
     ByteSink* objectDefinitionFile_;
     ByteSink* flatFile_;

@@ -93,6 +93,12 @@ uint64_t File::size() const {
     return static_cast<uint64_t>(info.st_size);
 }
 
+void File::rewind() {
+    if (::lseek(fd_, 0, SEEK_SET) != 0) {
+        throw Error(ErrorKind::FileOperation, errno, path_);
+    }
+}
+
 void File::close() {
     if (fd_ < 0) {
         return;

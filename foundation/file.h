@@ -37,6 +37,8 @@ class File {
     void write(std::string_view bytes);
     // The file's current length. Raises FileOperation.
     uint64_t size() const;
+    // Goes back to the file's first byte. Raises FileOperation.
+    void rewind();
     // Closes the file; a failing close raises FileOperation. Closing a closed
     // file does nothing.
     void close();

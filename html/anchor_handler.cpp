@@ -2,6 +2,7 @@
 // identifiers become jump destinations, links jump links to listed
 // documents or program links to the browser. A BASE element gives the base
 // that links are resolved against.
+#include "html/byte_scan.h"
 #include "html/html_converter.h"
 #include "html/tag_attributes.h"
 #include "html/text_util.h"
@@ -12,8 +13,9 @@ namespace {
 // Whether "id" (in any case) occurs in text: most tags have no ID, and this
 // tells so without reading their attributes.
 bool MayNameAnId(std::string_view text) {
-    for (size_t at = 1; at < text.size(); ++at) {
-        if (AsciiUpper(text[at - 1]) == 'I' && AsciiUpper(text[at]) == 'D') {
+    for (size_t at = RunWithout<'i', 'I'>(text); at + 1 < text.size();
+         at += 1 + RunWithout<'i', 'I'>(text.substr(at + 1))) {
+        if (AsciiUpper(text[at + 1]) == 'D') {
             return true;
         }
     }
@@ -59,7 +61,12 @@ void HtmlConverter::writeLink(std::string_view value) {
         return;
     }
     size_t hash = value.find('#');
-    std::string urlPart = againstBase(value.substr(0, hash));
+    std::string_view urlPart = value.substr(0, hash);
+    std::string resolved;  // urlPart against the BASE, when the document has one
+    if (!base_.empty()) {
+        resolved = againstBase(urlPart);
+        urlPart = resolved;
+    }
     std::string_view fragment = hash == std::string_view::npos ? "" : value.substr(hash + 1);
     uint8_t linkLevel = level_ == UINT8_MAX ? level_ : level_ + 1;
     ConversionRun::Link link = run_.resolveLink(linkLevel, urlPart, url_, settings_.expansion == 1);
@@ -70,7 +77,7 @@ void HtmlConverter::writeLink(std::string_view value) {
     } else if (!settings_.browser.empty()) {
         // A reference the run cannot resolve (mailto:, say) goes to the
         // browser as written.
-        std::string url(link.urlText.empty() ? urlPart : link.urlText);
+        std::string url(link.urlText.empty() ? urlPart : std::string_view(link.urlText));
         if (hash != std::string_view::npos) {
             url += "#";
             url += fragment;

@@ -8,13 +8,6 @@
 
 namespace gtrx {
 
-bool ByteReader::comingBytesAre(std::string_view bytes) {
-    if (end_ - begin_ < bytes.size() && !refill(bytes.size())) {
-        return false;
-    }
-    return std::memcmp(buffer_ + begin_, bytes.data(), bytes.size()) == 0;
-}
-
 bool ByteReader::comingBytesAreIgnoringCase(std::string_view bytes) {
     if (end_ - begin_ < bytes.size() && !refill(bytes.size())) {
         return false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "foundation/file.h"
@@ -40,11 +41,19 @@ class ByteReader {
 
     // Whether the coming bytes are exactly bytes (at most kMaxLookAhead of
     // them); consumes nothing.
-    bool comingBytesAre(std::string_view bytes);
+    bool comingBytesAre(std::string_view bytes) {
+        return (end_ - begin_ >= bytes.size() || refill(bytes.size())) &&
+               std::memcmp(buffer_ + begin_, bytes.data(), bytes.size()) == 0;
+    }
     // The same, comparing ASCII letters ignoring case.
     bool comingBytesAreIgnoringCase(std::string_view bytes);
 
-    // Consumes count bytes that comingBytesAre() has just seen.
+    // The decoded bytes at hand, without reading more: scanners take runs of
+    // bytes from here and skip() them, rather than call next() per byte. Valid
+    // until the next call that reads or skips.
+    std::string_view buffered() const { return std::string_view(buffer_ + begin_, end_ - begin_); }
+
+    // Consumes count bytes that comingBytesAre() or buffered() has just seen.
     void skip(size_t count) { begin_ += count; }
 
     // Moves up to size bytes into out, never cutting a UTF-8 character when

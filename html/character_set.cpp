@@ -226,13 +226,14 @@ std::optional<Charset> DeclaredCharset(std::string_view head) {
     return std::nullopt;
 }
 
-Charset DocumentCharset(const std::string& path, std::string_view contentType, bool html) {
-    File file;
+namespace {
+
+// DocumentCharset, leaving the file wherever reading stopped.
+Charset CharsetReadFrom(File& file, std::string_view contentType, bool html) {
     char head[kDeclarationScanLength];
     size_t length = 0;
     try {
-        file.open(path, File::Mode::Read);
-        for (size_t got = 1; got > 0 && length < sizeof head; length += got) {
+        for (size_t got = 1; file.isOpen() && got > 0 && length < sizeof head; length += got) {
             got = file.read(head + length, sizeof head - length);
         }
     } catch (const Error&) {
@@ -255,6 +256,16 @@ Charset DocumentCharset(const std::string& path, std::string_view contentType, b
         return Charset{Encoding::Utf8, ""};
     }
     return Charset{Encoding::Windows1252, ""};
+}
+
+}  // namespace
+
+Charset DocumentCharset(File& file, std::string_view contentType, bool html) {
+    Charset charset = CharsetReadFrom(file, contentType, html);
+    if (file.isOpen()) {
+        file.rewind();
+    }
+    return charset;
 }
 
 }  // namespace gtrx

@@ -35,12 +35,14 @@ class ConversionRun {
     virtual bool pumpStatusMessages() = 0;
 
     // Makes sure the inline image reference (without fragment), found at level
-    // in the document whose absolute URL is base, has a local copy. localPath
-    // holds the path reserved for a new copy; on success it names the copy,
-    // which is an earlier one when *foundBefore is set. False, the reason
-    // logged, when there is none. Outside a run no image is retrieved.
+    // in the document whose absolute URL is base, has a local copy. A new
+    // copy goes to a name reserved in imageDirectory (ReserveImageFileName),
+    // reserved only then. On success localPath names the copy, which is an
+    // earlier one when *foundBefore is set. False, the reason logged, when
+    // there is none. Outside a run no image is retrieved.
     virtual bool retrieveInlineImage(uint8_t /*level*/, std::string_view /*reference*/,
-                                     std::string_view /*base*/, bool* /*foundBefore*/,
+                                     std::string_view /*base*/,
+                                     const std::string& /*imageDirectory*/, bool* /*foundBefore*/,
                                      std::string& /*localPath*/) {
         return false;
     }

@@ -1,9 +1,11 @@
 #include "html/html_converter.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
 
 #include "flatfile/image_objects.h"
 #include "foundation/field_text.h"
+#include "html/byte_scan.h"
 #include "html/utf8.h"
 #include "html/windows_1252.h"
 #include "platform/text_metrics.h"
@@ -18,25 +20,23 @@ constexpr int kMaxLabelHeight = 1440;
 constexpr int kFallbackLabelHeight = 640;
 constexpr int kNoteExtraHeight = 800;
 
-bool IsPrintableAscii(unsigned char c) {
-    return c >= 0x20 && c <= 0x7E && c != '<';
-}
-
-// text with each byte that escaped() picks written "%XX".
+// Appends text to out with each byte that escaped() picks written "%XX".
 template <typename Pick>
-std::string PercentEncoded(std::string_view text, Pick escaped) {
-    std::string encoded;
-    encoded.reserve(text.size());
-    for (unsigned char c : text) {
-        if (escaped(c)) {
-            char escape[4];
-            std::snprintf(escape, sizeof escape, "%%%02X", c);
-            encoded += escape;
-        } else {
-            encoded += static_cast<char>(c);
+void AppendPercentEncoded(std::string& out, std::string_view text, Pick escaped) {
+    static constexpr char kHexDigits[] = "0123456789ABCDEF";
+    while (!text.empty()) {
+        auto plain = std::find_if(text.begin(), text.end(), [&escaped](char c) {
+            return escaped(static_cast<unsigned char>(c));
+        });
+        out.append(text.begin(), plain);
+        text.remove_prefix(plain - text.begin());
+        if (!text.empty()) {
+            auto c = static_cast<unsigned char>(text.front());
+            const char escape[] = {'%', kHexDigits[c >> 4], kHexDigits[c & 0xF]};
+            out.append(escape, sizeof escape);
+            text.remove_prefix(1);
         }
     }
-    return encoded;
 }
 
 }  // namespace
@@ -83,29 +83,37 @@ bool HtmlConverter::convert() {
 }
 
 std::string HtmlConverter::JumpName(uint32_t urlId, std::string_view fragment) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%05u#", urlId);
-    return number + PercentEncoded(fragment, [](unsigned char c) { return c == '"' || c >= 0x80; });
+    char digits[10];
+    size_t count = std::to_chars(digits, digits + sizeof digits, urlId).ptr - digits;
+    std::string name;
+    name.reserve(6 + fragment.size());
+    name.append(count < 5 ? 5 - count : 0, '0').append(digits, count) += '#';
+    AppendPercentEncoded(name, fragment, [](unsigned char c) { return c == '"' || c >= 0x80; });
+    return name;
 }
 
 std::string HtmlConverter::CodeString(std::string_view text) {
-    return PercentEncoded(text, [](unsigned char c) { return c == '"'; });
+    std::string encoded;
+    AppendPercentEncoded(encoded, text, [](unsigned char c) { return c == '"'; });
+    return encoded;
 }
 
 std::string HtmlConverter::CommandLineUrl(std::string_view url) {
-    return PercentEncoded(url, [](unsigned char c) { return c <= 0x20 || c >= 0x7F || c == '"'; });
+    std::string encoded;
+    AppendPercentEncoded(encoded, url,
+                         [](unsigned char c) { return c <= 0x20 || c >= 0x7F || c == '"'; });
+    return encoded;
 }
 
-Charset HtmlConverter::documentCharset() const {
-    return DocumentCharset(std::string(FieldText(fetch_.resultFile)), FieldText(fetch_.contentType),
+Charset HtmlConverter::documentCharset() {
+    return DocumentCharset(input_, FieldText(fetch_.contentType),
                            contentKind_ == ContentKind::Html);
 }
 
 bool HtmlConverter::convertHtml() {
     tokenizer_ = std::make_unique<HtmlTokenizer>(input_, documentCharset());
     bool started = tokenizer_->start();
-    HtmlToken token;
-    while (started && tokenizer_->next(token) && dispatch(token, tokenizer_->text())) {
+    while (started && tokenizer_->next() && dispatch(tokenizer_->current(), tokenizer_->text())) {
     }
     // A link left open would take in the next document's record.
     closeLink();
@@ -224,40 +232,43 @@ void HtmlConverter::recordBreak(std::string_view name) {
 // character code, and characters beyond ASCII as Windows-1252 codes or
 // their stand-ins.
 void HtmlConverter::writeDocumentText(std::string_view text, ControlBytes control) {
-    size_t runStart = 0;
-    for (size_t i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && IsPrintableAscii(text[i])) {
-            continue;
-        }
-        writer_.writeText(text.substr(runStart, i - runStart));
-        runStart = i + 1;
-        if (i == text.size()) {
-            break;
-        }
-        unsigned char c = text[i];
-        uint32_t cp;
-        size_t length;
-        if (c >= 0x80 && (length = DecodeUtf8(text.substr(i), &cp)) > 0) {
-            writeCharacter(cp);
-            i += length - 1;
-            runStart = i + 1;
-        } else if (c == '<') {
-            writer_.writeText("<<");
-        } else if (c >= 0x80 || control == ControlBytes::AsCharacterCodes) {
-            emit(FlatFileCode::CH, c);
-        } else if (c == '\t') {
-            emit(FlatFileCode::TB);
-        } else if (c == '\n') {
-            emit(FlatFileCode::CR);
-            if (lineWidth_ != 0) {
-                emit(FlatFileCode::LW, lineWidth_);
-            }
-        } else if (c == '\f') {
-            emit(FlatFileCode::RD);
-        } else {
-            emit(FlatFileCode::CH, c);
+    while (!text.empty()) {
+        size_t run = PrintableAsciiRun(text);
+        writer_.writeText(text.substr(0, run));
+        text.remove_prefix(run);
+        if (!text.empty()) {
+            text.remove_prefix(writeSpecialCharacter(text, control));
         }
     }
+}
+
+// Writes the character text begins with, which is no printable ASCII, and
+// returns its length in bytes.
+size_t HtmlConverter::writeSpecialCharacter(std::string_view text, ControlBytes control) {
+    auto c = static_cast<unsigned char>(text[0]);
+    uint32_t cp;
+    size_t length;
+    if (c >= 0x80 && (length = DecodeUtf8(text, &cp)) > 0) {
+        writeCharacter(cp);
+        return length;
+    }
+    if (c == '<') {
+        writer_.writeText("<<");
+    } else if (c >= 0x80 || control == ControlBytes::AsCharacterCodes) {
+        emit(FlatFileCode::CH, c);
+    } else if (c == '\t') {
+        emit(FlatFileCode::TB);
+    } else if (c == '\n') {
+        emit(FlatFileCode::CR);
+        if (lineWidth_ != 0) {
+            emit(FlatFileCode::LW, lineWidth_);
+        }
+    } else if (c == '\f') {
+        emit(FlatFileCode::RD);
+    } else {
+        emit(FlatFileCode::CH, c);
+    }
+    return 1;
 }
 
 void HtmlConverter::writeCharacter(uint32_t cp) {

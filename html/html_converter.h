@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,7 +98,7 @@ class HtmlConverter {
     bool convertHtml();
     bool convertPlainText();
     void writePlainTextBlock(std::string_view block);
-    Charset documentCharset() const;
+    Charset documentCharset();
 
     // One token to its handler; false when the user cancelled.
     bool dispatch(const HtmlToken& token, std::string_view text);
@@ -111,6 +112,7 @@ class HtmlConverter {
     // Text is UTF-8; a byte that is no part of a UTF-8 character stands for
     // itself, as a Windows-1252 byte.
     void writeDocumentText(std::string_view text, ControlBytes control = ControlBytes::AsLayout);
+    size_t writeSpecialCharacter(std::string_view text, ControlBytes control);
     // One character beyond ASCII, as its Windows-1252 code or its stand-in.
     void writeCharacter(uint32_t cp);
     void writeFallback(std::string_view fallback);
@@ -120,6 +122,8 @@ class HtmlConverter {
 
     // Handlers of the token groups.
     void handleText(std::string_view text);
+    void writePreformattedText(std::string_view text);
+    void writeCollapsedText(std::string_view text, bool leadingSpace);
     void handleComment(std::string_view text);
     void handleAnchor(TagFlag flag, std::string_view text);
     void writeLink(std::string_view value);
@@ -163,6 +167,9 @@ class HtmlConverter {
     std::string base_;           // its BASE HREF made absolute; empty when none
     std::string destinationDirectory_;
     uint32_t imageBytes_ = 0;
+    // Whether the placeholder image is there, looked up at the document's
+    // first image that needs it.
+    std::optional<bool> placeholderFound_;
     ContentKind contentKind_;
     File input_;
     FlatFileWriter writer_;
@@ -182,7 +189,7 @@ class HtmlConverter {
     int16_t lineWidth_ = 0;  // twips; not 0 inside PRE
     std::vector<NamedStyle> namedStyles_;
     std::vector<ListLevel> listStack_;  // innermost last
-    std::string workText_;
+    std::string collapsedText_;         // room for a text token with its white space collapsed
 };
 
 }  // namespace gtrx

@@ -1,7 +1,9 @@
 #include "html/html_tokenizer.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "html/byte_scan.h"
 #include "html/tag_table.h"
 #include "html/text_util.h"
 #include "html/utf8.h"
@@ -13,7 +15,7 @@ bool HtmlTokenizer::start() {
     return !endOfInput_;
 }
 
-bool HtmlTokenizer::next(HtmlToken& token) {
+bool HtmlTokenizer::next() {
     previous_ = current_;
     current_ = {};
     if (!endOfInput_ && !runContinues_) {
@@ -23,7 +25,6 @@ bool HtmlTokenizer::next(HtmlToken& token) {
     }
     if (endOfInput_) {
         length_ = 0;
-        token = current_;
         return false;
     }
     if (runContinues_) {
@@ -32,7 +33,6 @@ bool HtmlTokenizer::next(HtmlToken& token) {
         beginToken();
         if (!skipComments()) {
             endOfInput_ = true;
-            token = current_;
             return true;
         }
         first_ = lookahead_;
@@ -45,7 +45,6 @@ bool HtmlTokenizer::next(HtmlToken& token) {
         current_ = {ElementKind::Text, ElementGroup::None, TagFlag::NotTag};
     }
     endOfInput_ = lookahead_ < 0;
-    token = current_;
     return true;
 }
 
@@ -84,6 +83,8 @@ void HtmlTokenizer::skipRawText() {
     std::string_view endTag = rawTextEnd_;
     rawTextEnd_ = {};
     while (lookahead_ >= 0 && !(lookahead_ == '<' && reader_.comingBytesAreIgnoringCase(endTag))) {
+        std::string_view ahead = reader_.buffered();
+        reader_.skip(RunWithout<'<'>(ahead));
         advance();
     }
 }
@@ -96,6 +97,7 @@ bool HtmlTokenizer::opensTag() {
 
 void HtmlTokenizer::beginToken() {
     length_ = 0;
+    layoutInTag_ = false;
     inQuote_ = false;
     textRun_ = false;
     stoppedAtTerminator_ = false;
@@ -152,9 +154,12 @@ bool HtmlTokenizer::skipOneComment() {
 // them.
 void HtmlTokenizer::collect() {
     for (;;) {
+        // Among the control bytes are the line ends and tabs a tag loses.
+        layoutInTag_ = layoutInTag_ || lookahead_ < 0x20;
         if (!append(lookahead_) && splitOverlongText()) {
             return;
         }
+        takeOrdinaryRun();
         if (!advance()) {
             return;
         }
@@ -181,6 +186,29 @@ void HtmlTokenizer::collect() {
             return;
         }
     }
+}
+
+// Takes the bytes at hand up to the next one that could end or interrupt the
+// token (or change its quoting) in one piece, as the byte-by-byte collection
+// would have appended them: up to the text's room, with the rest of a tag
+// dropped.
+void HtmlTokenizer::takeOrdinaryRun() {
+    std::string_view ahead = reader_.buffered();
+    size_t run;
+    if (tag_) {
+        run = RunWithout<'<', '>', '\r', '\n', '\t'>(ahead);
+        while (run < ahead.size() && ahead[run] != '<' && ahead[run] != '>') {
+            layoutInTag_ = true;
+            run += 1 + RunWithout<'<', '>', '\r', '\n', '\t'>(ahead.substr(run + 1));
+        }
+    } else {
+        run = inQuote_ ? RunWithout<'"', '<', '>'>(ahead)
+                       : RunWithout<'"', ';', '>', '<', '&'>(ahead);
+    }
+    size_t taken = std::min(run, kTextCapacity - length_);
+    std::memcpy(text_ + length_, ahead.data(), taken);
+    length_ += taken;
+    reader_.skip(tag_ ? run : taken);
 }
 
 // Whether the lookahead ends the tag being collected.
@@ -254,8 +282,10 @@ void HtmlTokenizer::finishTagOrEntity() {
         append(lookahead_);
         advance();
     }
-    tidyTagText();
-    current_ = ClassifyTag(text());
+    if (!tag_ || layoutInTag_) {
+        tidyTagText();
+    }
+    ClassifyTag(text(), current_);
     lineEndsAfterToken_ = IsLayoutGroup(current_.group) ? LineEnds::DropAll : LineEnds::Keep;
     if (current_.endFlag == TagFlag::Start) {
         if (current_.kind == ElementKind::Pre) {
@@ -270,8 +300,8 @@ void HtmlTokenizer::finishTagOrEntity() {
 }
 
 void HtmlTokenizer::tidyTagText() {
-    size_t kept = 0;
-    for (size_t i = 0; i < length_; ++i) {
+    size_t kept = RunWithout<'\r', '\n', '\t'>(text());
+    for (size_t i = kept; i < length_; ++i) {
         char c = text_[i];
         if (c == '\r' || c == '\t') {
             continue;

@@ -12,8 +12,8 @@
 namespace gtrx {
 
 // A pull tokenizer over an open file, decoded from charset into UTF-8: each
-// next() yields one token, its text available through text() until the
-// following call. It never builds a tree or checks nesting. Comments
+// next() yields one token, current() and its text available through text()
+// until the following call. It never builds a tree or checks nesting. Comments
 // ("<!-- ... -->") are skipped, and so are the contents of SCRIPT and STYLE
 // elements, which are no document text. A "<" that cannot open a tag (one
 // followed by a blank, a digit or "=") is text. A tag runs to its ">"; a "<"
@@ -39,10 +39,10 @@ class HtmlTokenizer {
     // follows.
     bool start();
 
-    // Makes the next token current and stores it in token. False when the
-    // input had already ended before this call. The token that reaches the
-    // end is still returned (true), possibly of kind None.
-    bool next(HtmlToken& token);
+    // Makes the next token current. False when the input had already ended
+    // before this call. The token that reaches the end is still made current
+    // (true), possibly of kind None.
+    bool next();
 
     const HtmlToken& current() const { return current_; }
     const HtmlToken& previous() const { return previous_; }
@@ -65,6 +65,7 @@ class HtmlTokenizer {
     void beginToken();
     void resumeTextRun();
     void collect();
+    void takeOrdinaryRun();
     bool collectTag();
     bool append(int c);
     bool splitOverlongText();
@@ -83,6 +84,9 @@ class HtmlTokenizer {
     int first_ = -1;
     bool tag_ = false;
     bool inQuote_ = false;
+    // Whether a tag's text may hold the line ends and tabs it loses (they
+    // are looked for only then).
+    bool layoutInTag_ = false;
     bool stoppedAtTerminator_ = false;
     bool textRun_ = false;  // part of a text run that was too long for one token
     // An overlong text run continues in the next token, which begins with

@@ -60,10 +60,10 @@ bool HtmlConverter::placeRetrievedImage(const ImageAttributes& image) {
     if (reference.empty()) {
         return false;
     }
-    std::string path = ReserveImageFileName(destinationDirectory_);
+    std::string path;
     bool foundBefore = false;
-    if (path.empty() ||
-        !run_.retrieveInlineImage(level_, againstBase(reference), url_, &foundBefore, path)) {
+    if (!run_.retrieveInlineImage(level_, againstBase(reference), url_, destinationDirectory_,
+                                  &foundBefore, path)) {
         return false;
     }
     uint64_t size = 0;
@@ -84,7 +84,10 @@ bool HtmlConverter::placeRetrievedImage(const ImageAttributes& image) {
 
 bool HtmlConverter::placePlaceholderImage(const ImageAttributes& image) {
     const std::string& path = PlaceholderPath();
-    if (!IsRegularFile(path)) {
+    if (!placeholderFound_) {
+        placeholderFound_ = IsRegularFile(path);
+    }
+    if (!*placeholderFound_) {
         return false;
     }
     ObjectRecord object{

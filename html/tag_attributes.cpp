@@ -76,10 +76,17 @@ class AttributeScanner {
     size_t at_;
 };
 
-// The decoded value of name, none when it is absent or empty.
-std::optional<std::string> NonEmptyValue(std::string_view name, std::string_view tagText) {
-    std::optional<std::string> value = AttributeValue(name, tagText);
-    if (value && value->empty()) {
+bool IsAttributeNamed(std::string_view attribute, std::string_view name) {
+    return attribute.size() == name.size() && StartsWithIgnoringCase(attribute, name);
+}
+
+// The decoded value of raw, none when it is absent or empty.
+std::optional<std::string> NonEmptyValue(std::optional<std::string_view> raw) {
+    if (!raw) {
+        return std::nullopt;
+    }
+    std::string value = DecodeCharacterReferences(*raw);
+    if (value.empty()) {
         return std::nullopt;
     }
     return value;
@@ -106,7 +113,7 @@ std::optional<std::string_view> RawAttributeValue(std::string_view name, std::st
     std::string_view attribute;
     std::string_view value;
     while (scanner.next(attribute, value)) {
-        if (attribute.size() == name.size() && StartsWithIgnoringCase(attribute, name)) {
+        if (IsAttributeNamed(attribute, name)) {
             return value;
         }
     }
@@ -121,9 +128,22 @@ std::optional<std::string> AttributeValue(std::string_view name, std::string_vie
     return DecodeCharacterReferences(*raw);
 }
 
+// One pass over the attributes finds all three.
 AnchorAttributes ReadAnchor(std::string_view tagText) {
-    return {NonEmptyValue("HREF", tagText), NonEmptyValue("NAME", tagText),
-            NonEmptyValue("ID", tagText)};
+    std::optional<std::string_view> href;
+    std::optional<std::string_view> name;
+    std::optional<std::string_view> id;
+    AttributeScanner scanner(tagText);
+    std::string_view attribute;
+    std::string_view value;
+    while (scanner.next(attribute, value)) {
+        for (auto [place, wanted] : {std::pair{&href, "HREF"}, {&name, "NAME"}, {&id, "ID"}}) {
+            if (!*place && IsAttributeNamed(attribute, wanted)) {
+                *place = value;
+            }
+        }
+    }
+    return {NonEmptyValue(href), NonEmptyValue(name), NonEmptyValue(id)};
 }
 
 ImageAttributes ReadImage(std::string_view tagText) {

@@ -1,5 +1,8 @@
 #include "html/tag_table.h"
 
+#include <array>
+#include <iterator>
+
 #include "html/text_util.h"
 
 namespace gtrx {
@@ -59,31 +62,7 @@ constexpr TagName kTagNames[] = {
     {"VAR", ElementKind::Var},
 };
 
-ElementKind KindOfName(std::string_view name) {
-    if (name.starts_with("!--")) {
-        return ElementKind::Comment;
-    }
-    size_t end = 0;
-    while (end < name.size() && !IsAsciiSpace(name[end]) && name[end] != '/' && name[end] != '>') {
-        ++end;
-    }
-    name = name.substr(0, end);
-    if (name.empty()) {
-        return ElementKind::None;
-    }
-    unsigned char first = AsciiUpper(name[0]);
-    for (const TagName& entry : kTagNames) {
-        if (static_cast<unsigned char>(entry.name[0]) == first &&
-            entry.name.size() == name.size() && StartsWithIgnoringCase(name, entry.name)) {
-            return entry.kind;
-        }
-    }
-    return ElementKind::None;
-}
-
-}  // namespace
-
-ElementGroup GroupOfKind(ElementKind kind) {
+constexpr ElementGroup GroupOf(ElementKind kind) {
     auto number = static_cast<uint32_t>(kind);
     if (kind == ElementKind::Anchor) {
         return ElementGroup::Anchor;
@@ -109,16 +88,102 @@ ElementGroup GroupOfKind(ElementKind kind) {
     return ElementGroup::None;
 }
 
-HtmlToken ClassifyTag(std::string_view text) {
+constexpr size_t kLongestName = 10;  // BLOCKQUOTE
+
+// A name of at most kLongestName bytes in capitals, packed with its length
+// into two words, so that comparing two names is comparing two numbers.
+struct NameKey {
+    uint64_t low = 0;   // the first eight bytes
+    uint64_t high = 0;  // the rest, and the length in the top byte
+
+    constexpr void add(size_t at, unsigned char upper) {
+        (at < 8 ? low : high) |= static_cast<uint64_t>(upper) << (8 * (at % 8));
+    }
+    constexpr void end(size_t length) { high |= static_cast<uint64_t>(length) << 56; }
+    constexpr bool operator==(const NameKey&) const = default;
+    constexpr size_t slot(size_t slotCount) const {
+        return ((low ^ (high * 31)) * 0x9E3779B97F4A7C15u) >> 32 & (slotCount - 1);
+    }
+};
+
+// kTagNames by key, in a table twice their number at least, so that a name
+// mostly finds its entry, or the empty slot that says it has none, at once.
+struct NameTable {
+    static constexpr size_t kSlots = 128;
+    std::array<NameKey, kSlots> keys{};
+    // Kind and group at once, which the tokenizer takes as one token.
+    std::array<HtmlToken, kSlots> tokens{};
+    std::array<bool, kSlots> used{};
+};
+
+constexpr NameTable kNameTable = [] {
+    NameTable table;
+    for (const TagName& entry : kTagNames) {
+        NameKey key;
+        for (size_t i = 0; i < entry.name.size(); ++i) {
+            key.add(i, entry.name[i]);
+        }
+        key.end(entry.name.size());
+        size_t slot = key.slot(NameTable::kSlots);
+        while (table.used[slot]) {
+            slot = (slot + 1) % NameTable::kSlots;
+        }
+        table.keys[slot] = key;
+        table.tokens[slot] = {entry.kind, GroupOf(entry.kind), TagFlag::NotTag};
+        table.used[slot] = true;
+    }
+    return table;
+}();
+static_assert(std::size(kTagNames) * 2 <= NameTable::kSlots);
+
+// The bytes that end a tag's name: white space, "/" and ">".
+constexpr std::array<bool, 256> kEndsName = [] {
+    std::array<bool, 256> ends{};
+    for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r', '/', '>'}) {
+        ends[c] = true;
+    }
+    return ends;
+}();
+
+// The kind and group of a tag's name.
+HtmlToken TokenOfName(std::string_view name) {
+    if (name.starts_with("!--")) {
+        return {ElementKind::Comment, GroupOf(ElementKind::Comment), TagFlag::NotTag};
+    }
+    NameKey key;
+    size_t length = 0;
+    for (; length < name.size() && !kEndsName[static_cast<unsigned char>(name[length])]; ++length) {
+        if (length == kLongestName) {
+            return {};
+        }
+        key.add(length, AsciiUpper(name[length]));
+    }
+    key.end(length);
+    for (size_t slot = key.slot(NameTable::kSlots); kNameTable.used[slot];
+         slot = (slot + 1) % NameTable::kSlots) {
+        if (kNameTable.keys[slot] == key) {
+            return kNameTable.tokens[slot];
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+ElementGroup GroupOfKind(ElementKind kind) {
+    return GroupOf(kind);
+}
+
+void ClassifyTag(std::string_view text, HtmlToken& token) {
     if (text.size() < 2 || (text[0] != '<' && text[0] != '&')) {
-        return {};
+        token = {};
+    } else if (text[0] == '&') {
+        token = {ElementKind::Entity, ElementGroup::Entity, TagFlag::NotTag};
+    } else {
+        bool endTag = text[1] == '/';
+        token = TokenOfName(text.substr(endTag ? 2 : 1));
+        token.endFlag = endTag ? TagFlag::End : TagFlag::Start;
     }
-    if (text[0] == '&') {
-        return {ElementKind::Entity, ElementGroup::Entity, TagFlag::NotTag};
-    }
-    bool endTag = text[1] == '/';
-    ElementKind kind = KindOfName(text.substr(endTag ? 2 : 1));
-    return {kind, GroupOfKind(kind), endTag ? TagFlag::End : TagFlag::Start};
 }
 
 }  // namespace gtrx

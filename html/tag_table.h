@@ -21,7 +21,8 @@ inline bool IsLayoutGroup(ElementGroup group) {
 // entity reference ("&amp;"). A tag's whole name counts, ignoring case: it
 // ends at white space, "/", ">" or the end of the text, so "<EMBED>" is no
 // EM. A name beginning "!--" is a comment. Text that is no tag gives kind
-// None.
-HtmlToken ClassifyTag(std::string_view text);
+// None. Fills token in place (no struct to return, which the tokenizer's
+// inner loop would pay for).
+void ClassifyTag(std::string_view text, HtmlToken& token);
 
 }  // namespace gtrx

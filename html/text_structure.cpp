@@ -2,7 +2,9 @@
 // styles: HTML structure mapped onto records, indents and styles.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
+#include "html/byte_scan.h"
 #include "html/character_reference.h"
 #include "html/html_converter.h"
 #include "html/tag_attributes.h"
@@ -29,6 +31,54 @@ const char* HeadingName(ElementKind kind) {
     static const char* const kNames[] = {"\"Heading 1\"", "\"Heading 2\"", "\"Heading 3\"",
                                          "\"Heading 4\"", "\"Heading 5\"", "\"Heading 6\""};
     return kNames[static_cast<uint32_t>(kind) - static_cast<uint32_t>(ElementKind::H1)];
+}
+
+// Copies text to out (room for text.size() + 1 bytes) with each run of white
+// space written as one space, the first run joined to the space owed by
+// leadingSpace; returns the length written. Most of a text's white space is
+// single spaces between words, which stay as they are: whole blocks without
+// other white space and without a space after white space are copied at
+// once.
+size_t CollapseWhiteSpace(std::string_view text, bool leadingSpace, char* out) {
+    using byte_scan::Block;
+    char* next = out;
+    bool inSpace = leadingSpace;
+    if (leadingSpace) {
+        *next++ = ' ';
+    }
+    auto collapse = [&](char c) {
+        if (!IsAsciiSpace(c)) {
+            *next++ = c;
+            inSpace = false;
+        } else if (!inSpace) {
+            *next++ = ' ';
+            inSpace = true;
+        }
+    };
+    size_t at = 0;
+    if (!text.empty()) {
+        collapse(text[at++]);
+    }
+    auto otherSpace = [](Block block) { return block - '\t' < 5; };  // tab to carriage return
+    while (at + sizeof(Block) <= text.size()) {
+        Block block = byte_scan::LoadBlock(text.data() + at);
+        Block before = byte_scan::LoadBlock(text.data() + at - 1);
+        size_t same = byte_scan::FirstSet(
+            otherSpace(block) | ((block == ' ') & (otherSpace(before) | (before == ' '))));
+        std::memcpy(next, text.data() + at, same);
+        next += same;
+        at += same;
+        if (same > 0) {
+            inSpace = text[at - 1] == ' ';
+        }
+        if (same < sizeof(Block)) {
+            collapse(text[at++]);
+        }
+    }
+    while (at < text.size()) {
+        collapse(text[at++]);
+    }
+    return next - out;
 }
 
 }  // namespace
@@ -68,24 +118,32 @@ void HtmlConverter::handleText(std::string_view text) {
         decoded = DecodeCharacterReferences(text);
         text = decoded;
     }
-    workText_.clear();
-    if (spacePending_ && preformattedDepth_ == 0) {
-        workText_ += ' ';
+    if (preformattedDepth_ > 0) {
+        writePreformattedText(text);
+    } else {
+        writeCollapsedText(text, spacePending_);
     }
     spacePending_ = false;
-    for (char c : text) {
-        if (preformattedDepth_ > 0) {
-            if (c != '\r') {
-                workText_ += c;
-            }
-        } else if (!IsAsciiSpace(static_cast<unsigned char>(c))) {
-            workText_ += c;
-        } else if (workText_.empty() || workText_.back() != ' ') {
-            workText_ += ' ';
-        }
-    }
-    writeDocumentText(workText_);
     writer_.writeText("\r\n");
+}
+
+// Inside PRE the text stays as it is, but for its carriage returns.
+void HtmlConverter::writePreformattedText(std::string_view text) {
+    while (!text.empty()) {
+        size_t run = RunWithout<'\r'>(text);
+        writeDocumentText(text.substr(0, run));
+        text.remove_prefix(std::min(run + 1, text.size()));
+    }
+}
+
+// Each run of white space becomes a single space, and so does a run that
+// follows the space owed by leadingSpace.
+void HtmlConverter::writeCollapsedText(std::string_view text, bool leadingSpace) {
+    if (collapsedText_.size() < text.size() + 1) {
+        collapsedText_.resize(text.size() + 1);
+    }
+    size_t length = CollapseWhiteSpace(text, leadingSpace, collapsedText_.data());
+    writeDocumentText(std::string_view(collapsedText_.data(), length));
 }
 
 void HtmlConverter::handleBlock(ElementKind kind, TagFlag flag, std::string_view text) {

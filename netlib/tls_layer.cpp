@@ -23,6 +23,9 @@ namespace {
 
 struct TlsState {
     bool started = false;
+    // The client context is made at the first handshake: loading the
+    // system's CA store costs a run that never speaks TLS megabytes of memory.
+    bool contextMade = false;
     SSL_CTX* clientContext = nullptr;
     // Whether the context has certificates to verify peers against.
     bool trustAnchors = false;
@@ -245,11 +248,12 @@ ErrorId HandshakeFailure(SSL* session) {
     }
 }
 
-}  // namespace
-
-void StartTls() {
+void MakeContextOnce() {
+    if (tls.contextMade) {
+        return;
+    }
+    tls.contextMade = true;
     OPENSSL_init_ssl(0, nullptr);
-    tls.started = true;
     SSL_CTX* context = MakeClientContext(tls.caFile);
     if (!context && !tls.caFile.empty()) {
         // The file was readable when it was set; without it the sites it
@@ -260,9 +264,16 @@ void StartTls() {
     UseClientContext(context);
 }
 
+}  // namespace
+
+void StartTls() {
+    tls.started = true;
+}
+
 void StopTls() {
     UseClientContext(nullptr);
     tls.started = false;
+    tls.contextMade = false;
 }
 
 int SetTrustedCaFile(std::string_view path) {
@@ -277,6 +288,7 @@ int SetTrustedCaFile(std::string_view path) {
     tls.caFile = file;
     if (tls.started) {
         UseClientContext(context);
+        tls.contextMade = true;
     } else {
         SSL_CTX_free(context);
     }
@@ -284,6 +296,9 @@ int SetTrustedCaFile(std::string_view path) {
 }
 
 int T_StartTls(TransactionContext& context, const char* serverName) {
+    if (tls.started) {
+        MakeContextOnce();
+    }
     if (!tls.clientContext || context.socket == -1) {
         return ReportError(kErrTlsHandshake);
     }

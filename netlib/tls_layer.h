@@ -1,6 +1,7 @@
 // TLS for https, on OpenSSL. The library's one client context lives from
-// StartTls (StartupTrovel) to StopTls (ShutdownTrovel); a connection's
-// session lives from T_StartTls to T_Close, which frees it with EndTls.
+// the first T_StartTls after StartTls (StartupTrovel) to StopTls
+// (ShutdownTrovel); a connection's session lives from T_StartTls to T_Close,
+// which frees it with EndTls.
 //
 // Sockets stay non-blocking under OpenSSL: every wait for the peer is a wait
 // of the platform layer, which runs the blocking hook, so that T_Close from
@@ -16,10 +17,10 @@
 
 namespace trovel {
 
-// Initialises OpenSSL and makes the client context: TLS 1.2 or later, peers
-// verified against the system's CA store and the CA file (SetTrustedCaFile).
-// The library starts also when this fails or no CA store is found: https
-// requests then fail with their own error.
+// Lets T_StartTls initialise OpenSSL and make the client context when first
+// called: TLS 1.2 or later, peers verified against the system's CA store and
+// the CA file (SetTrustedCaFile). The library starts also when that will fail
+// or find no CA store: https requests then fail with their own error.
 void StartTls();
 
 // Frees the client context; a session still open keeps it until it ends.

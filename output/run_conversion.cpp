@@ -8,6 +8,7 @@
 #include "engine/retrieval_run.h"
 #include "engine/run_messages.h"
 #include "engine/url_resolution.h"
+#include "flatfile/image_objects.h"
 #include "foundation/error.h"
 
 namespace gtrx {
@@ -63,8 +64,8 @@ bool RunConversion::pumpStatusMessages() {
 
 // A reference that is no URL costs the image, not the rest of the document.
 bool RunConversion::retrieveInlineImage(uint8_t level, std::string_view reference,
-                                        std::string_view base, bool* foundBefore,
-                                        std::string& localPath) {
+                                        std::string_view base, const std::string& imageDirectory,
+                                        bool* foundBefore, std::string& localPath) {
     if (outputFailed_()) {
         return false;
     }
@@ -78,7 +79,9 @@ bool RunConversion::retrieveInlineImage(uint8_t level, std::string_view referenc
         reportImageError(reference);
         return false;
     }
-    return mayReach(base, entry, true) && RetrieveInlineImage(run_, foundBefore, localPath, entry);
+    return mayReach(base, entry, true) &&
+           RetrieveInlineImage(run_, foundBefore, localPath, entry,
+                               [&imageDirectory] { return ReserveImageFileName(imageDirectory); });
 }
 
 void RunConversion::reportImageError(std::string_view url) {

@@ -29,7 +29,8 @@ class RunConversion : public ConversionRun {
     std::string absoluteUrl(std::string_view reference, std::string_view base) override;
     bool pumpStatusMessages() override;
     bool retrieveInlineImage(uint8_t level, std::string_view reference, std::string_view base,
-                             bool* foundBefore, std::string& localPath) override;
+                             const std::string& imageDirectory, bool* foundBefore,
+                             std::string& localPath) override;
     void reportImageError(std::string_view url) override;
 
   private:

@@ -19,13 +19,19 @@ class InlineImageTest : public testing::Test {
     }
 
     // The image that reference names in the document at base, copied to
-    // localName unless it was before.
+    // localName (as reserved) unless it was before.
     bool retrieve(const std::string& reference, const std::string& base, std::string& localName,
                   bool& foundBefore) {
         UrlEntry image;
         ResolveUrl(image, 1, reference, base);
-        return RetrieveInlineImage(*fixture.run, &foundBefore, localName, image);
+        std::string reserved = localName;
+        return RetrieveInlineImage(*fixture.run, &foundBefore, localName, image, [&] {
+            ++reservations;
+            return reserved;
+        });
     }
+
+    int reservations = 0;
 
     test::TempDir dir;
     test::RunFixture fixture{test::TestSettings()};
@@ -42,6 +48,17 @@ TEST_F(InlineImageTest, FailedFetchIsLoggedAndLeavesNoCopy) {
     EXPECT_EQ(test::ReadFile(dir.file("run.log")),
               "Error:  Could not retrieve URL:  \"http://h/i.gif\"\r\n");
     EXPECT_EQ(fixture.run->inlineImageCount, 0u);
+}
+
+// Without a name for the copy there is nothing to fetch the image for.
+TEST_F(InlineImageTest, NoReservedNameFetchesNothing) {
+    fixture.run->originHostOnly = 0;
+    std::string localName;
+    bool foundBefore = true;
+    EXPECT_FALSE(retrieve("i.gif", "http://h/a.html", localName, foundBefore));
+    EXPECT_FALSE(foundBefore);
+    EXPECT_TRUE(fixture.network.fetchedUrls().empty());
+    EXPECT_EQ(test::ReadFile(dir.file("run.log")), "");
 }
 
 // The image of a local document is the user's own file: it is copied, never
@@ -65,6 +82,7 @@ TEST_F(InlineImageTest, LocalImageIsCopiedOnceAndTheUsersFileKept) {
     EXPECT_TRUE(foundBefore);
     EXPECT_EQ(second, first);
     EXPECT_FALSE(std::filesystem::exists(dir.file("copy2.gif")));
+    EXPECT_EQ(reservations, 1);  // a copy made before needs no new name
     EXPECT_EQ(fixture.network.fetchedUrls().size(), 1u);
     EXPECT_EQ(fixture.run->inlineImageCount, 1u);
 }
@@ -110,7 +128,9 @@ TEST_F(InlineImageTest, ImagesTheRunMayNotFetchAreRefusedAndLogged) {
         ResolveUrl(image, 1, "http://k/i.gif", "http://h/a.html");
         std::string localName = out.file("copy.gif");
         bool foundBefore = false;
-        EXPECT_EQ(RetrieveInlineImage(*run.run, &foundBefore, localName, image), c.fetched)
+        EXPECT_EQ(RetrieveInlineImage(*run.run, &foundBefore, localName, image,
+                                      [&localName] { return localName; }),
+                  c.fetched)
             << c.name;
         std::vector<std::string> expected;
         if (!c.givenUp) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "tests/flatfile/string_sink.h"
 
 namespace gtrx {
@@ -11,11 +13,13 @@ namespace {
 class FailingSink : public test::StringSink {
   public:
     void failAfter(int successes) { untilFailure_ = successes; }
-    bool append(std::string_view bytes) override {
+
+  protected:
+    bool write(std::string_view bytes) override {
         if (untilFailure_ >= 0 && untilFailure_-- == 0) {
             return false;
         }
-        return test::StringSink::append(bytes);
+        return test::StringSink::write(bytes);
     }
 
   private:
@@ -98,6 +102,22 @@ TEST_F(FlatFileWriterTest, WritesEachCodeToTheFlatFile) {
         EXPECT_EQ(out.bytes(), c.flat) << c.label;
     }
     EXPECT_EQ(definitions.bytes(), "");
+}
+
+// Lengths are printed without printf; every twips value must still read as
+// "%.5f" prints it, rounding and sign included.
+TEST(FlatFileWriterLengths, EveryTwipsValuePrintsAsPrintfWould) {
+    for (int twips = INT16_MIN; twips <= INT16_MAX; ++twips) {
+        if (twips == 0) {
+            continue;  // "<LW>"
+        }
+        test::StringSink out;
+        FlatFileWriter writer(nullptr, &out);
+        writer.emit(FlatFileCode::LW, static_cast<long>(twips));
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "<LW:%.5f>", twips / 1440.0);
+        ASSERT_EQ(out.bytes(), expected) << twips;
+    }
 }
 
 TEST_F(FlatFileWriterTest, CodesThatNeedAnArgumentWriteNothingWithout) {

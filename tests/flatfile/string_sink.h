@@ -8,14 +8,17 @@
 
 namespace gtrx::test {
 
-// Collects every byte appended; bytes() gives them back.
+// Collects every byte appended; bytes() gives them back. It has no buffer,
+// so every append reaches write().
 class StringSink : public ByteSink {
   public:
-    bool append(std::string_view bytes) override {
+    const std::string& bytes() const { return bytes_; }
+
+  protected:
+    bool write(std::string_view bytes) override {
         bytes_.append(bytes);
         return true;
     }
-    const std::string& bytes() const { return bytes_; }
 
   private:
     std::string bytes_;

@@ -40,12 +40,11 @@ class HtmlTokenizerTest : public ::testing::Test {
         if (!tokenizer.start()) {
             return seen;
         }
-        HtmlToken token;
-        while (tokenizer.next(token)) {
-            EXPECT_EQ(token, tokenizer.current());
+        while (tokenizer.next()) {
+            const HtmlToken& token = tokenizer.current();
             seen.push_back({token.kind, token.endFlag, std::string(tokenizer.text())});
         }
-        EXPECT_FALSE(tokenizer.next(token));
+        EXPECT_FALSE(tokenizer.next());
         return seen;
     }
 
@@ -153,9 +152,8 @@ TEST_F(HtmlTokenizerTest, RemembersThePreviousToken) {
     input.open(dir.file("p.html"), File::Mode::Read);
     HtmlTokenizer tokenizer(input);
     ASSERT_TRUE(tokenizer.start());
-    HtmlToken token;
-    ASSERT_TRUE(tokenizer.next(token));
-    ASSERT_TRUE(tokenizer.next(token));
+    ASSERT_TRUE(tokenizer.next());
+    ASSERT_TRUE(tokenizer.next());
     EXPECT_EQ(tokenizer.previous().kind, ElementKind::P);
     EXPECT_EQ(tokenizer.current().kind, ElementKind::Text);
 }

@@ -23,7 +23,8 @@ const std::string kNoBorder = "BR:0.00000,0.00000,0.00000,0.00000,0,0,0,0,0,0,0,
 class ImageRun : public LocalConversionRun {
   public:
     bool retrieveInlineImage(uint8_t level, std::string_view reference, std::string_view base,
-                             bool* foundBefore, std::string& localPath) override {
+                             const std::string& imageDirectory, bool* foundBefore,
+                             std::string& localPath) override {
         requests.push_back(std::string(reference) + " at " + std::to_string(level) + " from " +
                            std::string(base));
         std::string key(reference);
@@ -37,6 +38,7 @@ class ImageRun : public LocalConversionRun {
         if (image == images.end()) {
             return false;
         }
+        localPath = ReserveImageFileName(imageDirectory);
         test::WriteFile(localPath, image->second);
         copies[key] = localPath;
         return true;

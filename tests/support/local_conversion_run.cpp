@@ -1,5 +1,7 @@
 #include "tests/support/local_conversion_run.h"
 
+#include <utility>
+
 #include "engine/url_resolution.h"
 
 namespace gtrx {
@@ -21,7 +23,7 @@ ConversionRun::Link LocalConversionRun::resolveLink(uint8_t /*level*/, std::stri
     }
     auto found = numbers_.find(urlText);
     uint32_t number = found != numbers_.end() ? found->second : follow ? list(urlText) : 0;
-    return {number, urlText};
+    return {number, std::move(urlText)};
 }
 
 std::string LocalConversionRun::absoluteUrl(std::string_view reference, std::string_view base) {
