@@ -92,18 +92,18 @@ void RunUntil(const std::function<bool()>& done) {
     }
 }
 
-bool InstallFltkBackend() {
+}  // namespace platform::fltk
+
+extern "C" __attribute__((visibility("default"))) bool GtrxInstallFltkBackend() {
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         return false;
     }
     fl_open_display(display);
-    Fl::set_font(kDialogFont, kDialogFontName);
-    static FltkBackend backend;
-    Fl::event_dispatch(DispatchWithHelpKey);
-    SetDialogBackend(&backend);
-    SetToolkitEvents(&backend);
+    Fl::set_font(platform::fltk::kDialogFont, platform::fltk::kDialogFontName);
+    static platform::fltk::FltkBackend backend;
+    Fl::event_dispatch(platform::fltk::DispatchWithHelpKey);
+    platform::SetDialogBackend(&backend);
+    platform::SetToolkitEvents(&backend);
     return true;
 }
-
-}  // namespace platform::fltk

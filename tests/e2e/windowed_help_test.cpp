@@ -128,7 +128,7 @@ TEST_F(WindowedHelpTest, F1StartsTheViewerOnceAndBringsItToTheFrontEachTime) {
 // on: the About box opens after it, and is the only other window there was.
 TEST_F(WindowedHelpTest, F1WithoutAViewerShowsNothing) {
     fs::create_directories(dir.file("program"));
-    for (const char* file : {"gtrx32", "libtrovel32.so"}) {
+    for (const char* file : {"gtrx32", "libtrovel32.so", "libgtrx_fltk.so"}) {
         fs::copy_file(std::string(GTRX_BIN_DIR "/") + file, dir.file("program/") + file);
     }
     std::unique_ptr<GtrxProcess> program = start(dir.file("program/gtrx32"));
