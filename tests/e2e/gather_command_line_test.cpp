@@ -150,5 +150,17 @@ TEST_F(CommandLineTest, WithoutTheNetworkLibraryNothingStarts) {
     EXPECT_FALSE(fs::exists(dir_.file("out.vff")));
 }
 
+// Without arguments, a copy without the windows' module beside it says why
+// it cannot open them, then prints its usage.
+TEST_F(CommandLineTest, WithoutTheWindowsModuleTheUsageSaysWhy) {
+    TempDir program;
+    fs::copy_file(kGtrxProgram, program.file("gtrx32"));
+    GtrxResult result = RunGtrx({}, program.file("gtrx32"));
+    EXPECT_EQ(result.status, 2);
+    EXPECT_TRUE(result.output.starts_with("gtrx32: no windows: ")) << result.output;
+    EXPECT_NE(result.output.find("libgtrx_fltk.so"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("usage: gtrx32 "), std::string::npos) << result.output;
+}
+
 }  // namespace
 }  // namespace gtrx::test
