@@ -15,6 +15,8 @@ import socketserver
 import sys
 import threading
 
+from loopback import LoopbackServer
+
 ALLOWED_HOSTS = ("localhost", "127.0.0.1")
 
 
@@ -70,12 +72,7 @@ class Handler(socketserver.BaseRequestHandler):
             pass
 
 
-class Server(socketserver.ThreadingTCPServer):
-    allow_reuse_address = True
-    daemon_threads = True
-
-
 if __name__ == "__main__":
-    with Server(("127.0.0.1", int(sys.argv[1])), Handler) as server:
+    with LoopbackServer(int(sys.argv[1]), Handler) as server:
         server.log = sys.argv[2]
         server.serve_forever()

@@ -30,6 +30,8 @@ import socketserver
 import sys
 import time
 
+from loopback import LoopbackServer
+
 OK = "200:Ok.\r\n"
 
 
@@ -114,13 +116,8 @@ class Handler(socketserver.BaseRequestHandler):
             pass
 
 
-class Server(socketserver.ThreadingTCPServer):
-    allow_reuse_address = True
-    daemon_threads = True
-
-
 def main():
-    with Server(("127.0.0.1", int(sys.argv[1])), Handler) as server:
+    with LoopbackServer(int(sys.argv[1]), Handler) as server:
         server.serve_forever()
 
 

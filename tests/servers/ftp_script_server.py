@@ -34,6 +34,8 @@ import sys
 import threading
 import time
 
+from loopback import LoopbackServer
+
 UNIX_LISTING = (
     "total 12\r\n"
     "drwxr-xr-x   2 owner    group        4096 Jan 01 12:00 .\r\n"
@@ -191,11 +193,6 @@ class Session(socketserver.StreamRequestHandler):
         return False
 
 
-class Server(socketserver.ThreadingTCPServer):
-    daemon_threads = True
-    allow_reuse_address = True
-
-
 if __name__ == "__main__":
-    with Server(("127.0.0.1", int(sys.argv[1])), Session) as server:
+    with LoopbackServer(int(sys.argv[1]), Session) as server:
         server.serve_forever()

@@ -27,6 +27,8 @@ import socketserver
 import sys
 import time
 
+from loopback import LoopbackServer
+
 
 def root(handler, request):
     return ("iRequest: %r\t\tnull.host\t1\r\n.\r\n" % request).encode("latin-1")
@@ -107,13 +109,8 @@ class Handler(socketserver.BaseRequestHandler):
         self.request.sendall(route(self, request))
 
 
-class Server(socketserver.ThreadingTCPServer):
-    allow_reuse_address = True
-    daemon_threads = True
-
-
 def main():
-    with Server(("127.0.0.1", int(sys.argv[1])), Handler) as server:
+    with LoopbackServer(int(sys.argv[1]), Handler) as server:
         server.serve_forever()
 
 

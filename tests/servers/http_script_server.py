@@ -51,6 +51,8 @@ import socketserver
 import sys
 import time
 
+from loopback import LoopbackServer
+
 
 def response(status, headers, body):
     head = "HTTP/1.0 %s\r\n" % status
@@ -303,11 +305,6 @@ class Handler(socketserver.BaseRequestHandler):
             pass
 
 
-class Server(socketserver.ThreadingTCPServer):
-    allow_reuse_address = True
-    daemon_threads = True
-
-
 if __name__ == "__main__":
-    with Server(("127.0.0.1", int(sys.argv[1])), Handler) as server:
+    with LoopbackServer(int(sys.argv[1]), Handler) as server:
         server.serve_forever()

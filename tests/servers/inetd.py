@@ -11,6 +11,8 @@ import socketserver
 import subprocess
 import sys
 
+from loopback import LoopbackServer
+
 
 class Handler(socketserver.BaseRequestHandler):
     def handle(self):
@@ -19,14 +21,9 @@ class Handler(socketserver.BaseRequestHandler):
                        timeout=60)
 
 
-class Server(socketserver.ThreadingTCPServer):
-    allow_reuse_address = True
-    daemon_threads = True
-
-
 def main():
     port = int(sys.argv[1])
-    with Server(("127.0.0.1", port), Handler) as server:
+    with LoopbackServer(port, Handler) as server:
         server.command = sys.argv[2:]
         server.serve_forever()
 

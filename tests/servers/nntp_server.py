@@ -34,6 +34,8 @@ import socket
 import socketserver
 import time
 
+from loopback import LoopbackServer
+
 GROUPS = {
     "test.big": (1, 1000),
     "test.small": (990, 1000),
@@ -197,11 +199,6 @@ class Handler(socketserver.StreamRequestHandler):
             start += size
 
 
-class Server(socketserver.ThreadingTCPServer):
-    allow_reuse_address = True
-    daemon_threads = True
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("port", type=int)
@@ -209,7 +206,7 @@ def main():
     parser.add_argument("--greeting-in-two-parts", action="store_true")
     parser.add_argument("--refuse-mode-reader", action="store_true")
     options = parser.parse_args()
-    with Server(("127.0.0.1", options.port), Handler) as server:
+    with LoopbackServer(options.port, Handler) as server:
         server.options = options
         server.serve_forever()
 

@@ -21,6 +21,8 @@ import socketserver
 import ssl
 import sys
 
+from loopback import LoopbackServer
+
 
 def wait_for_close(connection):
     connection.settimeout(60)
@@ -86,13 +88,8 @@ class Handler(socketserver.BaseRequestHandler):
             pass
 
 
-class Server(socketserver.ThreadingTCPServer):
-    allow_reuse_address = True
-    daemon_threads = True
-
-
 if __name__ == "__main__":
-    with Server(("127.0.0.1", int(sys.argv[1])), Handler) as server:
+    with LoopbackServer(int(sys.argv[1]), Handler) as server:
         server.mode = sys.argv[2]
         if server.mode == "stall-record":
             server.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
