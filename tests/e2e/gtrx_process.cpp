@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -94,6 +95,11 @@ int GtrxProcess::wait(double timeoutSeconds) {
 
 std::string GtrxProcess::output() const {
     return ReadFile(dir_.file("output"));
+}
+
+void WriteStoredSettings(const std::string& configHome, const std::string& text) {
+    std::filesystem::create_directories(configHome + "/Varox");
+    WriteFile(configHome + "/Varox/WWWGatherix.conf", text);
 }
 
 GtrxResult RunGtrx(std::vector<std::string> arguments, const std::string& program,

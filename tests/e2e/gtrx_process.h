@@ -44,6 +44,10 @@ class GtrxProcess {
     double seconds_ = 0;
 };
 
+// Writes text as the stored settings of a program whose XDG_CONFIG_HOME is
+// configHome.
+void WriteStoredSettings(const std::string& configHome, const std::string& text);
+
 struct GtrxResult {
     int status;
     std::string output;

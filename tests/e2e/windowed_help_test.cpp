@@ -62,8 +62,7 @@ std::vector<int> ViewersIn(const std::string& runtime) {
 class WindowedHelpTest : public testing::Test {
   protected:
     WindowedHelpTest() {
-        fs::create_directories(dir.file("config/Varox"));
-        WriteFile(dir.file("config/Varox/WWWGatherix.conf"), "email=me@example.org\nlogfile=\n");
+        WriteStoredSettings(dir.file("config"), "email=me@example.org\nlogfile=\n");
         fs::create_directories(runtime);
     }
     ~WindowedHelpTest() override {
@@ -74,11 +73,10 @@ class WindowedHelpTest : public testing::Test {
 
     // Runs program on the display, with help conversations in runtime only.
     std::unique_ptr<GtrxProcess> start(const std::string& program) {
-        return std::make_unique<GtrxProcess>(
-            std::vector<std::string>{}, program, dir.file("config"), "",
-            std::vector<std::string>{"DISPLAY=" + display.name(), "XDG_RUNTIME_DIR=" + runtime,
-                                     "LSAN_OPTIONS=suppressions=" GTRX_SOURCE_DIR
-                                     "/tests/e2e/fontconfig.supp"});
+        std::vector<std::string> environment = display.clientEnvironment();
+        environment.push_back("XDG_RUNTIME_DIR=" + runtime);
+        return std::make_unique<GtrxProcess>(std::vector<std::string>{}, program,
+                                             dir.file("config"), "", environment);
     }
 
     TempDir dir;

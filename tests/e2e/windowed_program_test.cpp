@@ -25,14 +25,11 @@ TEST(WindowedProgramTest, AFirstStartGathersAPageAndKeepsTheAddress) {
               "<a href=\"b.html\">next</a></body></html>");
     WriteFile(dir.file("site/b.html"), "<html><body><p>Second page text</p></body></html>");
     NginxServer nginx(dir.file("site"));
-    fs::create_directories(dir.file("config/Varox"));
-    WriteFile(dir.file("config/Varox/WWWGatherix.conf"), "seconds=1\nlogfile=\n");
+    WriteStoredSettings(dir.file("config"), "seconds=1\nlogfile=\n");
     std::string destination = dir.file("gathered");
 
     XvfbDisplay display;
-    GtrxProcess program({}, kGtrxProgram, dir.file("config"), "",
-                        {"DISPLAY=" + display.name(), "LSAN_OPTIONS=suppressions=" GTRX_SOURCE_DIR
-                                                      "/tests/e2e/fontconfig.supp"});
+    GtrxProcess program({}, kGtrxProgram, dir.file("config"), "", display.clientEnvironment());
 
     std::string email = display.waitForWindow("^E-mail Address$");
     ASSERT_FALSE(email.empty()) << program.output();

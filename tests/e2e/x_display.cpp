@@ -95,6 +95,11 @@ XvfbDisplay::~XvfbDisplay() {
     waitpid(pid_, nullptr, 0);
 }
 
+std::vector<std::string> XvfbDisplay::clientEnvironment() const {
+    return {"DISPLAY=" + name_,
+            "LSAN_OPTIONS=suppressions=" GTRX_SOURCE_DIR "/tests/e2e/fontconfig.supp"};
+}
+
 std::string XvfbDisplay::xdotool(const std::vector<std::string>& arguments) const {
     int output[2];
     if (pipe(output) != 0) {

@@ -20,6 +20,9 @@ class XvfbDisplay {
 
     // ":N", the value of DISPLAY for clients.
     const std::string& name() const { return name_; }
+    // The environment entries of a client of this display ("NAME=value"):
+    // DISPLAY, and the leak suppressions for what fontconfig keeps.
+    std::vector<std::string> clientEnvironment() const;
 
     // Runs xdotool with arguments on this display; its standard output.
     std::string xdotool(const std::vector<std::string>& arguments) const;

@@ -3,7 +3,6 @@
 // program, which has no one to ask.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "tests/e2e/gtrx_process.h"
@@ -14,18 +13,12 @@
 namespace gtrx::test {
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(CsoWindowTest, TheProgramAsksForTheQueryAndGathersTheResults) {
     TempDir dir;
-    fs::create_directories(dir.file("config/Varox"));
-    WriteFile(dir.file("config/Varox/WWWGatherix.conf"),
-              "email=me@example.org\nseconds=0\nlogfile=\n");
+    WriteStoredSettings(dir.file("config"), "email=me@example.org\nseconds=0\nlogfile=\n");
     std::string destination = dir.file("phone");
     XvfbDisplay display;
-    GtrxProcess program({}, kGtrxProgram, dir.file("config"), "",
-                        {"DISPLAY=" + display.name(), "LSAN_OPTIONS=suppressions=" GTRX_SOURCE_DIR
-                                                      "/tests/e2e/fontconfig.supp"});
+    GtrxProcess program({}, kGtrxProgram, dir.file("config"), "", display.clientEnvironment());
 
     std::string main = display.waitForWindow("^Varox Gatherix$");
     ASSERT_FALSE(main.empty()) << program.output();
