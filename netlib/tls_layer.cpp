@@ -1,375 +1,114 @@
 #include "netlib/tls_layer.h"
 
-#include <arpa/inet.h>
-#include <dirent.h>
-#include <errno.h>
-#include <limits.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
-#include <stdint.h>
-#include <stdlib.h>
-#include <sys/socket.h>
+#include <dlfcn.h>
 
-#include <algorithm>
 #include <string>
 
 #include "netlib/errors.h"
 #include "netlib/reporting.h"
-#include "platform/socket.h"
+#include "netlib/tls_module.h"
 
 namespace trovel {
 namespace {
 
-struct TlsState {
+struct TlsLoader {
     bool started = false;
-    // The client context is made at the first handshake: loading the
-    // system's CA store costs a run that never speaks TLS megabytes of memory.
-    bool contextMade = false;
-    SSL_CTX* clientContext = nullptr;
-    // Whether the context has certificates to verify peers against.
-    bool trustAnchors = false;
-    std::string caFile;
+    const TlsModule* module = nullptr;  // once loaded, for the life of the process
 };
-TlsState tls;
+TlsLoader loader;
 
-// --- The socket under a session ---------------------------------------------
+const TlsHost kHost = {Trace};
 
-// OpenSSL's own socket BIO writes with write(), which raises SIGPIPE when the
-// peer has gone; this one sends without it and never waits.
-int SocketOf(BIO* bio) {
-    return static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(bio)));
-}
-
-bool WouldBlock(int error) {
-    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
-}
-
-int SocketBioWrite(BIO* bio, const char* data, int size) {
-    BIO_clear_retry_flags(bio);
-    ssize_t count = send(SocketOf(bio), data, static_cast<size_t>(size), MSG_NOSIGNAL);
-    if (count < 0 && WouldBlock(errno)) {
-        BIO_set_retry_write(bio);
-    }
-    return static_cast<int>(count);
-}
-
-int SocketBioRead(BIO* bio, char* buffer, int size) {
-    BIO_clear_retry_flags(bio);
-    ssize_t count = recv(SocketOf(bio), buffer, static_cast<size_t>(size), 0);
-    if (count < 0 && WouldBlock(errno)) {
-        BIO_set_retry_read(bio);
-    }
-    return static_cast<int>(count);
-}
-
-long SocketBioControl(BIO*, int command, long, void*) {
-    return command == BIO_CTRL_FLUSH ? 1 : 0;
-}
-
-int SocketBioCreate(BIO* bio) {
-    BIO_set_init(bio, 1);
-    return 1;
-}
-
-const BIO_METHOD* SocketBioMethod() {
-    static BIO_METHOD* method = [] {
-        BIO_METHOD* made =
-            BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "trovel socket");
-        if (made) {
-            BIO_meth_set_write(made, SocketBioWrite);
-            BIO_meth_set_read(made, SocketBioRead);
-            BIO_meth_set_ctrl(made, SocketBioControl);
-            BIO_meth_set_create(made, SocketBioCreate);
+// The path of the module beside the object holding this code: libtrovel32.so,
+// or a program that links the library's code itself. The bare name, for the
+// default search path, when that object's path is not known.
+std::string ModulePath() {
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void*>(&ModulePath), &info) && info.dli_fname) {
+        std::string object = info.dli_fname;
+        size_t slash = object.rfind('/');
+        if (slash != std::string::npos) {
+            return object.substr(0, slash + 1) + kTlsModuleName;
         }
-        return made;
-    }();
-    return method;
-}
-
-// Waits, running the blocking hook, until the socket is ready for what the
-// session asked (sslError is SSL_ERROR_WANT_READ or _WANT_WRITE). False when
-// the wait failed or was cancelled; after a cancel T_Close has freed the
-// session, so the caller must not touch it again.
-bool WaitForPeer(const TransactionContext& context, int sslError) {
-    if (context.socket == -1) {
-        return false;
     }
-    platform::WaitResult result = sslError == SSL_ERROR_WANT_WRITE
-                                      ? platform::WaitWritable(context.socket, -1)
-                                      : platform::WaitReadable(context.socket, -1);
-    return result == platform::WaitResult::kReady;
+    return kTlsModuleName;
 }
 
-bool IsWant(int sslError) {
-    return sslError == SSL_ERROR_WANT_READ || sslError == SSL_ERROR_WANT_WRITE;
-}
-
-// One read of the session: the bytes read, 0 when the peer ended the session,
-// or -1 with the session's error in *sslError (0 when there is no session).
-ssize_t ReadSession(TransactionContext& context, void* buffer, size_t size, int* sslError) {
-    *sslError = 0;
-    if (!context.tls) {
-        return -1;
+// The module, loaded on first use; null, with a trace saying why, when it
+// cannot be loaded.
+const TlsModule* Module() {
+    if (loader.module) {
+        return loader.module;
     }
-    ERR_clear_error();
-    int count = SSL_read(context.tls, buffer, static_cast<int>(std::min<size_t>(size, INT_MAX)));
-    if (count > 0) {
-        return count;
-    }
-    *sslError = SSL_get_error(context.tls, count);
-    return *sslError == SSL_ERROR_ZERO_RETURN ? 0 : -1;
-}
-
-// --- Trust -------------------------------------------------------------------
-
-// Whether one of the system's certificate directories holds anything. Their
-// certificates are read when a peer needs them, not when the context is made.
-bool CertificateDirectoryHasEntries() {
-    const char* fromEnvironment = getenv(X509_get_default_cert_dir_env());
-    std::string directories = fromEnvironment ? fromEnvironment : X509_get_default_cert_dir();
-    size_t start = 0;
-    while (start <= directories.size()) {
-        size_t end = std::min(directories.find(':', start), directories.size());
-        std::string path = directories.substr(start, end - start);
-        if (DIR* directory = path.empty() ? nullptr : opendir(path.c_str())) {
-            bool found = false;
-            while (const dirent* entry = readdir(directory)) {
-                if (entry->d_name[0] != '.') {
-                    found = true;
-                    break;
-                }
-            }
-            closedir(directory);
-            if (found) {
-                return true;
-            }
+    void* handle = dlopen(ModulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto entry =
+        handle ? reinterpret_cast<TlsModuleEntry>(dlsym(handle, kTlsModuleEntry)) : nullptr;
+    if (!entry) {
+        Trace(TraceKind::kAlways, "TLS module not loaded: %s", dlerror());
+        if (handle) {
+            dlclose(handle);
         }
-        start = end + 1;
-    }
-    return false;
-}
-
-bool HasTrustAnchors(SSL_CTX* context) {
-    X509_STORE* store = SSL_CTX_get_cert_store(context);
-    return sk_X509_OBJECT_num(X509_STORE_get0_objects(store)) > 0 ||
-           CertificateDirectoryHasEntries();
-}
-
-// A client context trusting the system's CA store and caFile (when not
-// empty); null when it cannot be made or caFile holds no certificate.
-SSL_CTX* MakeClientContext(const std::string& caFile) {
-    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
-    if (!context) {
         return nullptr;
     }
-    SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
-    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
-    // Many servers close without the closing alert; a body cut short is
-    // caught by its announced length, as over plain http.
-    SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
-    SSL_CTX_set_read_ahead(context, 1);
-    SSL_CTX_set_default_read_buffer_len(context, 64 * 1024);
-    SSL_CTX_set_default_verify_paths(context);
-    bool loaded =
-        caFile.empty() || SSL_CTX_load_verify_locations(context, caFile.c_str(), nullptr) == 1;
-    ERR_clear_error();
-    if (!loaded) {
-        SSL_CTX_free(context);
-        return nullptr;
+    loader.module = entry(&kHost);
+    if (loader.started) {
+        loader.module->start();
     }
-    return context;
-}
-
-void UseClientContext(SSL_CTX* context) {
-    // Sessions still open hold their own reference to the old one.
-    SSL_CTX_free(tls.clientContext);
-    tls.clientContext = context;
-    tls.trustAnchors = context && HasTrustAnchors(context);
-}
-
-// --- Handshake ---------------------------------------------------------------
-
-bool IsDottedAddress(const char* host) {
-    in_addr address;
-    return inet_pton(AF_INET, host, &address) == 1;
-}
-
-// A session on socket that asks for serverName's certificate.
-SSL* NewSession(int socket, const char* serverName) {
-    SSL* session = SSL_new(tls.clientContext);
-    BIO* bio = SocketBioMethod() ? BIO_new(SocketBioMethod()) : nullptr;
-    if (!session || !bio) {
-        SSL_free(session);
-        BIO_free(bio);
-        return nullptr;
-    }
-    BIO_set_data(bio, reinterpret_cast<void*>(static_cast<intptr_t>(socket)));
-    SSL_set_bio(session, bio, bio);
-    bool named = IsDottedAddress(serverName)
-                     ? X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(session), serverName) == 1
-                     : SSL_set_tlsext_host_name(session, serverName) == 1 &&
-                           SSL_set1_host(session, serverName) == 1;
-    if (!named) {
-        SSL_free(session);
-        return nullptr;
-    }
-    SSL_set_hostflags(session, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-    return session;
-}
-
-// The error id that says why the handshake of session failed.
-ErrorId HandshakeFailure(SSL* session) {
-    long verification = SSL_get_verify_result(session);
-    if (verification == X509_V_OK) {
-        char reason[256];
-        ERR_error_string_n(ERR_peek_last_error(), reason, sizeof reason);
-        Trace(TraceKind::kSocket, "TLS handshake failed: %s", reason);
-        return kErrTlsHandshake;
-    }
-    Trace(TraceKind::kSocket, "Certificate verification failed: %s",
-          X509_verify_cert_error_string(verification));
-    switch (verification) {
-        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
-        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
-        case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
-        case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
-            return kErrCertUnknownCa;
-        case X509_V_ERR_HOSTNAME_MISMATCH:
-        case X509_V_ERR_IP_ADDRESS_MISMATCH:
-            return kErrCertWrongName;
-        case X509_V_ERR_CERT_HAS_EXPIRED:
-        case X509_V_ERR_CERT_NOT_YET_VALID:
-            return kErrCertExpired;
-        case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
-            return kErrCertSelfSigned;
-        default:
-            return kErrCertNotVerified;
-    }
-}
-
-void MakeContextOnce() {
-    if (tls.contextMade) {
-        return;
-    }
-    tls.contextMade = true;
-    OPENSSL_init_ssl(0, nullptr);
-    SSL_CTX* context = MakeClientContext(tls.caFile);
-    if (!context && !tls.caFile.empty()) {
-        // The file was readable when it was set; without it the sites it
-        // vouches for fail as unknown CAs.
-        Trace(TraceKind::kDetails, "CA file not loaded: %s", tls.caFile.c_str());
-        context = MakeClientContext("");
-    }
-    UseClientContext(context);
+    return loader.module;
 }
 
 }  // namespace
 
 void StartTls() {
-    tls.started = true;
+    loader.started = true;
+    if (loader.module) {
+        loader.module->start();
+    }
 }
 
 void StopTls() {
-    UseClientContext(nullptr);
-    tls.started = false;
-    tls.contextMade = false;
+    loader.started = false;
+    if (loader.module) {
+        loader.module->stop();
+    }
 }
 
 int SetTrustedCaFile(std::string_view path) {
+    const TlsModule* module = Module();
+    if (!module) {
+        return ReportError(kErrTlsHandshake);
+    }
     std::string file(path.substr(0, path.find('\0')));
-    if (file.size() >= PATH_MAX) {
-        return ReportError(kErrCaFile);
-    }
-    SSL_CTX* context = MakeClientContext(file);
-    if (!context && !file.empty()) {
-        return ReportError(kErrCaFile);
-    }
-    tls.caFile = file;
-    if (tls.started) {
-        UseClientContext(context);
-        tls.contextMade = true;
-    } else {
-        SSL_CTX_free(context);
-    }
-    return 1;
+    uint32_t error = module->setTrustedCaFile(file.c_str());
+    return error ? ReportError(error) : 1;
 }
 
 int T_StartTls(TransactionContext& context, const char* serverName) {
-    if (tls.started) {
-        MakeContextOnce();
-    }
-    if (!tls.clientContext || context.socket == -1) {
+    const TlsModule* module = Module();
+    if (!module) {
         return ReportError(kErrTlsHandshake);
     }
-    if (!tls.trustAnchors) {
-        return ReportError(kErrNoCaStore);
-    }
-    Trace(TraceKind::kSocket, "TLS handshake with %s on socket %d", serverName, context.socket);
-    SSL* session = NewSession(context.socket, serverName);
-    if (!session) {
-        return ReportError(kErrTlsHandshake);
-    }
-    context.tls = session;
-    for (;;) {
-        ERR_clear_error();
-        int result = SSL_connect(session);
-        if (result == 1) {
-            Trace(TraceKind::kSocket, "TLS session: %s, %s", SSL_get_version(session),
-                  SSL_get_cipher_name(session));
-            return 1;
-        }
-        int error = SSL_get_error(session, result);
-        if (!IsWant(error)) {
-            return ReportError(HandshakeFailure(session));
-        }
-        if (!WaitForPeer(context, error)) {
-            return ReportError(kErrTlsHandshake);
-        }
-    }
+    uint32_t error = module->startSession(context, serverName);
+    return error ? ReportError(error) : 1;
 }
 
+// Only the module makes sessions, so a context with one implies the module.
 ssize_t TlsSend(TransactionContext& context, const void* data, size_t size) {
-    const char* bytes = static_cast<const char*>(data);
-    size_t sent = 0;
-    while (sent < size && context.tls) {
-        ERR_clear_error();
-        int piece = static_cast<int>(std::min<size_t>(size - sent, INT_MAX));
-        int count = SSL_write(context.tls, bytes + sent, piece);
-        if (count > 0) {
-            sent += static_cast<size_t>(count);
-            continue;
-        }
-        int error = SSL_get_error(context.tls, count);
-        if (!IsWant(error) || !WaitForPeer(context, error)) {
-            break;
-        }
-    }
-    return sent > 0 || size == 0 ? static_cast<ssize_t>(sent) : -1;
+    return context.tls ? loader.module->send(context, data, size) : -1;
 }
 
 ssize_t TlsRecv(TransactionContext& context, void* buffer, size_t size) {
-    for (;;) {
-        int sslError = 0;
-        ssize_t count = ReadSession(context, buffer, size, &sslError);
-        if (count >= 0 || !IsWant(sslError) || !WaitForPeer(context, sslError)) {
-            return count;
-        }
-    }
+    return context.tls ? loader.module->receive(context, buffer, size) : -1;
 }
 
 ssize_t TlsRecvWithoutWaiting(TransactionContext& context, void* buffer, size_t size) {
-    int sslError = 0;
-    ssize_t count = ReadSession(context, buffer, size, &sslError);
-    if (count < 0) {
-        errno = IsWant(sslError) ? EAGAIN : EIO;
-    }
-    return count;
+    return context.tls ? loader.module->receiveWithoutWaiting(context, buffer, size) : -1;
 }
 
 void EndTls(TransactionContext& context) {
-    SSL_free(context.tls);
-    context.tls = nullptr;
+    if (context.tls) {
+        loader.module->endSession(context);
+    }
 }
 
 }  // namespace trovel
