@@ -4,7 +4,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 #include "platform/window.h"
 #include "tests/netlib/trovel_test.h"
 #include "tests/support/server_process.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_certificates.h"
 
 namespace gtrx::test {
@@ -281,6 +284,36 @@ TEST_F(NoCaStoreTest, StartsAndReportsTheMissingStoreOnTheFirstHttpsFetch) {
     ASSERT_EQ(trovel.SetCAFile(Certificates().caFile.c_str()), 1);
     record = {};
     EXPECT_EQ(Get(SecureBase(Certificates().valid) + "/a.html"), 1);
+}
+
+// A copy of the library without the TLS module beside it: http works, while
+// a CA file and https fail as a failed handshake, and the trace says why.
+TEST(TlsModuleTest, WithoutTheModuleHttpsFailsAndTheTraceSaysWhy) {
+    TempDir dir;
+    std::filesystem::copy_file(GTRX_BIN_DIR "/libtrovel32.so", dir.file("libtrovel32.so"));
+    TrovelLibrary copy = LoadTrovel(dir.file("libtrovel32.so"));
+    RecordingWindow window;
+    ASSERT_EQ(copy.StartupTrovel(), 1);
+    copy.SetProgressMeterHwnd(window.handle());
+    ASSERT_EQ(copy.TraceToWindow(1, window.handle()), 1);
+
+    FetchRecord record{};
+    EXPECT_EQ(copy.GoGetThisURL((ScriptServer() + "/redirect/0").c_str(), &record), 1);
+    unlink(record.resultFile);
+    EXPECT_EQ(copy.SetCAFile(Certificates().caFile.c_str()), 0);
+    record = {};
+    std::string secure = SecureBase(Certificates().valid) + "/a.html";
+    EXPECT_EQ(copy.GoGetThisURL(secure.c_str(), &record), 0);
+    EXPECT_EQ(window.errorIds(), (std::vector<uintptr_t>{37, 37, 4}));
+
+    platform::PumpWindowMessages(window.handle());
+    std::vector<std::string> trace = window.texts(TROVEL_TRACE_LINE_MESSAGE);
+    std::string missing = "Trovel.dll --> TLS module not loaded: " + dir.file("libtrovel_tls.so");
+    EXPECT_EQ(std::count_if(trace.begin(), trace.end(),
+                            [&](const std::string& line) { return line.starts_with(missing); }),
+              2);
+    copy.TraceToWindow(0, 0);
+    copy.ShutdownTrovel();
 }
 
 }  // namespace

@@ -16,8 +16,10 @@ void Bind(void* library, const char* name, Function* function) {
     }
 }
 
-TrovelLibrary Load() {
-    void* library = dlopen(GTRX_BIN_DIR "/libtrovel32.so", RTLD_NOW | RTLD_LOCAL);
+}  // namespace
+
+TrovelLibrary LoadTrovel(const std::string& path) {
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         throw std::runtime_error(dlerror());
     }
@@ -45,10 +47,8 @@ TrovelLibrary Load() {
     return trovel;
 }
 
-}  // namespace
-
 const TrovelLibrary& Trovel() {
-    static const TrovelLibrary trovel = Load();
+    static const TrovelLibrary trovel = LoadTrovel(GTRX_BIN_DIR "/libtrovel32.so");
     return trovel;
 }
 

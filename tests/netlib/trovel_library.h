@@ -37,6 +37,10 @@ struct TrovelLibrary {
 // an entry point is missing.
 const TrovelLibrary& Trovel();
 
+// The library at path (a copy elsewhere is a library of its own, with its own
+// state), loaded for the rest of the process; throws as Trovel() does.
+TrovelLibrary LoadTrovel(const std::string& path);
+
 // What a window registered as progress or trace window received.
 struct ReceivedMessage {
     uint32_t message;
