@@ -11,11 +11,22 @@ namespace gtrx {
 namespace {
 
 // Whether "id" (in any case) occurs in text: most tags have no ID, and this
-// tells so without reading their attributes.
+// tells so without reading their attributes. Each block is compared with the
+// one a byte further on, so that a block finds every "i" followed by a "d".
 bool MayNameAnId(std::string_view text) {
-    for (size_t at = RunWithout<'i', 'I'>(text); at + 1 < text.size();
-         at += 1 + RunWithout<'i', 'I'>(text.substr(at + 1))) {
-        if (AsciiUpper(text[at + 1]) == 'D') {
+    using byte_scan::Block;
+    size_t at = 0;
+    for (; at + sizeof(Block) < text.size(); at += sizeof(Block)) {
+        Block here = byte_scan::LoadBlock(text.data() + at);
+        Block next = byte_scan::LoadBlock(text.data() + at + 1);
+        // In lower case, as "|" 0x20 makes ASCII letters and leaves no
+        // other byte "i" or "d".
+        if (byte_scan::FirstSet(((here | 0x20) == 'i') & ((next | 0x20) == 'd')) < sizeof(Block)) {
+            return true;
+        }
+    }
+    for (; at + 1 < text.size(); ++at) {
+        if (AsciiUpper(text[at]) == 'I' && AsciiUpper(text[at + 1]) == 'D') {
             return true;
         }
     }
