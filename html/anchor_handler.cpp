@@ -49,7 +49,7 @@ void HtmlConverter::handleAnchor(TagFlag flag, std::string_view text) {
     for (const std::optional<std::string>* place : {&anchor.name, &anchor.id}) {
         if (*place && (place == &anchor.name || anchor.id != anchor.name)) {
             writeDocumentHeader();
-            emit(FlatFileCode::JD, JumpName(urlId_, **place));
+            emitJump(FlatFileCode::JD, urlId_, **place);
             anchorState_ = AnchorState::Name;
         }
     }
@@ -67,7 +67,7 @@ void HtmlConverter::writeLink(std::string_view value) {
     }
     if (value.front() == '#') {
         writeDocumentHeader();
-        emit(FlatFileCode::JL, JumpName(urlId_, value.substr(1)));
+        emitJump(FlatFileCode::JL, urlId_, value.substr(1));
         anchorState_ = AnchorState::Link;
         return;
     }
@@ -83,7 +83,7 @@ void HtmlConverter::writeLink(std::string_view value) {
     ConversionRun::Link link = run_.resolveLink(linkLevel, urlPart, url_, settings_.expansion == 1);
     if (link.number != 0) {
         writeDocumentHeader();
-        emit(FlatFileCode::JL, JumpName(link.number, fragment));
+        emitJump(FlatFileCode::JL, link.number, fragment);
         anchorState_ = AnchorState::Link;
     } else if (!settings_.browser.empty()) {
         // A reference the run cannot resolve (mailto:, say) goes to the
@@ -123,13 +123,13 @@ void HtmlConverter::writeDestination(std::string_view fragment) {
     if (headerPending_ || anchorState_ == AnchorState::Link) {
         pendingDestinations_.emplace_back(fragment);
     } else {
-        emit(FlatFileCode::JD, JumpName(urlId_, fragment));
+        emitJump(FlatFileCode::JD, urlId_, fragment);
     }
 }
 
 void HtmlConverter::writePendingDestinations() {
     for (const std::string& fragment : pendingDestinations_) {
-        emit(FlatFileCode::JD, JumpName(urlId_, fragment));
+        emitJump(FlatFileCode::JD, urlId_, fragment);
     }
     pendingDestinations_.clear();
 }

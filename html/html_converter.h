@@ -119,6 +119,8 @@ class HtmlConverter {
     void emit(FlatFileCode kind, const CodeArgument& argument = {}) {
         writer_.emit(kind, argument);
     }
+    // A JD or JL code naming JumpName(urlId, fragment).
+    void emitJump(FlatFileCode kind, uint32_t urlId, std::string_view fragment);
 
     // Handlers of the token groups.
     void handleText(std::string_view text);
@@ -190,6 +192,7 @@ class HtmlConverter {
     std::vector<NamedStyle> namedStyles_;
     std::vector<ListLevel> listStack_;  // innermost last
     std::string collapsedText_;         // room for a text token with its white space collapsed
+    std::string jumpName_;              // room for the name of a jump code
 };
 
 }  // namespace gtrx
