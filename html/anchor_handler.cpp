@@ -79,8 +79,7 @@ void HtmlConverter::writeLink(std::string_view value) {
         urlPart = resolved;
     }
     std::string_view fragment = hash == std::string_view::npos ? "" : value.substr(hash + 1);
-    uint8_t linkLevel = level_ == UINT8_MAX ? level_ : level_ + 1;
-    ConversionRun::Link link = run_.resolveLink(linkLevel, urlPart, url_, settings_.expansion == 1);
+    ConversionRun::Link link = resolveLink(urlPart);
     if (link.number != 0) {
         writeDocumentHeader();
         emitJump(FlatFileCode::JL, link.number, fragment);
@@ -97,6 +96,26 @@ void HtmlConverter::writeLink(std::string_view value) {
         emit(FlatFileCode::PL, CodeString(settings_.browser) + " " + CommandLineUrl(url));
         anchorState_ = AnchorState::Link;
     }
+}
+
+// Followed links go to the run one by one: listing them, or refusing them
+// with a message, is its work. A link that is not followed only looks the
+// list up, and without following nothing joins the list while a document is
+// converted, so the answer for a reference holds for the whole document: a
+// page's references, which repeat (its navigation, a function named again
+// and again), are resolved once.
+ConversionRun::Link HtmlConverter::resolveLink(std::string_view reference) {
+    uint8_t linkLevel = level_ == UINT8_MAX ? level_ : level_ + 1;
+    if (settings_.expansion == 1) {
+        return run_.resolveLink(linkLevel, reference, url_, true);
+    }
+    auto known = resolvedLinks_.find(reference);
+    if (known == resolvedLinks_.end()) {
+        known =
+            resolvedLinks_.emplace(reference, run_.resolveLink(linkLevel, reference, url_, false))
+                .first;
+    }
+    return known->second;
 }
 
 void HtmlConverter::closeLink() {
