@@ -19,8 +19,7 @@ bool MayNameAnId(std::string_view text) {
     for (; at + sizeof(Block) < text.size(); at += sizeof(Block)) {
         Block here = byte_scan::LoadBlock(text.data() + at);
         Block next = byte_scan::LoadBlock(text.data() + at + 1);
-        // In lower case, as "|" 0x20 makes ASCII letters and leaves no
-        // other byte "i" or "d".
+        // "| 0x20" lowers ASCII capitals and makes no other byte "i" or "d".
         if (byte_scan::FirstSet(((here | 0x20) == 'i') & ((next | 0x20) == 'd')) < sizeof(Block)) {
             return true;
         }
