@@ -11,11 +11,21 @@ namespace gtrx {
 namespace {
 
 // Whether "id" (in any case) occurs in text: most tags have no ID, and this
-// tells so without reading their attributes.
+// tells so without reading their attributes. Each block is compared with the
+// one a byte further on, so that a block finds every "i" followed by a "d".
 bool MayNameAnId(std::string_view text) {
-    for (size_t at = RunWithout<'i', 'I'>(text); at + 1 < text.size();
-         at += 1 + RunWithout<'i', 'I'>(text.substr(at + 1))) {
-        if (AsciiUpper(text[at + 1]) == 'D') {
+    using byte_scan::Block;
+    size_t at = 0;
+    for (; at + sizeof(Block) < text.size(); at += sizeof(Block)) {
+        Block here = byte_scan::LoadBlock(text.data() + at);
+        Block next = byte_scan::LoadBlock(text.data() + at + 1);
+        // "| 0x20" lowers ASCII capitals and makes no other byte "i" or "d".
+        if (byte_scan::FirstSet(((here | 0x20) == 'i') & ((next | 0x20) == 'd')) < sizeof(Block)) {
+            return true;
+        }
+    }
+    for (; at + 1 < text.size(); ++at) {
+        if (AsciiUpper(text[at]) == 'I' && AsciiUpper(text[at + 1]) == 'D') {
             return true;
         }
     }
@@ -38,7 +48,7 @@ void HtmlConverter::handleAnchor(TagFlag flag, std::string_view text) {
     for (const std::optional<std::string>* place : {&anchor.name, &anchor.id}) {
         if (*place && (place == &anchor.name || anchor.id != anchor.name)) {
             writeDocumentHeader();
-            emit(FlatFileCode::JD, JumpName(urlId_, **place));
+            emitJump(FlatFileCode::JD, urlId_, **place);
             anchorState_ = AnchorState::Name;
         }
     }
@@ -56,7 +66,7 @@ void HtmlConverter::writeLink(std::string_view value) {
     }
     if (value.front() == '#') {
         writeDocumentHeader();
-        emit(FlatFileCode::JL, JumpName(urlId_, value.substr(1)));
+        emitJump(FlatFileCode::JL, urlId_, value.substr(1));
         anchorState_ = AnchorState::Link;
         return;
     }
@@ -68,11 +78,10 @@ void HtmlConverter::writeLink(std::string_view value) {
         urlPart = resolved;
     }
     std::string_view fragment = hash == std::string_view::npos ? "" : value.substr(hash + 1);
-    uint8_t linkLevel = level_ == UINT8_MAX ? level_ : level_ + 1;
-    ConversionRun::Link link = run_.resolveLink(linkLevel, urlPart, url_, settings_.expansion == 1);
+    ConversionRun::Link link = resolveLink(urlPart);
     if (link.number != 0) {
         writeDocumentHeader();
-        emit(FlatFileCode::JL, JumpName(link.number, fragment));
+        emitJump(FlatFileCode::JL, link.number, fragment);
         anchorState_ = AnchorState::Link;
     } else if (!settings_.browser.empty()) {
         // A reference the run cannot resolve (mailto:, say) goes to the
@@ -86,6 +95,26 @@ void HtmlConverter::writeLink(std::string_view value) {
         emit(FlatFileCode::PL, CodeString(settings_.browser) + " " + CommandLineUrl(url));
         anchorState_ = AnchorState::Link;
     }
+}
+
+// Followed links go to the run one by one: listing them, or refusing them
+// with a message, is its work. A link that is not followed only looks the
+// list up, and without following nothing joins the list while a document is
+// converted, so the answer for a reference holds for the whole document: a
+// page's references, which repeat (its navigation, a function named again
+// and again), are resolved once.
+ConversionRun::Link HtmlConverter::resolveLink(std::string_view reference) {
+    uint8_t linkLevel = level_ == UINT8_MAX ? level_ : level_ + 1;
+    if (settings_.expansion == 1) {
+        return run_.resolveLink(linkLevel, reference, url_, true);
+    }
+    auto known = resolvedLinks_.find(reference);
+    if (known == resolvedLinks_.end()) {
+        known =
+            resolvedLinks_.emplace(reference, run_.resolveLink(linkLevel, reference, url_, false))
+                .first;
+    }
+    return known->second;
 }
 
 void HtmlConverter::closeLink() {
@@ -112,13 +141,13 @@ void HtmlConverter::writeDestination(std::string_view fragment) {
     if (headerPending_ || anchorState_ == AnchorState::Link) {
         pendingDestinations_.emplace_back(fragment);
     } else {
-        emit(FlatFileCode::JD, JumpName(urlId_, fragment));
+        emitJump(FlatFileCode::JD, urlId_, fragment);
     }
 }
 
 void HtmlConverter::writePendingDestinations() {
     for (const std::string& fragment : pendingDestinations_) {
-        emit(FlatFileCode::JD, JumpName(urlId_, fragment));
+        emitJump(FlatFileCode::JD, urlId_, fragment);
     }
     pendingDestinations_.clear();
 }

@@ -73,13 +73,20 @@ size_t RunWithout(std::string_view bytes) {
         [](unsigned char c) { return kStops[c]; });
 }
 
-// The length of the run at the start of bytes that holds only printable
-// ASCII (0x20 to 0x7E) other than "<": the bytes that flat-file text takes
-// as they are.
+// Plain text: printable ASCII (0x20 to 0x7E) other than "<", the bytes that
+// flat-file text takes as they are.
+inline bool IsPlainTextByte(unsigned char c) {
+    return c >= 0x20 && c <= 0x7E && c != '<';
+}
+// The bytes of block that are no plain text.
+inline byte_scan::Mask NotPlainText(byte_scan::Block block) {
+    return (block - 0x20 > 0x5E) | (block == '<');
+}
+
+// The length of the run of plain text at the start of bytes.
 inline size_t PrintableAsciiRun(std::string_view bytes) {
-    return byte_scan::RunUntil(
-        bytes, [](byte_scan::Block block) { return (block - 0x20 > 0x5E) | (block == '<'); },
-        [](unsigned char c) { return c < 0x20 || c > 0x7E || c == '<'; });
+    return byte_scan::RunUntil(bytes, NotPlainText,
+                               [](unsigned char c) { return !IsPlainTextByte(c); });
 }
 
 }  // namespace gtrx

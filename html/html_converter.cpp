@@ -39,6 +39,13 @@ void AppendPercentEncoded(std::string& out, std::string_view text, Pick escaped)
     }
 }
 
+void AppendJumpName(std::string& name, uint32_t urlId, std::string_view fragment) {
+    char digits[10];
+    size_t count = std::to_chars(digits, digits + sizeof digits, urlId).ptr - digits;
+    name.append(count < 5 ? 5 - count : 0, '0').append(digits, count) += '#';
+    AppendPercentEncoded(name, fragment, [](unsigned char c) { return c == '"' || c >= 0x80; });
+}
+
 }  // namespace
 
 HtmlConverter::HtmlConverter(const JobSettings& settings, ConversionRun& run, uint8_t level,
@@ -83,13 +90,17 @@ bool HtmlConverter::convert() {
 }
 
 std::string HtmlConverter::JumpName(uint32_t urlId, std::string_view fragment) {
-    char digits[10];
-    size_t count = std::to_chars(digits, digits + sizeof digits, urlId).ptr - digits;
     std::string name;
-    name.reserve(6 + fragment.size());
-    name.append(count < 5 ? 5 - count : 0, '0').append(digits, count) += '#';
-    AppendPercentEncoded(name, fragment, [](unsigned char c) { return c == '"' || c >= 0x80; });
+    AppendJumpName(name, urlId, fragment);
     return name;
+}
+
+// The name goes into a buffer the converter keeps, as links and places come
+// by the thousand in a document.
+void HtmlConverter::emitJump(FlatFileCode kind, uint32_t urlId, std::string_view fragment) {
+    jumpName_.clear();
+    AppendJumpName(jumpName_, urlId, fragment);
+    emit(kind, jumpName_);
 }
 
 std::string HtmlConverter::CodeString(std::string_view text) {

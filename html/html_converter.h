@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/job_settings.h"
@@ -119,6 +120,8 @@ class HtmlConverter {
     void emit(FlatFileCode kind, const CodeArgument& argument = {}) {
         writer_.emit(kind, argument);
     }
+    // A JD or JL code naming JumpName(urlId, fragment).
+    void emitJump(FlatFileCode kind, uint32_t urlId, std::string_view fragment);
 
     // Handlers of the token groups.
     void handleText(std::string_view text);
@@ -127,6 +130,7 @@ class HtmlConverter {
     void handleComment(std::string_view text);
     void handleAnchor(TagFlag flag, std::string_view text);
     void writeLink(std::string_view value);
+    ConversionRun::Link resolveLink(std::string_view reference);
     void closeLink();
     // A jump destination in the document; held back while the header is
     // pending or a link is open, as none may stand before the one or inside
@@ -190,6 +194,16 @@ class HtmlConverter {
     std::vector<NamedStyle> namedStyles_;
     std::vector<ListLevel> listStack_;  // innermost last
     std::string collapsedText_;         // room for a text token with its white space collapsed
+    std::string jumpName_;              // room for the name of a jump code
+    // What the run answered for the references not followed, by reference.
+    struct ReferenceHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    std::unordered_map<std::string, ConversionRun::Link, ReferenceHash, std::equal_to<>>
+        resolvedLinks_;
 };
 
 }  // namespace gtrx

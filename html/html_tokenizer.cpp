@@ -36,13 +36,17 @@ bool HtmlTokenizer::next() {
             return true;
         }
         first_ = lookahead_;
-        tag_ = first_ == '<' && opensTag();
     }
-    collect();
-    if (tag_ || (first_ == '&' && !textRun_ && isEntityReference())) {
-        finishTagOrEntity();
+    if (first_ == '<' && !textRun_ && opensTag()) {
+        collectTag();
+        classify();
     } else {
-        current_ = {ElementKind::Text, ElementGroup::None, TagFlag::NotTag};
+        collect();
+        if (first_ == '&' && !textRun_ && isEntityReference()) {
+            finishEntity();
+        } else {
+            current_ = {ElementKind::Text, ElementGroup::None, TagFlag::NotTag};
+        }
     }
     endOfInput_ = lookahead_ < 0;
     return true;
@@ -97,7 +101,6 @@ bool HtmlTokenizer::opensTag() {
 
 void HtmlTokenizer::beginToken() {
     length_ = 0;
-    layoutInTag_ = false;
     inQuote_ = false;
     textRun_ = false;
     stoppedAtTerminator_ = false;
@@ -109,7 +112,6 @@ void HtmlTokenizer::resumeTextRun() {
     std::memmove(text_, text_ + carryOffset_, carryLength_);
     length_ = carryLength_;
     first_ = length_ > 0 ? static_cast<unsigned char>(text_[0]) : lookahead_;
-    tag_ = false;
     inQuote_ = carryInQuote_;
     textRun_ = true;
     stoppedAtTerminator_ = false;
@@ -147,27 +149,50 @@ bool HtmlTokenizer::skipOneComment() {
     }
 }
 
+// Reads a tag from its "<", the lookahead, up to its ">" or up to the "<"
+// that interrupts it, whichever comes first, keeping what fits; the ">" is
+// kept too when there is room. A tag loses its line ends and tabs.
+void HtmlTokenizer::collectTag() {
+    text_[0] = '<';
+    length_ = 1;
+    bool layout = false;
+    for (;;) {
+        std::string_view ahead = reader_.buffered();
+        size_t run = RunWithout<'<', '>', '\r', '\n', '\t'>(ahead);
+        while (run < ahead.size() && ahead[run] != '<' && ahead[run] != '>') {
+            layout = true;
+            run += 1 + RunWithout<'<', '>', '\r', '\n', '\t'>(ahead.substr(run + 1));
+        }
+        size_t taken = std::min(run, kTextCapacity - length_);
+        std::memcpy(text_ + length_, ahead.data(), taken);
+        length_ += taken;
+        reader_.skip(run);
+        if (run < ahead.size() || reader_.peek() < 0) {
+            break;
+        }
+    }
+    if (reader_.peek() == '>') {
+        reader_.skip(1);
+        append('>');
+    }
+    advance();
+    if (layout) {
+        tidyTagText();
+    }
+}
+
 // Appends the lookahead and reads on until a character that begins a token
-// or ends one, or the end of the input. A tag ends at ">" and is
-// interrupted by "<". Text and references end at ";" and ">" and are
-// interrupted by "<" and "&"; inside double quotes only "<" and ">" stop
-// them.
+// or ends one, or the end of the input. Text and references end at ";" and
+// ">" and are interrupted by "<" and "&"; inside double quotes only "<" and
+// ">" stop them.
 void HtmlTokenizer::collect() {
     for (;;) {
-        // Among the control bytes are the line ends and tabs a tag loses.
-        layoutInTag_ = layoutInTag_ || lookahead_ < 0x20;
         if (!append(lookahead_) && splitOverlongText()) {
             return;
         }
         takeOrdinaryRun();
         if (!advance()) {
             return;
-        }
-        if (tag_) {
-            if (collectTag()) {
-                return;
-            }
-            continue;
         }
         if (inQuote_) {
             if (lookahead_ != '"' && lookahead_ != '<' && lookahead_ != '>') {
@@ -190,34 +215,15 @@ void HtmlTokenizer::collect() {
 
 // Takes the bytes at hand up to the next one that could end or interrupt the
 // token (or change its quoting) in one piece, as the byte-by-byte collection
-// would have appended them: up to the text's room, with the rest of a tag
-// dropped.
+// would have appended them, up to the text's room.
 void HtmlTokenizer::takeOrdinaryRun() {
     std::string_view ahead = reader_.buffered();
-    size_t run;
-    if (tag_) {
-        run = RunWithout<'<', '>', '\r', '\n', '\t'>(ahead);
-        while (run < ahead.size() && ahead[run] != '<' && ahead[run] != '>') {
-            layoutInTag_ = true;
-            run += 1 + RunWithout<'<', '>', '\r', '\n', '\t'>(ahead.substr(run + 1));
-        }
-    } else {
-        run = inQuote_ ? RunWithout<'"', '<', '>'>(ahead)
-                       : RunWithout<'"', ';', '>', '<', '&'>(ahead);
-    }
+    size_t run =
+        inQuote_ ? RunWithout<'"', '<', '>'>(ahead) : RunWithout<'"', ';', '>', '<', '&'>(ahead);
     size_t taken = std::min(run, kTextCapacity - length_);
     std::memcpy(text_ + length_, ahead.data(), taken);
     length_ += taken;
-    reader_.skip(tag_ ? run : taken);
-}
-
-// Whether the lookahead ends the tag being collected.
-bool HtmlTokenizer::collectTag() {
-    if (lookahead_ == '>') {
-        stoppedAtTerminator_ = true;
-        return true;
-    }
-    return lookahead_ == '<';
+    reader_.skip(taken);
 }
 
 bool HtmlTokenizer::append(int c) {
@@ -230,12 +236,8 @@ bool HtmlTokenizer::append(int c) {
 
 // The text is full and the run goes on. A text run ends this token after its
 // last white space (else at the last character that fits whole) and carries
-// the rest into the next one; a tag is cut and the rest of it dropped.
-// Returns whether the token ends here.
+// the rest into the next one. Returns whether the token ends here.
 bool HtmlTokenizer::splitOverlongText() {
-    if (tag_) {
-        return false;
-    }
     size_t cut = length_;
     while (cut > 1 && !IsAsciiSpace(static_cast<unsigned char>(text_[cut - 1]))) {
         --cut;
@@ -273,18 +275,21 @@ bool HtmlTokenizer::isEntityReference() const {
     return true;
 }
 
-// Takes in the ">" or ";" that ended a tag or reference (a "<" or "&" that
-// interrupted it begins the next token instead) and classifies it. The next
-// call deals with what follows: line ends, and the contents of a SCRIPT or
-// STYLE element.
-void HtmlTokenizer::finishTagOrEntity() {
+// Takes in the ">" or ";" that ended a reference (a "<" or "&" that
+// interrupted it begins the next token instead); a reference is tidied as a
+// tag is.
+void HtmlTokenizer::finishEntity() {
     if (stoppedAtTerminator_) {
         append(lookahead_);
         advance();
     }
-    if (!tag_ || layoutInTag_) {
-        tidyTagText();
-    }
+    tidyTagText();
+    classify();
+}
+
+// Classifies the tag or reference collected. The next call deals with what
+// follows: line ends, and the contents of a SCRIPT or STYLE element.
+void HtmlTokenizer::classify() {
     ClassifyTag(text(), current_);
     lineEndsAfterToken_ = IsLayoutGroup(current_.group) ? LineEnds::DropAll : LineEnds::Keep;
     if (current_.endFlag == TagFlag::Start) {

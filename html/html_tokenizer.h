@@ -64,13 +64,14 @@ class HtmlTokenizer {
     bool opensTag();
     void beginToken();
     void resumeTextRun();
+    void collectTag();
     void collect();
     void takeOrdinaryRun();
-    bool collectTag();
     bool append(int c);
     bool splitOverlongText();
     bool isEntityReference() const;
-    void finishTagOrEntity();
+    void finishEntity();
+    void classify();
     void tidyTagText();
 
     ByteReader reader_;
@@ -82,11 +83,7 @@ class HtmlTokenizer {
     size_t length_ = 0;
     // State of the token being collected.
     int first_ = -1;
-    bool tag_ = false;
     bool inQuote_ = false;
-    // Whether a tag's text may hold the line ends and tabs it loses (they
-    // are looked for only then).
-    bool layoutInTag_ = false;
     bool stoppedAtTerminator_ = false;
     bool textRun_ = false;  // part of a text run that was too long for one token
     // An overlong text run continues in the next token, which begins with

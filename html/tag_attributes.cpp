@@ -130,6 +130,7 @@ std::optional<std::string> AttributeValue(std::string_view name, std::string_vie
 
 // One pass over the attributes finds all three.
 AnchorAttributes ReadAnchor(std::string_view tagText) {
+    using namespace std::string_view_literals;  // names of known length, not measured per attribute
     std::optional<std::string_view> href;
     std::optional<std::string_view> name;
     std::optional<std::string_view> id;
@@ -137,7 +138,8 @@ AnchorAttributes ReadAnchor(std::string_view tagText) {
     std::string_view attribute;
     std::string_view value;
     while (scanner.next(attribute, value)) {
-        for (auto [place, wanted] : {std::pair{&href, "HREF"}, {&name, "NAME"}, {&id, "ID"}}) {
+        for (auto [place, wanted] :
+             {std::pair{&href, "HREF"sv}, {&name, "NAME"sv}, {&id, "ID"sv}}) {
             if (!*place && IsAttributeNamed(attribute, wanted)) {
                 *place = value;
             }

@@ -101,40 +101,62 @@ struct NameKey {
     }
     constexpr void end(size_t length) { high |= static_cast<uint64_t>(length) << 56; }
     constexpr bool operator==(const NameKey&) const = default;
-    constexpr size_t slot(size_t slotCount) const {
-        return ((low ^ (high * 31)) * 0x9E3779B97F4A7C15u) >> 32 & (slotCount - 1);
+    // The top bits of the product, which every bit of the name reaches.
+    constexpr size_t slot(uint64_t seed, int slotBits) const {
+        return ((low ^ (high * 31)) * seed) >> (64 - slotBits);
     }
 };
 
-// kTagNames by key, in a table twice their number at least, so that a name
-// mostly finds its entry, or the empty slot that says it has none, at once.
+constexpr uint64_t kGoldenRatio = 0x9E3779B97F4A7C15u;  // odd, and so is every power
+
+constexpr NameKey KeyOf(std::string_view name) {
+    NameKey key;
+    for (size_t i = 0; i < name.size(); ++i) {
+        key.add(i, static_cast<unsigned char>(name[i]));
+    }
+    key.end(name.size());
+    return key;
+}
+
+// kTagNames by key, each in a slot of its own: the seed of the hash is the
+// first that parts them all, found when the program is compiled. A name is
+// then known or not by one comparison, without probing, which a run of
+// unknown tags would pay for in mispredicted branches. An empty slot holds
+// the key of the empty name, with no kind.
 struct NameTable {
-    static constexpr size_t kSlots = 128;
+    static constexpr int kSlotBits = 8;
+    static constexpr size_t kSlots = size_t{1} << kSlotBits;
+    uint64_t seed = kGoldenRatio;
     std::array<NameKey, kSlots> keys{};
     // Kind and group at once, which the tokenizer takes as one token.
     std::array<HtmlToken, kSlots> tokens{};
-    std::array<bool, kSlots> used{};
+
+    constexpr bool partsAllNames() const {
+        std::array<bool, kSlots> used{};
+        for (const TagName& entry : kTagNames) {
+            size_t slot = KeyOf(entry.name).slot(seed, kSlotBits);
+            if (used[slot]) {
+                return false;
+            }
+            used[slot] = true;
+        }
+        return true;
+    }
 };
 
 constexpr NameTable kNameTable = [] {
     NameTable table;
+    while (!table.partsAllNames()) {
+        table.seed *= kGoldenRatio;
+    }
     for (const TagName& entry : kTagNames) {
-        NameKey key;
-        for (size_t i = 0; i < entry.name.size(); ++i) {
-            key.add(i, entry.name[i]);
-        }
-        key.end(entry.name.size());
-        size_t slot = key.slot(NameTable::kSlots);
-        while (table.used[slot]) {
-            slot = (slot + 1) % NameTable::kSlots;
-        }
+        NameKey key = KeyOf(entry.name);
+        size_t slot = key.slot(table.seed, NameTable::kSlotBits);
         table.keys[slot] = key;
         table.tokens[slot] = {entry.kind, GroupOf(entry.kind), TagFlag::NotTag};
-        table.used[slot] = true;
     }
     return table;
 }();
-static_assert(std::size(kTagNames) * 2 <= NameTable::kSlots);
 
 // The bytes that end a tag's name: white space, "/" and ">".
 constexpr std::array<bool, 256> kEndsName = [] {
@@ -159,13 +181,11 @@ HtmlToken TokenOfName(std::string_view name) {
         key.add(length, AsciiUpper(name[length]));
     }
     key.end(length);
-    for (size_t slot = key.slot(NameTable::kSlots); kNameTable.used[slot];
-         slot = (slot + 1) % NameTable::kSlots) {
-        if (kNameTable.keys[slot] == key) {
-            return kNameTable.tokens[slot];
-        }
-    }
-    return {};
+    size_t slot = key.slot(kNameTable.seed, NameTable::kSlotBits);
+    bool known = kNameTable.keys[slot] == key;
+    const HtmlToken& token = kNameTable.tokens[slot];
+    return {known ? token.kind : ElementKind::None, known ? token.group : ElementGroup::None,
+            TagFlag::NotTag};
 }
 
 }  // namespace

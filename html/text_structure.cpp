@@ -35,20 +35,22 @@ const char* HeadingName(ElementKind kind) {
 
 // Copies text to out (room for text.size() + 1 bytes) with each run of white
 // space written as one space, the first run joined to the space owed by
-// leadingSpace; returns the length written. Most of a text's white space is
-// single spaces between words, which stay as they are: whole blocks without
-// other white space and without a space after white space are copied at
-// once.
-size_t CollapseWhiteSpace(std::string_view text, bool leadingSpace, char* out) {
+// leadingSpace; returns the length written, and in *plain whether all of it
+// is plain text (IsPlainTextByte). Most of a text's white space is single
+// spaces between words, which stay as they are: whole blocks without other
+// white space and without a space after white space are copied at once.
+size_t CollapseWhiteSpace(std::string_view text, bool leadingSpace, char* out, bool* plain) {
     using byte_scan::Block;
     char* next = out;
     bool inSpace = leadingSpace;
+    bool special = false;
     if (leadingSpace) {
         *next++ = ' ';
     }
     auto collapse = [&](char c) {
         if (!IsAsciiSpace(c)) {
             *next++ = c;
+            special |= !IsPlainTextByte(c);
             inSpace = false;
         } else if (!inSpace) {
             *next++ = ' ';
@@ -66,6 +68,7 @@ size_t CollapseWhiteSpace(std::string_view text, bool leadingSpace, char* out) {
         size_t same = byte_scan::FirstSet(
             otherSpace(block) | ((block == ' ') & (otherSpace(before) | (before == ' '))));
         std::memcpy(next, text.data() + at, same);
+        special |= byte_scan::FirstSet(NotPlainText(block)) < same;
         next += same;
         at += same;
         if (same > 0) {
@@ -78,6 +81,7 @@ size_t CollapseWhiteSpace(std::string_view text, bool leadingSpace, char* out) {
     while (at < text.size()) {
         collapse(text[at++]);
     }
+    *plain = !special;
     return next - out;
 }
 
@@ -142,8 +146,15 @@ void HtmlConverter::writeCollapsedText(std::string_view text, bool leadingSpace)
     if (collapsedText_.size() < text.size() + 1) {
         collapsedText_.resize(text.size() + 1);
     }
-    size_t length = CollapseWhiteSpace(text, leadingSpace, collapsedText_.data());
-    writeDocumentText(std::string_view(collapsedText_.data(), length));
+    bool plain;
+    size_t length = CollapseWhiteSpace(text, leadingSpace, collapsedText_.data(), &plain);
+    std::string_view collapsed(collapsedText_.data(), length);
+    // Most text is plain and needs no codes.
+    if (plain) {
+        writer_.writeText(collapsed);
+    } else {
+        writeDocumentText(collapsed);
+    }
 }
 
 void HtmlConverter::handleBlock(ElementKind kind, TagFlag flag, std::string_view text) {

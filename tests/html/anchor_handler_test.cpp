@@ -145,6 +145,36 @@ TEST_F(AnchorTest, FollowedLinkJoinsTheListOneLevelDeeper) {
     EXPECT_NE(flat.bytes().find("<JL:Jump,\"00001#s\">"), std::string::npos) << flat.bytes();
 }
 
+// A followed link lists or is refused each time, which the run does; a link
+// that is not followed gets the same answer each time and is asked once.
+TEST_F(AnchorTest, RepeatedLinksGoToTheRunOnceOnlyWhenNotFollowed) {
+    const std::string page =
+        "<A HREF=\"c.html#1\">x</A><A HREF=\"c.html#2\">y</A><A HREF=\"d.html\">z</A>"
+        "<A HREF=\"c.html\">w</A>";
+    for (uint32_t expansion : {1u, 0u}) {
+        settings.expansion = expansion;
+        RecordingRun recording;
+        recording.list("http://h/d/c.html");
+        FetchRecord fetch = Fetch(page, "text/html");
+        test::StringSink flat;
+        HtmlConverter converter(settings, recording, 1, 12, &definitions, &flat, fetch);
+        converter.convert();
+        std::vector<std::string> asked;
+        for (const RecordingRun::Request& request : recording.requests) {
+            asked.push_back(request.reference);
+        }
+        std::vector<std::string> expected = {"c.html", "d.html"};
+        if (expansion == 1) {
+            expected = {"c.html", "c.html", "d.html", "c.html"};
+        }
+        EXPECT_EQ(asked, expected);
+        for (std::string jump :
+             {"<JL:Jump,\"00001#1\">x", "<JL:Jump,\"00001#2\">y", "<JL:Jump,\"00001#\">w"}) {
+            EXPECT_NE(flat.bytes().find(jump), std::string::npos) << jump << flat.bytes();
+        }
+    }
+}
+
 TEST_F(AnchorTest, UnlistedLinkStartsTheBrowserOrStaysText) {
     settings.expansion = 0;
     EXPECT_EQ(ConvertBody("<A HREF=c.html>x</A>"), "x\r\n");
