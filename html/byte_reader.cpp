@@ -33,13 +33,15 @@ size_t ByteReader::read(char* out, size_t size) {
 }
 
 bool ByteReader::refill(size_t wanted) {
-    if (begin_ > 0) {
-        std::memmove(buffer_, buffer_ + begin_, end_ - begin_);
-        end_ -= begin_;
-        begin_ = 0;
+    size_t kept = std::min(held_, begin_ > 0 ? begin_ - 1 : 0);
+    if (kept > 0) {
+        std::memmove(buffer_, buffer_ + kept, end_ - kept);
+        end_ -= kept;
+        begin_ -= kept;
+        held_ -= held_ == kNoHold ? 0 : kept;
     }
     bool needInput = rawBegin_ == rawEnd_;
-    while (end_ < wanted) {
+    while (end_ - begin_ < wanted) {
         if (needInput && !readRaw() && rawBegin_ == rawEnd_) {
             break;
         }
@@ -51,7 +53,7 @@ bool ByteReader::refill(size_t wanted) {
         // Nothing consumed: the bytes left begin a character that needs more.
         needInput = rawBegin_ == rawEnd_ || consumed == 0;
     }
-    return end_ >= wanted;
+    return end_ - begin_ >= wanted;
 }
 
 bool ByteReader::readRaw() {

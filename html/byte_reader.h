@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -56,6 +57,21 @@ class ByteReader {
     // Consumes count bytes that comingBytesAre() or buffered() has just seen.
     void skip(size_t count) { begin_ += count; }
 
+    // Keeps the bytes from the last one handed out on in the buffer, however
+    // far reading goes, until the hold is moved or dropped, so that a reader
+    // of tokens can hand them out where they lie instead of copying them.
+    // What is held must stay within a few KiB, far below the buffer's size.
+    // The last byte handed out is always kept, so that a hold can begin there
+    // after any read.
+    void holdLastByte() { held_ = begin_ - 1; }
+    // Moves the hold count bytes on, never past the last byte handed out.
+    void moveHold(size_t count) { held_ += count; }
+    void dropHold() { held_ = kNoHold; }
+    // The bytes held, writable, with the bytes handed out after them; valid
+    // until the next call that reads.
+    char* heldBytes() { return buffer_ + held_; }
+    const char* heldBytes() const { return buffer_ + held_; }
+
     // Moves up to size bytes into out, never cutting a UTF-8 character when
     // size allows a whole one; returns how many, 0 at the end of the file.
     size_t read(char* out, size_t size);
@@ -77,6 +93,8 @@ class ByteReader {
     char buffer_[64 * 1024];  // decoded bytes not yet handed out
     size_t begin_ = 0;
     size_t end_ = 0;
+    static constexpr size_t kNoHold = SIZE_MAX;
+    size_t held_ = kNoHold;  // where the bytes held begin
 };
 
 }  // namespace gtrx

@@ -18,6 +18,9 @@ bool HtmlTokenizer::start() {
 bool HtmlTokenizer::next() {
     previous_ = current_;
     current_ = {};
+    if (!runContinues_) {
+        reader_.dropHold();
+    }
     if (!endOfInput_ && !runContinues_) {
         skipLineEndsAfterTag();
         skipRawText();
@@ -36,6 +39,7 @@ bool HtmlTokenizer::next() {
             return true;
         }
         first_ = lookahead_;
+        reader_.holdLastByte();
     }
     if (first_ == '<' && !textRun_ && opensTag()) {
         collectTag();
@@ -101,6 +105,7 @@ bool HtmlTokenizer::opensTag() {
 
 void HtmlTokenizer::beginToken() {
     length_ = 0;
+    cut_ = false;
     inQuote_ = false;
     textRun_ = false;
     stoppedAtTerminator_ = false;
@@ -109,9 +114,9 @@ void HtmlTokenizer::beginToken() {
 // The next piece of an overlong text run starts with the carried tail of the
 // last one, in the quoting state where that one stopped.
 void HtmlTokenizer::resumeTextRun() {
-    std::memmove(text_, text_ + carryOffset_, carryLength_);
+    reader_.moveHold(carryOffset_);
     length_ = carryLength_;
-    first_ = length_ > 0 ? static_cast<unsigned char>(text_[0]) : lookahead_;
+    first_ = length_ > 0 ? static_cast<unsigned char>(textBytes()[0]) : lookahead_;
     inQuote_ = carryInQuote_;
     textRun_ = true;
     stoppedAtTerminator_ = false;
@@ -153,7 +158,6 @@ bool HtmlTokenizer::skipOneComment() {
 // that interrupts it, whichever comes first, keeping what fits; the ">" is
 // kept too when there is room. A tag loses its line ends and tabs.
 void HtmlTokenizer::collectTag() {
-    text_[0] = '<';
     length_ = 1;
     bool layout = false;
     for (;;) {
@@ -164,16 +168,18 @@ void HtmlTokenizer::collectTag() {
             run += 1 + RunWithout<'<', '>', '\r', '\n', '\t'>(ahead.substr(run + 1));
         }
         size_t taken = std::min(run, kTextCapacity - length_);
-        std::memcpy(text_ + length_, ahead.data(), taken);
         length_ += taken;
         reader_.skip(run);
+        if (taken < run) {
+            keepCutText();
+        }
         if (run < ahead.size() || reader_.peek() < 0) {
             break;
         }
     }
     if (reader_.peek() == '>') {
         reader_.skip(1);
-        append('>');
+        takeLookahead();
     }
     advance();
     if (layout) {
@@ -187,7 +193,7 @@ void HtmlTokenizer::collectTag() {
 // ">" stop them.
 void HtmlTokenizer::collect() {
     for (;;) {
-        if (!append(lookahead_) && splitOverlongText()) {
+        if (!takeLookahead() && splitOverlongText()) {
             return;
         }
         takeOrdinaryRun();
@@ -221,33 +227,46 @@ void HtmlTokenizer::takeOrdinaryRun() {
     size_t run =
         inQuote_ ? RunWithout<'"', '<', '>'>(ahead) : RunWithout<'"', ';', '>', '<', '&'>(ahead);
     size_t taken = std::min(run, kTextCapacity - length_);
-    std::memcpy(text_ + length_, ahead.data(), taken);
     length_ += taken;
     reader_.skip(taken);
 }
 
-bool HtmlTokenizer::append(int c) {
+// Takes in the byte last read, which lies right after the token's bytes held
+// by the reader; false when the token is full.
+bool HtmlTokenizer::takeLookahead() {
     if (length_ >= kTextCapacity) {
         return false;
     }
-    text_[length_++] = static_cast<char>(c);
+    ++length_;
     return true;
+}
+
+// The token is full and goes on: what is kept of it is copied aside, and the
+// reader need not hold the rest, which is skipped.
+void HtmlTokenizer::keepCutText() {
+    if (!cut_) {
+        std::memcpy(cutText_, reader_.heldBytes(), length_);
+        cut_ = true;
+        reader_.dropHold();
+    }
 }
 
 // The text is full and the run goes on. A text run ends this token after its
 // last white space (else at the last character that fits whole) and carries
 // the rest into the next one. Returns whether the token ends here.
 bool HtmlTokenizer::splitOverlongText() {
+    std::string_view full = text();
     size_t cut = length_;
-    while (cut > 1 && !IsAsciiSpace(static_cast<unsigned char>(text_[cut - 1]))) {
+    while (cut > 1 && !IsAsciiSpace(static_cast<unsigned char>(full[cut - 1]))) {
         --cut;
     }
     if (cut <= 1) {
         if (first_ == '&' && !textRun_) {
+            keepCutText();
             return false;  // a reference without white space: cut like a tag
         }
-        auto continues = [this](size_t at) {
-            int c = at < length_ ? static_cast<unsigned char>(text_[at]) : lookahead_;
+        auto continues = [this, full](size_t at) {
+            int c = at < length_ ? static_cast<unsigned char>(full[at]) : lookahead_;
             return c >= 0 && IsUtf8Continuation(static_cast<unsigned char>(c));
         };
         cut = length_;
@@ -267,8 +286,9 @@ bool HtmlTokenizer::splitOverlongText() {
 // A collection that began with "&" is a reference unless white space comes
 // before its first ";" and it was not ended by ";" or ">" ("AT&T rocks").
 bool HtmlTokenizer::isEntityReference() const {
-    for (size_t i = 1; i < length_ && text_[i] != ';'; ++i) {
-        if (IsAsciiSpace(static_cast<unsigned char>(text_[i]))) {
+    std::string_view collected = text();
+    for (size_t i = 1; i < length_ && collected[i] != ';'; ++i) {
+        if (IsAsciiSpace(static_cast<unsigned char>(collected[i]))) {
             return stoppedAtTerminator_;
         }
     }
@@ -280,7 +300,7 @@ bool HtmlTokenizer::isEntityReference() const {
 // tag is.
 void HtmlTokenizer::finishEntity() {
     if (stoppedAtTerminator_) {
-        append(lookahead_);
+        takeLookahead();
         advance();
     }
     tidyTagText();
@@ -305,13 +325,14 @@ void HtmlTokenizer::classify() {
 }
 
 void HtmlTokenizer::tidyTagText() {
+    char* bytes = textBytes();
     size_t kept = RunWithout<'\r', '\n', '\t'>(text());
     for (size_t i = kept; i < length_; ++i) {
-        char c = text_[i];
+        char c = bytes[i];
         if (c == '\r' || c == '\t') {
             continue;
         }
-        text_[kept++] = c == '\n' ? ' ' : c;
+        bytes[kept++] = c == '\n' ? ' ' : c;
     }
     length_ = kept;
 }

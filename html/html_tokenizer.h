@@ -22,7 +22,8 @@ namespace gtrx {
 // one right after the PRE start tag is; after other tags and references they
 // are text, the white space between words.
 //
-// Memory is fixed: a token's text holds at most kTextCapacity bytes. A tag
+// Memory is fixed: a token's text holds at most kTextCapacity bytes, and is
+// mostly handed out where it lies in the reader's buffer. A tag
 // or entity reference longer than that is cut; a longer run of text is
 // handed out in pieces, cut after its last white space where it has any and
 // never inside a character, so that no byte is lost. Read failures raise
@@ -49,7 +50,9 @@ class HtmlTokenizer {
     // The current token's bytes. Tags and entity references hold the
     // character that ended them (">" or ";") when there was one, with line
     // feeds turned into spaces and carriage returns and tabs removed.
-    std::string_view text() const { return std::string_view(text_, length_); }
+    std::string_view text() const {
+        return length_ == 0 ? std::string_view() : std::string_view(textBytes(), length_);
+    }
 
     // Whether the tokens to come stand inside preformatted text, where the
     // line ends after tags are text.
@@ -67,7 +70,10 @@ class HtmlTokenizer {
     void collectTag();
     void collect();
     void takeOrdinaryRun();
-    bool append(int c);
+    bool takeLookahead();
+    void keepCutText();
+    char* textBytes() { return cut_ ? cutText_ : reader_.heldBytes(); }
+    const char* textBytes() const { return cut_ ? cutText_ : reader_.heldBytes(); }
     bool splitOverlongText();
     bool isEntityReference() const;
     void finishEntity();
@@ -79,8 +85,12 @@ class HtmlTokenizer {
     bool endOfInput_ = true;
     HtmlToken current_;
     HtmlToken previous_;
-    char text_[kTextCapacity + 1];
+    // The token's bytes are the first length_ held by the reader, unless the
+    // token had to be cut (a tag or reference past kTextCapacity): then the
+    // part kept is in cutText_.
     size_t length_ = 0;
+    bool cut_ = false;
+    char cutText_[kTextCapacity];
     // State of the token being collected.
     int first_ = -1;
     bool inQuote_ = false;
