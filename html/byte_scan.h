@@ -10,6 +10,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gtrx {
 namespace byte_scan {
 
@@ -28,6 +32,11 @@ inline Block LoadBlock(const char* bytes) {
 // The index of the first byte of hits that is set, or sizeof(Block) when
 // none is.
 inline size_t FirstSet(Mask hits) {
+#if defined(__SSE2__)
+    // One bit per byte; the bit above them all stands for "none".
+    auto bits = static_cast<unsigned>(_mm_movemask_epi8(std::bit_cast<__m128i>(hits)));
+    return std::countr_zero(bits | (1u << sizeof(Block)));
+#else
     uint64_t halves[2];
     std::memcpy(halves, &hits, sizeof halves);
     for (size_t half = 0; half < 2; ++half) {
@@ -38,6 +47,7 @@ inline size_t FirstSet(Mask hits) {
         }
     }
     return sizeof(Block);
+#endif
 }
 
 // The length of the run at the start of bytes that holds no stop: whole
