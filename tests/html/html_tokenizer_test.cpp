@@ -220,6 +220,41 @@ TEST_F(HtmlTokenizerTest, OverlongTagIsCutAndTheRestDropped) {
     EXPECT_EQ(tokens[1], Text("after"));
 }
 
+// Tokens are handed out where they lie in the reader's buffer, which is
+// refilled every 16 KiB of input: a token read across a refill must come out
+// whole, and one cut at capacity must keep its first bytes.
+TEST_F(HtmlTokenizerTest, TokensAcrossARefillComeOutWhole) {
+    struct Case {
+        std::string source;
+        Seen token;
+    };
+    const std::string longName = std::string(2000, 'u');
+    const Case cases[] = {
+        {"<A\nHREF=\"#x\"\t>", {ElementKind::Anchor, TagFlag::Start, "<A HREF=\"#x\">"}},
+        {"&amp;", {ElementKind::Entity, TagFlag::NotTag, "&amp;"}},
+        {"<P " + longName + ">",
+         {ElementKind::P, TagFlag::Start,
+          ("<P " + longName).substr(0, HtmlTokenizer::kTextCapacity)}},
+        {"&" + longName + ";",
+         {ElementKind::Entity, TagFlag::NotTag,
+          ("&" + longName).substr(0, HtmlTokenizer::kTextCapacity)}},
+    };
+    for (const Case& c : cases) {
+        for (size_t before : {16380u, 16383u, 16384u, 16386u, 32767u}) {
+            std::string words;
+            while (words.size() < before) {
+                words += "w" + std::to_string(words.size()) + ' ';
+            }
+            words.resize(before, 'v');
+            std::vector<Seen> tokens = Tokenize(words + c.source + "<P>z");
+            ASSERT_GE(tokens.size(), 4u);
+            EXPECT_EQ(tokens[tokens.size() - 3], c.token) << before;
+            std::vector<Seen> text(tokens.begin(), tokens.end() - 3);
+            EXPECT_EQ(Joined(text), words) << before;
+        }
+    }
+}
+
 TEST_F(HtmlTokenizerTest, CommentsAcrossTheReadBufferAreSkipped) {
     // Puts "<!--" and "-->" across the reader's 64 KiB buffer boundary.
     for (size_t pad : {65533u, 65534u, 65535u, 65536u}) {
