@@ -9,6 +9,19 @@
 #include "html/utf8.h"
 
 namespace gtrx {
+namespace {
+
+// The length of the run of a tag's bytes up to its end ("<" or ">") or to
+// its first byte of layout ("\t" to "\r"; vertical tabs and form feeds need
+// no tidying, but stopping at them changes nothing). Two tests per block
+// rather than one per byte sought: tags make up much of a page.
+size_t TagRun(std::string_view bytes) {
+    return byte_scan::RunUntil(
+        bytes, [](byte_scan::Block block) { return ((block | 2) == '>') | (block - '\t' < 5); },
+        [](unsigned char c) { return (c | 2) == '>' || static_cast<unsigned char>(c - '\t') < 5; });
+}
+
+}  // namespace
 
 bool HtmlTokenizer::start() {
     endOfInput_ = !advance();
@@ -162,10 +175,10 @@ void HtmlTokenizer::collectTag() {
     bool layout = false;
     for (;;) {
         std::string_view ahead = reader_.buffered();
-        size_t run = RunWithout<'<', '>', '\r', '\n', '\t'>(ahead);
+        size_t run = TagRun(ahead);
         while (run < ahead.size() && ahead[run] != '<' && ahead[run] != '>') {
             layout = true;
-            run += 1 + RunWithout<'<', '>', '\r', '\n', '\t'>(ahead.substr(run + 1));
+            run += 1 + TagRun(ahead.substr(run + 1));
         }
         size_t taken = std::min(run, kTextCapacity - length_);
         length_ += taken;
