@@ -35,7 +35,9 @@ bool HtmlTokenizer::next() {
         reader_.dropHold();
     }
     if (!endOfInput_ && !runContinues_) {
-        skipLineEndsAfterTag();
+        if (lineEndsAfterToken_ != LineEnds::Keep) {
+            skipLineEndsAfterTag();
+        }
         skipRawText();
         endOfInput_ = lookahead_ < 0;
     }
