@@ -7,6 +7,7 @@
 #include "netlib/errors.h"
 #include "netlib/reporting.h"
 #include "netlib/tls_module.h"
+#include "platform/loadable_module.h"
 
 namespace trovel {
 namespace {
@@ -40,17 +41,14 @@ const TlsModule* Module() {
     if (loader.module) {
         return loader.module;
     }
-    void* handle = dlopen(ModulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
-    auto entry =
-        handle ? reinterpret_cast<TlsModuleEntry>(dlsym(handle, kTlsModuleEntry)) : nullptr;
-    if (!entry) {
-        Trace(TraceKind::kAlways, "TLS module not loaded: %s", dlerror());
-        if (handle) {
-            dlclose(handle);
-        }
+    std::string problem;
+    platform::ModuleEntry module =
+        platform::OpenModuleEntry(ModulePath(), kTlsModuleEntry, &problem);
+    if (!module.entry) {
+        Trace(TraceKind::kAlways, "TLS module not loaded: %s", problem.c_str());
         return nullptr;
     }
-    loader.module = entry(&kHost);
+    loader.module = reinterpret_cast<TlsModuleEntry>(module.entry)(&kHost);
     if (loader.started) {
         loader.module->start();
     }

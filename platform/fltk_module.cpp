@@ -2,23 +2,18 @@
 
 #include <dlfcn.h>
 
+#include "platform/loadable_module.h"
+
 namespace platform {
 
 bool LoadFltkBackend(const std::string& directory, std::string* problem) {
-    std::string path = directory + kFltkModuleName;
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        *problem = dlerror();
+    ModuleEntry module =
+        OpenModuleEntry(directory + kFltkModuleName, "GtrxInstallFltkBackend", problem);
+    if (!module.entry) {
         return false;
     }
-    auto install = reinterpret_cast<bool (*)()>(dlsym(module, "GtrxInstallFltkBackend"));
-    if (!install) {
-        *problem = dlerror();
-        dlclose(module);
-        return false;
-    }
-    if (!install()) {
-        dlclose(module);
+    if (!reinterpret_cast<bool (*)()>(module.entry)()) {
+        dlclose(module.handle);
         return false;
     }
     return true;
