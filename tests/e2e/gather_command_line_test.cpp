@@ -139,9 +139,8 @@ TEST_F(CommandLineTest, AttendedRunTakesItsAnswersFromStandardInput) {
 // network library's entry points.
 TEST_F(CommandLineTest, WithoutTheNetworkLibraryNothingStarts) {
     TempDir program;
-    fs::copy_file(kGtrxProgram, program.file("gtrx32"));
+    CopyBuiltFiles(program.path(), {"gtrx32", "libgtrx_platform.so"});
     fs::copy_file(GTRX_BIN_DIR "/libgtrx_platform.so", program.file("libtrovel32.so"));
-    fs::permissions(program.file("gtrx32"), fs::perms::owner_exec, fs::perm_options::add);
     GtrxResult result =
         RunGtrx({"--url", start(), "--dest", dir_.file("out.vff")}, program.file("gtrx32"));
     EXPECT_EQ(result.status, 1);
@@ -154,7 +153,7 @@ TEST_F(CommandLineTest, WithoutTheNetworkLibraryNothingStarts) {
 // it cannot open them, then prints its usage.
 TEST_F(CommandLineTest, WithoutTheWindowsModuleTheUsageSaysWhy) {
     TempDir program;
-    fs::copy_file(kGtrxProgram, program.file("gtrx32"));
+    CopyBuiltFiles(program.path(), {"gtrx32", "libgtrx_platform.so"});
     GtrxResult result = RunGtrx({}, program.file("gtrx32"));
     EXPECT_EQ(result.status, 2);
     EXPECT_TRUE(result.output.starts_with("gtrx32: no windows: ")) << result.output;

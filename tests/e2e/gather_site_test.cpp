@@ -357,10 +357,7 @@ TEST_F(SiteTest, WaitsBetweenConsecutiveRequestsToOneServer) {
 // The placeholder lives beside the program, so this runs a copy of it.
 TEST_F(SiteTest, PlaceholderStandsInForImagesNotRetrieved) {
     TempDir program;
-    for (const char* file : {"gtrx32", "libtrovel32.so"}) {
-        fs::copy_file(std::string(GTRX_BIN_DIR) + "/" + file, program.file(file));
-    }
-    fs::permissions(program.file("gtrx32"), fs::perms::owner_exec, fs::perm_options::add);
+    CopyBuiltFiles(program.path(), {"gtrx32", "libgtrx_platform.so", "libtrovel32.so"});
     WriteFile(program.file("DEFAULT.BMP"), "BM placeholder");
     GtrxResult result =
         RunGtrx({"--url", url("/a.html"), "--dest", dest(), "--no-follow", "--no-inline-images"},

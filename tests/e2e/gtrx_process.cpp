@@ -109,4 +109,10 @@ GtrxResult RunGtrx(std::vector<std::string> arguments, const std::string& progra
     return {status, process.output()};
 }
 
+void CopyBuiltFiles(const std::string& directory, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        std::filesystem::copy_file(GTRX_BIN_DIR "/" + name, directory + "/" + name);
+    }
+}
+
 }  // namespace gtrx::test

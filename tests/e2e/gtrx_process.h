@@ -57,4 +57,8 @@ struct GtrxResult {
 GtrxResult RunGtrx(std::vector<std::string> arguments, const std::string& program = kGtrxProgram,
                    const std::string& configHome = "", const std::string& input = "");
 
+// Copies the named files of the build's bin folder into directory, as a
+// person copies the program elsewhere: they run from there together.
+void CopyBuiltFiles(const std::string& directory, const std::vector<std::string>& names);
+
 }  // namespace gtrx::test

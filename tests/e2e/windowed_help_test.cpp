@@ -126,9 +126,8 @@ TEST_F(WindowedHelpTest, F1StartsTheViewerOnceAndBringsItToTheFrontEachTime) {
 // on: the About box opens after it, and is the only other window there was.
 TEST_F(WindowedHelpTest, F1WithoutAViewerShowsNothing) {
     fs::create_directories(dir.file("program"));
-    for (const char* file : {"gtrx32", "libtrovel32.so", "libgtrx_fltk.so"}) {
-        fs::copy_file(std::string(GTRX_BIN_DIR "/") + file, dir.file("program/") + file);
-    }
+    CopyBuiltFiles(dir.file("program"),
+                   {"gtrx32", "libgtrx_platform.so", "libtrovel32.so", "libgtrx_fltk.so"});
     std::unique_ptr<GtrxProcess> program = start(dir.file("program/gtrx32"));
     std::string main = display.waitForWindow(kMainTitle);
     ASSERT_FALSE(main.empty()) << program->output();
