@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "flatfile/windows1252.h"
+
 namespace gtrx {
 namespace {
 
@@ -109,16 +111,20 @@ std::optional<ParsedCode> BareCode(FlatElementKind kind, std::string_view argume
     return ElementCode(kind);
 }
 
+// Up to 255 a Windows-1252 byte, above it a Unicode character.
 std::optional<ParsedCode> CharacterCode(std::string_view argument) {
     ArgumentScanner scan(argument);
     std::optional<uint32_t> number;
     if (!scan.literal(":") || !(number = scan.number()) || !scan.atEnd() || *number == 0 ||
-        *number > 255) {
+        *number > 0x10FFFF) {
         return std::nullopt;
     }
     ParsedCode code;
     code.what = ParsedCode::What::Character;
-    code.character = static_cast<uint8_t>(*number);
+    bool control = (*number < 0x20 && *number != '\t') || *number == 0x7F;
+    code.character = control         ? U'\uFFFD'
+                     : *number < 256 ? Windows1252Character(static_cast<unsigned char>(*number))
+                                     : static_cast<char32_t>(*number);
     return code;
 }
 

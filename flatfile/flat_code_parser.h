@@ -22,7 +22,7 @@ struct CodeText {
 struct ParsedCode {
     enum class What {
         Element,           // element, with text to store for it
-        Character,         // CH: character joins the text
+        Character,         // CH: character (a code point) joins the text
         RecordBreak,       // RD: level and text (the level name)
         DefinitionFile,    // DI: text is the path
         ObjectDefinition,  // OD: definition
@@ -34,7 +34,7 @@ struct ParsedCode {
     std::string_view text;
     ObjectBorder border;  // of an Object element
     uint32_t level = 0;
-    uint8_t character = 0;
+    char32_t character = 0;
     ObjectDefinition definition;
 };
 

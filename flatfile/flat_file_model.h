@@ -14,7 +14,7 @@ namespace gtrx {
 // (an infobase holds about one per 15 bytes of file), so strings live in the
 // model's text storage and an element only names its place there.
 enum class FlatElementKind : uint8_t {
-    Text,             // characters, Windows-1252: text, "<<" and CH codes merged
+    Text,             // characters, UTF-8: text, "<<" and CH codes merged
     LineBreak,        // CR
     ParagraphBreak,   // HR
     Tab,              // TB
@@ -40,6 +40,9 @@ enum class FlatElementKind : uint8_t {
     Comment,          // CM ... /CM; text: what stands between, as written
     Unknown,          // a code the reader does not know, or a stray "<"; text: as written
 };
+// The text of Text and Unknown elements is UTF-8 (the file's Windows-1252
+// bytes and its CH characters decoded); every other element's is its code's
+// argument as written, in Windows-1252.
 
 // How BD, IT and UN are written: "<BD+>", "<BD->", "<BD>".
 enum class Toggle : uint8_t { Plain = 0, On = 1, Off = 2 };

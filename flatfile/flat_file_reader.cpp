@@ -10,6 +10,7 @@
 
 #include "flatfile/flat_code_parser.h"
 #include "flatfile/image_objects.h"
+#include "flatfile/windows1252.h"
 
 namespace gtrx {
 namespace {
@@ -63,7 +64,8 @@ class FlatFileParser {
     void parseCodeAt(size_t start);
     void apply(const ParsedCode& code);
     void startComment();
-    void addText(std::string_view text);
+    void addText(std::string_view bytes);
+    void addUtf8(std::string_view text);
     void addElement(FlatElement element, std::string_view text = {});
     void addUnknown(std::string_view text);
     void close(bool& open, FlatElementKind end, std::string_view why);
@@ -80,6 +82,7 @@ class FlatFileParser {
     uint32_t line_ = 1;
     bool noteOpen_ = false;
     bool linkOpen_ = false;
+    std::string utf8_;  // text being added, as the model holds it
 };
 
 void FlatFileParser::parse() {
@@ -130,7 +133,7 @@ void FlatFileParser::parseText(size_t end) {
 
 void FlatFileParser::parseCodeAt(size_t start) {
     if (start + 1 < bytes_.size() && bytes_[start + 1] == '<') {
-        addText("<");
+        addUtf8("<");
         advanceTo(start + 2);
         return;
     }
@@ -172,11 +175,11 @@ void FlatFileParser::parseCodeAt(size_t start) {
 void FlatFileParser::apply(const ParsedCode& code) {
     using What = ParsedCode::What;
     switch (code.what) {
-        case What::Character: {
-            char c = static_cast<char>(code.character);
-            addText(std::string_view(&c, 1));
+        case What::Character:
+            utf8_.clear();
+            AppendUtf8(utf8_, code.character);
+            addUtf8(utf8_);
             return;
-        }
         case What::RecordBreak:
             closeNote("A record break inside a note ends the note.");
             model_.startRecord(code.level, code.text, line_);
@@ -251,8 +254,14 @@ void FlatFileParser::startComment() {
     advanceTo(end + 5);
 }
 
+void FlatFileParser::addText(std::string_view bytes) {
+    utf8_.clear();
+    AppendWindows1252AsUtf8(utf8_, bytes);
+    addUtf8(utf8_);
+}
+
 // Text joins the text element before it, within one record.
-void FlatFileParser::addText(std::string_view text) {
+void FlatFileParser::addUtf8(std::string_view text) {
     if (text.empty()) {
         return;
     }
@@ -271,10 +280,12 @@ void FlatFileParser::addElement(FlatElement element, std::string_view text) {
     model_.addElement(element);
 }
 
-void FlatFileParser::addUnknown(std::string_view text) {
+void FlatFileParser::addUnknown(std::string_view bytes) {
     FlatElement unknown;
     unknown.kind = FlatElementKind::Unknown;
-    addElement(unknown, text);
+    utf8_.clear();
+    AppendWindows1252AsUtf8(utf8_, bytes);
+    addElement(unknown, utf8_);
 }
 
 // Ends the note or link that open tells of, if one is open, reporting why.

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "flatfile/flat_file_reader.h"
+#include "flatfile/windows1252.h"
 #include "viewer/help_server.h"
-#include "viewer/text_encoding.h"
 
 namespace gtrx {
 namespace {
@@ -48,8 +48,7 @@ class HeadlessViewer : public HelpViewer {
     void showRecord(const std::string& path, uint32_t record) override {
         const FlatFileModel& model = *infobases_.at(path);
         say("show " + path + " record " + std::to_string(record) + " [" +
-            std::string(model.levelName(model.records()[record])) + "] " +
-            Windows1252ToUtf8(model.heading(record)));
+            std::string(model.levelName(model.records()[record])) + "] " + model.heading(record));
     }
     void raise(const std::string& path) override { say("raise " + path); }
     void closeInfobase(const std::string& path) override {

@@ -5,6 +5,8 @@
 namespace gtrx {
 namespace {
 
+constexpr size_t kMaxTitleBytes = 300;
+
 bool HasNote(const FlatFileModel& model, uint32_t record) {
     for (uint32_t i = model.records()[record].firstElement; i < model.recordEnd(record); ++i) {
         if (model.elements()[i].kind == FlatElementKind::NoteStart) {
@@ -59,6 +61,17 @@ std::string NoteUrl(const FlatFileModel& model, uint32_t firstRecord, uint32_t e
 
 }  // namespace
 
+std::string Abbreviated(std::string_view utf8, size_t maxBytes) {
+    if (utf8.size() <= maxBytes) {
+        return std::string(utf8);
+    }
+    size_t end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return std::string(utf8.substr(0, end)) + "...";
+}
+
 int HeadingLevel(std::string_view levelName) {
     if (levelName.size() == 9 && levelName.starts_with("Heading ") && levelName[8] >= '1' &&
         levelName[8] <= '6') {
@@ -93,7 +106,7 @@ void InfobaseIndex::addPage(uint32_t firstRecord, uint32_t endRecord) {
     InfobasePage page;
     page.firstRecord = firstRecord;
     page.endRecord = endRecord;
-    page.url = NoteUrl(model_, firstRecord, endRecord);
+    page.url = Abbreviated(NoteUrl(model_, firstRecord, endRecord), kMaxTitleBytes * 4);
     auto pageNumber = static_cast<uint32_t>(pages_.size());
     size_t pageEntry = contents_.size();
     contents_.push_back({firstRecord, pageNumber, 0, ""});
@@ -103,7 +116,7 @@ void InfobaseIndex::addPage(uint32_t firstRecord, uint32_t endRecord) {
         if (depth == 0 && level != "Title") {
             continue;
         }
-        std::string heading = model_.heading(r);
+        std::string heading = Abbreviated(model_.heading(r), kMaxTitleBytes);
         if (heading.empty()) {
             continue;
         }

@@ -15,7 +15,7 @@ namespace gtrx {
 struct InfobasePage {
     uint32_t firstRecord = 0;
     uint32_t endRecord = 0;
-    std::string title;  // Windows-1252, as the model holds it
+    std::string title;  // UTF-8, as the model holds text
     std::string url;    // from the document's note; empty when it has none
 };
 
@@ -45,6 +45,10 @@ class InfobaseIndex {
     std::vector<InfobasePage> pages_;
     std::vector<ContentsEntry> contents_;
 };
+
+// utf8 cut to at most maxBytes at a character's end, with "..." when cut:
+// titles and URLs of any length must stay drawable in one request.
+std::string Abbreviated(std::string_view utf8, size_t maxBytes);
 
 // The heading level of a record level name: 1 to 6 for "Heading 1" to
 // "Heading 6", 0 otherwise.

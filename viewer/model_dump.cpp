@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "flatfile/windows1252.h"
 #include "viewer/infobase_index.h"
-#include "viewer/text_encoding.h"
 
 namespace gtrx {
 namespace {
@@ -23,9 +23,9 @@ class Dumper {
         InfobaseIndex index(model_);
         for (size_t p = 0; p < index.pages().size(); ++p) {
             const InfobasePage& page = index.pages()[p];
-            out_ << "\n== Page " << p + 1 << ": " << Windows1252ToUtf8(page.title) << "\n";
+            out_ << "\n== Page " << p + 1 << ": " << page.title << "\n";
             if (!page.url.empty()) {
-                out_ << "URL: " << Windows1252ToUtf8(page.url) << "\n";
+                out_ << "URL: " << page.url << "\n";
             }
             for (uint32_t r = page.firstRecord; r < page.endRecord; ++r) {
                 dumpRecord(r);
@@ -39,7 +39,7 @@ class Dumper {
         newLine();
         std::string_view level = model_.levelName(model_.records()[r]);
         if (!level.empty()) {
-            put("[" + std::string(level) + "] ");
+            put("[" + Windows1252ToUtf8(level) + "] ");
         }
         for (uint32_t i = model_.records()[r].firstElement; i < model_.recordEnd(r); ++i) {
             dumpElement(model_.elements()[i]);
@@ -57,6 +57,10 @@ class Dumper {
                 put("\t");
                 break;
             case FlatElementKind::LineBreak:
+                // Every one counts: blank lines of preformatted text stay.
+                out_ << "\n";
+                lineEmpty_ = true;
+                break;
             case FlatElementKind::ParagraphBreak:
                 newLine();
                 break;
@@ -67,13 +71,13 @@ class Dumper {
                 put("}");
                 break;
             case FlatElementKind::JumpDestination:
-                put("[#" + std::string(text) + "]");
+                put("[#" + Windows1252ToUtf8(text) + "]");
                 break;
             case FlatElementKind::JumpLink:
-                link_ = " [-> " + std::string(text) + "]";
+                link_ = " [-> " + Windows1252ToUtf8(text) + "]";
                 break;
             case FlatElementKind::ProgramLink:
-                link_ = " [run: " + std::string(text) + "]";
+                link_ = " [run: " + Windows1252ToUtf8(text) + "]";
                 break;
             case FlatElementKind::EndLink:
                 put(link_);
@@ -81,7 +85,8 @@ class Dumper {
                 break;
             case FlatElementKind::Object: {
                 const ObjectDefinition* object = model_.objectDefinition(text);
-                put("[object " + std::string(text) + ": " + (object ? object->file : "?") + "]");
+                put("[object " + Windows1252ToUtf8(text) + ": " +
+                    Windows1252ToUtf8(object ? object->file : "?") + "]");
                 break;
             }
             default:
@@ -91,7 +96,7 @@ class Dumper {
 
     void put(std::string_view text) {
         if (!text.empty()) {
-            out_ << Windows1252ToUtf8(text);
+            out_ << text;
             lineEmpty_ = false;
         }
     }

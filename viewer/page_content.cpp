@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "viewer/text_encoding.h"
+#include "flatfile/windows1252.h"
 
 namespace gtrx {
 namespace {
@@ -106,22 +106,24 @@ class PageBuilder {
         p.runs.push_back(std::move(run));
     }
 
-    // The Symbol font's bullet is the one character of it the converter
-    // writes; other bytes are shown as Windows-1252.
+    // The Symbol font's bullet (byte 0xB7, read as U+00B7) is the one
+    // character of it the converter writes.
     void addText(std::string_view text) {
-        if (!symbol_) {
-            addRun(TextRun::Kind::Text, Windows1252ToUtf8(text));
+        constexpr std::string_view kSymbolBullet = "\xC2\xB7";
+        if (!symbol_ || text.find(kSymbolBullet) == std::string_view::npos) {
+            addRun(TextRun::Kind::Text, text);
             return;
         }
-        std::string utf8;
-        for (char c : text) {
-            if (static_cast<unsigned char>(c) == 0xB7) {
-                AppendUtf8(utf8, 0x2022);
+        std::string shown;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text.substr(i).starts_with(kSymbolBullet)) {
+                shown += "\xE2\x80\xA2";  // U+2022
+                ++i;
             } else {
-                utf8 += Windows1252ToUtf8(std::string_view(&c, 1));
+                shown += text[i];
             }
         }
-        addRun(TextRun::Kind::Text, utf8);
+        addRun(TextRun::Kind::Text, shown);
     }
 
     static void applyToggle(bool& flag, uint8_t mode) {

@@ -54,7 +54,7 @@ struct Paragraph {
 
 struct PageLink {
     bool program = false;  // PL: runs a command; else JL: jumps
-    std::string target;    // destination name or command, Windows-1252
+    std::string target;    // destination name or command, Windows-1252 as written
 };
 
 struct PageContent {

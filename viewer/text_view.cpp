@@ -20,6 +20,9 @@ constexpr int kNotePadding = 6;
 constexpr int kMissingImageSize = 24;
 constexpr int kWheelStep = 48;
 constexpr int kArrowStep = 24;
+// The most bytes of text measured or drawn in one call: one request to the
+// X server must stay within its limit however long a word is.
+constexpr uint32_t kMaxPieceBytes = 256;
 
 constexpr Fl_Color kPaper = 0xFFFFFF00;
 constexpr Fl_Color kInk = 0x20202000;
@@ -47,6 +50,62 @@ void UseFont(const TextStyle& style) {
 
 int Pixels(int twips) {
     return twips / kTwipsPerPixel;
+}
+
+bool IsContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Where the piece of text from start ends: the end of its run of spaces or
+// of other characters, at most kMaxPieceBytes on, never inside a character.
+uint32_t PieceEnd(const std::string& text, uint32_t start, uint32_t end) {
+    bool space = text[start] == ' ';
+    uint32_t limit = std::min(end, start + kMaxPieceBytes);
+    uint32_t i = start + 1;
+    while (i < limit && (text[i] == ' ') == space) {
+        ++i;
+    }
+    while (i < end && i > start + 1 && IsContinuationByte(text[i])) {
+        --i;
+    }
+    return i;
+}
+
+int TextWidth(const std::string& text, uint32_t start, uint32_t end) {
+    return static_cast<int>(fl_width(text.data() + start, static_cast<int>(end - start)));
+}
+
+// The end of the longest part of [start, end) that is at most room wide,
+// at a character's end; start when not even one character fits.
+uint32_t FittingEnd(const std::string& text, uint32_t start, uint32_t end, int room) {
+    uint32_t low = start;  // fits
+    uint32_t high = end;   // does not fit
+    while (high - low > 1) {
+        uint32_t middle = low + (high - low) / 2;
+        while (middle > low && IsContinuationByte(text[middle])) {
+            --middle;
+        }
+        if (middle == low) {
+            middle = low + 1;
+            while (middle < high && IsContinuationByte(text[middle])) {
+                ++middle;
+            }
+            if (middle == high) {
+                break;
+            }
+        }
+        (TextWidth(text, start, middle) <= room ? low : high) = middle;
+    }
+    return low;
+}
+
+// The end of the character that starts at start.
+uint32_t CharacterEnd(const std::string& text, uint32_t start, uint32_t end) {
+    uint32_t i = start + 1;
+    while (i < end && IsContinuationByte(text[i])) {
+        ++i;
+    }
+    return i;
 }
 
 char Lower(char c) {
@@ -147,10 +206,11 @@ void TextView::layoutParagraph(size_t index, int& y) {
     Line line{index, y, 0, 0, left - padding, limit + padding, {}};
     int x = std::max(kMargin + padding, left + Pixels(p.firstLine));
     bool lineHasWords = false;
+    bool wrapped = false;  // the line began where a long one was broken
     constexpr size_t kNoWord = static_cast<size_t>(-1);
     size_t wordStart = kNoWord;  // first item of the word being placed
 
-    auto finishLine = [&](const TextStyle& emptyStyle) {
+    auto finishLine = [&](const TextStyle& emptyStyle, bool wrapping) {
         int ascent = 0;
         int descent = 0;
         for (const Item& item : line.items) {
@@ -188,6 +248,7 @@ void TextView::layoutParagraph(size_t index, int& y) {
         line = Line{index, y, 0, 0, left - padding, limit + padding, {}};
         x = left;
         lineHasWords = false;
+        wrapped = wrapping;
         wordStart = kNoWord;
     };
     auto place = [&](size_t run, uint32_t start, uint32_t end, int width) {
@@ -199,7 +260,7 @@ void TextView::layoutParagraph(size_t index, int& y) {
     auto wrapWord = [&](const TextStyle& style) {
         std::vector<Item> word(line.items.begin() + wordStart, line.items.end());
         line.items.erase(line.items.begin() + wordStart, line.items.end());
-        finishLine(style);
+        finishLine(style, true);
         for (Item& item : word) {
             item.x = x;
             x += item.width;
@@ -213,7 +274,7 @@ void TextView::layoutParagraph(size_t index, int& y) {
         const TextRun& run = p.runs[r];
         switch (run.kind) {
             case TextRun::Kind::LineBreak:
-                finishLine(run.style);
+                finishLine(run.style, false);
                 continue;
             case TextRun::Kind::Tab: {
                 int stop = x < left ? left : left + ((x - left) / kTabStop + 1) * kTabStop;
@@ -225,7 +286,7 @@ void TextView::layoutParagraph(size_t index, int& y) {
                 Fl_Image* image = imageOf(run);
                 int width = image ? image->w() : kMissingImageSize;
                 if (lineHasWords && x + width > limit) {
-                    finishLine(run.style);
+                    finishLine(run.style, true);
                 }
                 place(r, run.start, run.end, width);
                 lineHasWords = true;
@@ -239,22 +300,38 @@ void TextView::layoutParagraph(size_t index, int& y) {
         uint32_t i = run.start;
         while (i < run.end) {
             bool space = p.text[i] == ' ';
-            uint32_t j = i;
-            while (j < run.end && (p.text[j] == ' ') == space) {
-                ++j;
-            }
-            if (space && !lineHasWords) {
+            uint32_t j = PieceEnd(p.text, i, run.end);
+            if (space && wrapped && !lineHasWords) {
                 i = j;  // no spaces at the start of a wrapped line
                 continue;
             }
-            int width = static_cast<int>(fl_width(p.text.data() + i, static_cast<int>(j - i)));
-            if (!space && lineHasWords && x + width > limit) {
-                if (wordStart == kNoWord) {
-                    finishLine(run.style);
-                } else if (wordStart > 0) {
-                    wrapWord(run.style);
+            int width = TextWidth(p.text, i, j);
+            if (!space && x + width > limit) {
+                int wordWidth = wordStart == kNoWord ? 0 : x - line.items[wordStart].x;
+                if (lineHasWords && wordWidth + width <= limit - left) {
+                    if (wordStart == kNoWord) {
+                        finishLine(run.style, true);
+                    } else if (wordStart > 0) {
+                        wrapWord(run.style);
+                    }
+                    UseFont(run.style);
+                } else {
+                    // Wider than a line: broken where it overflows.
+                    uint32_t fit = FittingEnd(p.text, i, j, limit - x);
+                    if (fit == i && !line.items.empty()) {
+                        finishLine(run.style, true);
+                        UseFont(run.style);
+                        continue;
+                    }
+                    if (fit == i) {
+                        fit = CharacterEnd(p.text, i, j);
+                    }
+                    place(r, i, fit, TextWidth(p.text, i, fit));
+                    finishLine(run.style, true);
+                    UseFont(run.style);
+                    i = fit;
+                    continue;
                 }
-                UseFont(run.style);
             }
             if (!space && wordStart == kNoWord) {
                 wordStart = line.items.size();
@@ -267,7 +344,7 @@ void TextView::layoutParagraph(size_t index, int& y) {
         }
     }
     if (!line.items.empty()) {
-        finishLine(p.runs.back().style);
+        finishLine(p.runs.back().style, false);
     }
     y += padding + (note || p.endsRecord ? kRecordSpace : 0);
 }
@@ -368,7 +445,10 @@ void TextView::drawLine(const Line& line, int originX, int originY) {
         fl_rectf(originX + line.left, boxTop, 3, boxBottom - boxTop);
     }
     for (const Item& item : line.items) {
-        drawItem(p, line, item, originX + item.x, top + line.ascent);
+        int itemX = originX + item.x;
+        if (itemX + item.width >= x() && itemX <= x() + textWidth()) {
+            drawItem(p, line, item, itemX, top + line.ascent);
+        }
     }
 }
 

@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "flatfile/flat_file_reader.h"
+#include "flatfile/windows1252.h"
 #include "platform/process.h"
-#include "viewer/text_encoding.h"
 
 namespace gtrx {
 namespace {
@@ -24,6 +24,7 @@ constexpr int kContentsWidth = 280;
 constexpr int kGap = 4;
 // A large infobase lists its documents closed; a small one shows them all.
 constexpr size_t kOpenContentsLimit = 200;
+constexpr size_t kMaxStatusBytes = 1000;
 
 template <void (ViewerWindow::*Method)()>
 void Call(Fl_Widget*, void* window) {
@@ -141,7 +142,7 @@ void ViewerWindow::buildContents() {
                 break;
             }
         }
-        Fl_Tree_Item* item = contents_->add(parent, Windows1252ToUtf8(entry.title).c_str());
+        Fl_Tree_Item* item = contents_->add(parent, entry.title.c_str());
         item->user_data(reinterpret_cast<void*>(i + 1));
         treeItems_.emplace(entry.record, item);
         parents[entry.depth] = item;
@@ -168,7 +169,7 @@ void ViewerWindow::showPage(uint32_t page) {
     content_ = BuildPageContent(*model_, index_.pages()[page]);
     text_->setContent(&content_);
     const InfobasePage& shown = index_.pages()[page];
-    setStatus(Windows1252ToUtf8(shown.url.empty() ? shown.title : shown.url));
+    setStatus(shown.url.empty() ? shown.title : shown.url);
 }
 
 void ViewerWindow::goTo(uint32_t page, size_t paragraph) {
@@ -242,7 +243,7 @@ void ViewerWindow::findNext() {
         const InfobasePage& candidate = index_.pages()[page];
         bool holds = false;
         for (uint32_t r = candidate.firstRecord; r < candidate.endRecord && !holds; ++r) {
-            std::string text = Windows1252ToUtf8(model_->recordText(r));
+            std::string text = model_->recordText(r);
             holds = std::search(text.begin(), text.end(), wanted.begin(), wanted.end(),
                                 [](char a, char b) {
                                     return std::tolower(static_cast<unsigned char>(a)) ==
@@ -289,14 +290,15 @@ void ViewerWindow::hoverLink(int link) {
     }
     const PageLink& target = content_.links[link];
     std::string text = Windows1252ToUtf8(target.target);
-    status_->copy_label(((target.program ? "Runs: " : "Jumps to: ") + text).c_str());
+    status_->copy_label(
+        Abbreviated((target.program ? "Runs: " : "Jumps to: ") + text, kMaxStatusBytes).c_str());
 }
 
 // The command comes from the file: the person sees it whole and agrees
 // before it runs, and it runs without a shell.
 void ViewerWindow::runProgramLink(const std::string& command) {
     auto [program, argument] = SplitProgramCommand(command);
-    std::string shown = Windows1252ToUtf8(command);
+    std::string shown = Abbreviated(Windows1252ToUtf8(command), kMaxStatusBytes);
     if (fl_choice("This link runs a program:\n\n%s\n\nRun it?", "Cancel", "Run", nullptr,
                   shown.c_str()) != 1) {
         return;
@@ -328,8 +330,8 @@ Fl_Image* ViewerWindow::imageOf(const std::string& object) {
 }
 
 void ViewerWindow::setStatus(const std::string& text) {
-    statusText_ = text;
-    status_->copy_label(text.c_str());
+    statusText_ = Abbreviated(text, kMaxStatusBytes);
+    status_->copy_label(statusText_.c_str());
 }
 
 int ViewerWindow::handle(int event) {

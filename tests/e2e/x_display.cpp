@@ -164,6 +164,18 @@ void XvfbDisplay::key(const std::string& window, const std::string& keys) const 
     xdotool({"key", keys});
 }
 
+void XvfbDisplay::screenshot(const std::string& path) const {
+    pid_t child = fork();
+    if (child == 0) {
+        execlp("import", "import", "-display", name_.c_str(), "-window", "root", path.c_str(),
+               nullptr);
+        _exit(127);
+    }
+    if (child > 0) {
+        waitpid(child, nullptr, 0);
+    }
+}
+
 bool XvfbDisplay::isAbove(const std::string& upper, const std::string& lower) const {
     Display* display = XOpenDisplay(name_.c_str());
     if (!display) {

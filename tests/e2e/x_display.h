@@ -36,6 +36,8 @@ class XvfbDisplay {
     // text into its focused control.
     void type(const std::string& window, const std::string& text) const;
     void key(const std::string& window, const std::string& keys) const;
+    // Writes a PNG of the whole screen to path (ImageMagick's import).
+    void screenshot(const std::string& path) const;
     // Whether shown window upper is stacked above shown window lower (ids as
     // xdotool gives them); false when either is not a shown top-level window.
     bool isAbove(const std::string& upper, const std::string& lower) const;

@@ -50,7 +50,7 @@ TEST_F(ConvertedDocumentTest, ReadsEveryConstructOfAnHtmlDocument) {
     std::unique_ptr<FlatFileModel> model = ParseFlatFile(flat);
     EXPECT_TRUE(model->problems().empty()) << model->problems()[0].message << "\n" << flat;
     EXPECT_EQ(Outline(*model),
-              (std::vector<std::string>{"Title: The title", "Heading 1: Caf\xE9 <one>",
+              (std::vector<std::string>{"Title: The title", "Heading 1: Caf\xC3\xA9 <one>",
                                         "Heading 2: Second"}));
     EXPECT_EQ(Texts(*model, FlatElementKind::JumpDestination),
               (std::vector<std::string>{"00012#", "00012#top"}));

@@ -200,7 +200,7 @@ TEST(FlatFileReaderTest, ReadsTextRecordsAndHeaderAsWritten) {
 
     std::unique_ptr<FlatFileModel> model = ParseFlatFile(flat.bytes());
     const std::vector<std::string> expected = {
-        "comment \r\n***\r\n", "record 0,", "record 0,Title", "text caf\xE9 x<y z\xB7",
+        "comment \r\n***\r\n", "record 0,", "record 0,Title", "text caf\xC3\xA9 x<y z\xC2\xB7",
         "record 3,Heading 1",  "record 2,", "text after",
     };
     EXPECT_EQ(DescribeAll(*model), expected);
@@ -247,6 +247,32 @@ TEST(FlatFileReaderTest, FindsJumpDestinationsAndHeadings) {
     EXPECT_EQ(model->heading(1), "Setting up:");
 }
 
+// Text reaches the viewer as UTF-8: bytes and CH codes up to 255 are
+// Windows-1252, CH codes above it Unicode characters.
+TEST(FlatFileReaderTest, DecodesCharactersToUtf8) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"<CH:128>", "\u20AC"},  // the first of the range where Windows-1252 is not Latin-1
+        {"<CH:132>", "\u201E"},        {"<CH:133>", "\u2026"},
+        {"<CH:134>", "\u2020"},        {"<CH:140>", "\u0152"},
+        {"<CH:141>", "\uFFFD"},  // names nothing there
+        {"<CH:142>", "\u017D"},        {"<CH:143>", "\uFFFD"},
+        {"<CH:145>", "\u2018"},        {"<CH:159>", "\u0178"},
+        {"<CH:233>", "\u00E9"},        {"\x85\x8E\xE9", "\u2026\u017D\u00E9"},
+        {"<CH:256>", "\u0100"},        {"<CH:12354>", "\u3042"},
+        {"<CH:128512>", "\U0001F600"}, {"<CH:1114111>", "\U0010FFFF"},
+        {"<CH:55296>", "\uFFFD"},  // a surrogate is no character
+        {"<CH:1>", "\uFFFD"},          {"<CH:9>", "\t"},
+        {"<<<CH:60>", "<<"},
+    };
+    for (const auto& [flat, utf8] : cases) {
+        std::unique_ptr<FlatFileModel> model = ParseFlatFile("<RD>a" + flat + "b");
+        EXPECT_EQ(DescribeAll(*model),
+                  (std::vector<std::string>{"record 0,", "text a" + utf8 + "b"}))
+            << flat;
+        EXPECT_TRUE(model->problems().empty()) << flat;
+    }
+}
+
 struct FaultCase {
     const char* label;
     std::string flat;
@@ -263,8 +289,8 @@ TEST(FlatFileReaderTest, ShowsAndReportsFaultsWithoutLosingText) {
          {"unknown <ZZ:1>", "text a", "unknown <ZZ>"},
          {"Unknown <ZZ> codes are shown as text. x2 line 1"}},
         {"malformed codes",
-         "<CH:300><IN:x><CH:0><JL:Jump,00001#>",
-         {"unknown <CH:300>", "unknown <IN:x>", "unknown <CH:0>", "unknown <JL:Jump,00001#>"},
+         "<CH:1114112><IN:x><CH:0><JL:Jump,00001#>",
+         {"unknown <CH:1114112>", "unknown <IN:x>", "unknown <CH:0>", "unknown <JL:Jump,00001#>"},
          {"Malformed <CH> codes are shown as text. x2 line 1",
           "Malformed <IN> codes are shown as text. x1 line 1",
           "Malformed <JL> codes are shown as text. x1 line 1"}},
@@ -312,7 +338,7 @@ TEST(FlatFileReaderTest, ShowsAndReportsFaultsWithoutLosingText) {
          {"A comment end without its start is shown as text. x1 line 1"}},
         {"binary bytes",
          std::string("a\0b\x01\x7F\r\nc\xFF", 9),
-         {"text abc\xFF"},
+         {"text abc\xC3\xBF"},
          {"Control bytes in the text (binary data) are left out. x3 line 1"}},
         {"code longer than the limit",
          "<PL:Program,\"" + std::string(5000, 'u') + "\">",
