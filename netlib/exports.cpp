@@ -17,6 +17,7 @@
 #include "netlib/transactions.h"
 #include "netlib/trovel32.h"
 #include "netlib/url_parser.h"
+#include "platform/temp_file.h"
 
 using namespace trovel;
 
@@ -131,6 +132,8 @@ int StartupTrovel(void) {
         ResetContext(contexts.data, "DTP");
     }
     StartTls();
+    // What killed processes left behind would otherwise fill the disk.
+    platform::RemoveTempFilesOfDeadProcesses("trb");
     library.started = true;
     return 1;
 }

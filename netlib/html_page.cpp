@@ -62,10 +62,14 @@ void HtmlPage::linkTarget(std::string_view target) {
     fwrite(encoded.data(), 1, encoded.size(), out_);
 }
 
-PageFile::PageFile(std::string target)
-    : target_(std::move(target)), path_(platform::CreateTempFileBeside(target_, "trb")) {
-    if (!path_.empty()) {
-        file_ = fopen(path_.c_str(), "wb");
+// The page is written through the descriptor that created it: its name is
+// never opened again, so nothing put in its place is written to.
+PageFile::PageFile(std::string target) : target_(std::move(target)) {
+    int fd = platform::OpenNewTempFileBeside(target_, "trb", &path_);
+    if (fd < 0) {
+        path_.clear();
+    } else if (!(file_ = fdopen(fd, "wb"))) {
+        close(fd);
     }
 }
 

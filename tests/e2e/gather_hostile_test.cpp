@@ -35,22 +35,12 @@ std::string GeneratedProject(const std::string& output) {
     return output.substr(at, output.find('"', at) - at);
 }
 
-std::unique_ptr<ServerProcess> StartScriptServer(int port, const TempDir& dir) {
-    auto server = std::make_unique<ServerProcess>(
-        std::vector<std::string>{"/usr/bin/python3",
-                                 GTRX_SOURCE_DIR "/tests/servers/http_script_server.py",
-                                 std::to_string(port)},
-        dir.file("server-" + std::to_string(port) + ".log"));
-    server->startAndWait(port);
-    return server;
-}
-
 class HostileServerTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         serverDir_ = new TempDir;
         port_ = FreeLoopbackPort();
-        server_ = StartScriptServer(port_, *serverDir_).release();
+        server_ = StartHttpScriptServer(port_, serverDir_->path()).release();
     }
     static void TearDownTestSuite() {
         delete server_;
@@ -219,7 +209,7 @@ TEST_F(HostileServerTest, HostThatDoesNotAnswerIsRetriedAndListedInAProjectFile)
 
     // Once the host answers, the project file retrieves what failed.
     TempDir serverDir;
-    std::unique_ptr<ServerProcess> server = StartScriptServer(port, serverDir);
+    std::unique_ptr<ServerProcess> server = StartHttpScriptServer(port, serverDir.path());
     GtrxResult second = RunGtrx(Joined({"--project", project}, common()));
     EXPECT_EQ(second.status, 0) << second.output;
     EXPECT_TRUE(logHas("Info:  Converted URL:  \"" + page + "\""));

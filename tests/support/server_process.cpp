@@ -43,7 +43,8 @@ int FreeLoopbackPort() {
 }
 
 bool WaitForPort(int port, double timeoutSeconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     while (std::chrono::steady_clock::now() < deadline) {
         int fd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address = Loopback(port);
@@ -61,7 +62,9 @@ ServerProcess::ServerProcess(const std::vector<std::string>& argv, const std::st
                              const std::vector<std::string>& extraEnv)
     : argv_(argv), logPath_(logPath), extraEnv_(extraEnv) {}
 
-ServerProcess::~ServerProcess() { stop(); }
+ServerProcess::~ServerProcess() {
+    stop();
+}
 
 void ServerProcess::startAndWait(int port) {
     std::vector<char*> args;
@@ -128,6 +131,16 @@ void ServerProcess::stop() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
+}
+
+std::unique_ptr<ServerProcess> StartHttpScriptServer(int port, const std::string& logDir) {
+    auto server = std::make_unique<ServerProcess>(
+        std::vector<std::string>{"/usr/bin/python3",
+                                 GTRX_SOURCE_DIR "/tests/servers/http_script_server.py",
+                                 std::to_string(port)},
+        logDir + "/server-" + std::to_string(port) + ".log");
+    server->startAndWait(port);
+    return server;
 }
 
 }  // namespace gtrx::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ bool WaitForPort(int port, double timeoutSeconds = 15);
 // going to logPath. The destructor sends SIGTERM, then SIGKILL after two
 // seconds, and reaps the child (and its process group).
 class ServerProcess {
-public:
+  public:
     ServerProcess(const std::vector<std::string>& argv, const std::string& logPath,
                   const std::vector<std::string>& extraEnv = {});
     ~ServerProcess();
@@ -30,11 +31,15 @@ public:
     bool running();
     void stop();
 
-private:
+  private:
     std::vector<std::string> argv_;
     std::string logPath_;
     std::vector<std::string> extraEnv_;
     int pid_ = -1;
 };
+
+// The project's scripted HTTP server (tests/servers/http_script_server.py)
+// on 127.0.0.1:port, its log in logDir; accepting once this returns.
+std::unique_ptr<ServerProcess> StartHttpScriptServer(int port, const std::string& logDir);
 
 }  // namespace gtrx::test

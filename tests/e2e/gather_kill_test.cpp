@@ -1,0 +1,101 @@
+// gtrx32 stopped from outside: what a run that is killed leaves behind, and
+// what the next run does with it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "tests/e2e/gtrx_process.h"
+#include "tests/support/server_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace gtrx::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+Strings Joined(Strings first, const Strings& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// The names in dir that start with prefix.
+Strings NamesStartingWith(const std::string& dir, const std::string& prefix) {
+    Strings names;
+    for (const auto& item : fs::directory_iterator(dir)) {
+        std::string name = item.path().filename();
+        if (name.starts_with(prefix)) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+// Waits up to timeoutSeconds for done.
+bool WaitUntil(const std::function<bool()>& done, double timeoutSeconds = 30) {
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+class KillTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        serverDir_ = new TempDir;
+        port_ = FreeLoopbackPort();
+        server_ = StartHttpScriptServer(port_, serverDir_->path()).release();
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        delete serverDir_;
+    }
+
+    static std::string url(const std::string& path) {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    Strings gather(const std::string& startUrl, const Strings& options = {}) const {
+        return Joined({"--url", startUrl, "--dest", out_.file("out.vff"), "--log",
+                       out_.file("run.log"), "--seconds", "0", "--timeout", "0"},
+                      options);
+    }
+    // The environment of a run whose temporary directory is tmp_.
+    Strings environment() const { return {"TMPDIR=" + tmp_.path()}; }
+
+    static inline TempDir* serverDir_ = nullptr;
+    static inline ServerProcess* server_ = nullptr;
+    static inline int port_ = 0;
+    TempDir out_;
+    TempDir tmp_;
+};
+
+// A download killed half way leaves the network library's temporary file;
+// the next run removes it as it starts.
+TEST_F(KillTest, LibraryTemporariesOfAKilledRunGoAtTheNextStart) {
+    {
+        GtrxProcess killed(gather(url("/stall")), kGtrxProgram, "", "", environment());
+        ASSERT_TRUE(WaitUntil([&] { return !NamesStartingWith(tmp_.path(), "trb").empty(); }))
+            << killed.output();
+        killed.signal(SIGKILL);
+        killed.wait();
+    }
+    ASSERT_EQ(NamesStartingWith(tmp_.path(), "trb").size(), 1u);
+
+    GtrxProcess next(gather(url("/status/404")), kGtrxProgram, "", "", environment());
+    EXPECT_EQ(next.wait(60), 1) << next.output();
+    EXPECT_EQ(NamesStartingWith(tmp_.path(), "trb"), Strings{});
+}
+
+}  // namespace
+}  // namespace gtrx::test
