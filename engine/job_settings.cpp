@@ -96,7 +96,7 @@ std::string EnvironmentValue(const char* name) {
 JobSettings DefaultJobSettings() {
     JobSettings settings;
     settings.logfile = DefaultLogFile();
-    settings.deffile = ProgramDirectory() + "default.def";
+    settings.deffile = ProgramFile("default.def");
     settings.email = PlaceholderEmail;
     return settings;
 }
@@ -182,17 +182,6 @@ void AddDefaultExtension(std::string& destination) {
     } else if (dot + 1 == destination.size()) {
         destination += "vff";
     }
-}
-
-std::string ProgramDirectory() {
-    char path[PATH_MAX];
-    ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) {
-        return "";
-    }
-    std::string program(path, static_cast<size_t>(length));
-    size_t slash = program.rfind('/');
-    return slash == std::string::npos ? "" : program.substr(0, slash + 1);
 }
 
 std::string DefaultLogFile() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/program_files.h"
 #include "platform/settings_store.h"
 
 namespace gtrx {
@@ -44,7 +45,7 @@ struct JobSettings {
 };
 
 // The defaults: the fields' initial values, with logfile DefaultLogFile(),
-// deffile ProgramDirectory() + "default.def" and email PlaceholderEmail.
+// deffile ProgramFile("default.def") and email PlaceholderEmail.
 JobSettings DefaultJobSettings();
 
 // Not following links implies no image links and the origin host only.
@@ -66,9 +67,6 @@ bool SaveJobSettings(JobSettings& settings, platform::SettingsStore& store,
 // Completes a destination path as the main window does: ".vff" is added to
 // a path without any '.', "vff" to one whose first '.' ends it.
 void AddDefaultExtension(std::string& destination);
-
-// The running program's directory with its trailing "/"; empty when unknown.
-std::string ProgramDirectory();
 
 // $TEMP, else $TMPDIR, with "/" added unless it ends in one, followed by
 // "WWWGTRX.LOG"; "WWWGTRX.LOG" alone when neither is set (or both are empty).

@@ -34,7 +34,7 @@ struct ImageAttributes;
 // stand-ins for the characters that has not. Every document record starts,
 // before its first text or anchor, with a note naming its URL and its own jump
 // destination. Inline images are placed as objects too: retrieved through the
-// run, else the placeholder "DEFAULT.BMP" of the program's directory, else
+// run, else the placeholder "DEFAULT.BMP" of the program (ProgramFile), else
 // their alternative text.
 //
 // settings, run, fetch and the two sinks must outlive the converter. Errors

@@ -17,9 +17,9 @@ namespace {
 constexpr char kPlaceholderName[] = "00000#DEFAULT.BMP";
 
 // The picture that stands for an inline image not retrieved, when the
-// program's directory has one.
+// program has one.
 const std::string& PlaceholderPath() {
-    static const std::string path = ProgramDirectory() + "DEFAULT.BMP";
+    static const std::string path = ProgramFile("DEFAULT.BMP");
     return path;
 }
 

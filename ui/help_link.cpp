@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/job_settings.h"
+#include "engine/program_files.h"
 #include "engine/message_catalogue.h"
 #include "ui/help_client.h"
 
@@ -22,8 +22,8 @@ std::unique_ptr<HelpClient>& Link() {
 }  // namespace
 
 bool InitHelpLink() {
-    std::string directory = ProgramDirectory();
-    Link() = std::make_unique<HelpClient>(directory + "gtxview", directory + "nfo/gtxhelp.nfo");
+    Link() = std::make_unique<HelpClient>(ProgramDirectory() + "gtxview",
+                                          ProgramFile("nfo/gtxhelp.nfo"));
     return true;
 }
 

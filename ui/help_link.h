@@ -8,7 +8,7 @@ namespace gtrx {
 bool InitHelpLink();
 
 // Shows catalogue topic topicId (64 to 71, a query of the viewer) in the help
-// infobase ProgramDirectory() + "nfo/gtxhelp.nfo", starting the viewer
+// infobase ProgramFile("nfo/gtxhelp.nfo"), starting the viewer
 // (gtxview beside the program) when none answers. True when the viewer
 // accepted every command; help fails silently otherwise.
 bool ShowHelpTopic(int topicId);

@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-#include "engine/job_settings.h"
+#include "engine/program_files.h"
 
 namespace gtrx {
 namespace {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "engine/job_settings.h"
+#include "engine/program_files.h"
 #include "flatfile/flat_file_reader.h"
 #include "viewer/help_query.h"
 #include "viewer/help_server.h"
@@ -167,7 +167,7 @@ class ViewerApp : public HelpViewer {
     }
 
     void showOwnHelp() {
-        std::string path = ProgramDirectory() + "nfo/gtxhelp.nfo";
+        std::string path = ProgramFile("nfo/gtxhelp.nfo");
         ViewerWindow* window = open(path, 2, true);
         if (!window) {
             return;

@@ -50,7 +50,7 @@ TEST_F(JobSettingsTest, MissingOrEmptyKeyGivesTheDefaults) {
         EXPECT_EQ(settings.browser, "");
         EXPECT_EQ(settings.http_proxy, "");
         EXPECT_EQ(settings.email, PlaceholderEmail);
-        EXPECT_EQ(settings.deffile, ProgramDirectory() + "default.def");
+        EXPECT_EQ(settings.deffile, ProgramFile("default.def"));
         EXPECT_EQ(settings.logfile, DefaultLogFile());
     }
 }
@@ -115,7 +115,7 @@ TEST_F(JobSettingsTest, PresentTextsReplaceTheirFieldsEvenWhenEmpty) {
     EXPECT_EQ(settings.email, "me@example.org");
     EXPECT_EQ(settings.http_proxy, "p:3128");
     EXPECT_EQ(settings.ca_file, "/etc/private-ca.pem");
-    EXPECT_EQ(settings.deffile, ProgramDirectory() + "default.def");
+    EXPECT_EQ(settings.deffile, ProgramFile("default.def"));
 }
 
 TEST_F(JobSettingsTest, SaveWritesTheStoredFormsAndRaisesShortPauses) {

@@ -1,0 +1,112 @@
+// The program as `cmake --install` leaves it in a prefix of the test's own,
+// run with the build folder out of reach: the commands in bin/, their parts
+// in lib/gatherix, the help infobase in share/gatherix.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "tests/e2e/build_folder.h"
+#include "tests/e2e/gtrx_process.h"
+#include "tests/e2e/x_display.h"
+#include "tests/support/temp_dir.h"
+
+namespace gtrx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class InstalledProgramTest : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        prefix_ = new TempDir;
+        std::string command = std::string(GTRX_CMAKE_COMMAND) +
+                              " --install '" GTRX_BUILD_DIR "' --prefix '" + prefix_->path() +
+                              "' >/dev/null";
+        installed_ = std::system(command.c_str()) == 0;
+    }
+    static void TearDownTestSuite() {
+        delete prefix_;
+        prefix_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(installed_) << "cmake --install failed";
+        if (!BuildFolderCanBeHidden()) {
+            GTEST_SKIP() << "no mount namespace to hide the build folder in";
+        }
+    }
+
+    static std::string installed(const std::string& path) { return prefix_->file(path); }
+
+    // Runs an installed command to its end where the build cannot be reached.
+    GtrxResult run(const std::string& command, const std::vector<std::string>& arguments) {
+        Command hidden = WithoutBuildFolder(installed("bin/" + command), arguments);
+        GtrxProcess process(hidden.arguments, hidden.program, config.path());
+        int status = process.wait();
+        return {status, process.output()};
+    }
+
+    static TempDir* prefix_;
+    static bool installed_;
+    TempDir config;
+    TempDir work;
+};
+
+TempDir* InstalledProgramTest::prefix_ = nullptr;
+bool InstalledProgramTest::installed_ = false;
+
+TEST_F(InstalledProgramTest, BinariesLieTogetherWithRunPathsOfTheirOwnFolder) {
+    EXPECT_EQ(fs::read_symlink(installed("bin/gtrx32")), "../lib/gatherix/gtrx32");
+    EXPECT_EQ(fs::read_symlink(installed("bin/gtxview")), "../lib/gatherix/gtxview");
+    for (const char* file : {"gtrx32", "gtxview", "libgtrx_platform.so", "libtrovel32.so",
+                             "libtrovel_tls.so", "libgtrx_fltk.so"}) {
+        bool hasRpath = true;
+        std::vector<std::string> entries =
+            RunPathEntries(installed("lib/gatherix/") + file, &hasRpath);
+        EXPECT_EQ(entries, std::vector<std::string>{"$ORIGIN"}) << file;
+        EXPECT_FALSE(hasRpath) << file;
+    }
+}
+
+TEST_F(InstalledProgramTest, GathersAndShowsWithoutTheBuild) {
+    GtrxResult version = run("gtrx32", {"--version"});
+    EXPECT_EQ(version.output, "gtrx32 1.0\n");
+
+    WriteFile(work.file("page.html"), "<html><body><p>Installed program text</p></body></html>");
+    GtrxResult gather = run("gtrx32", {"--url", "file://" + work.file("page.html"), "--dest",
+                                       work.file("out.vff"), "--seconds", "0", "--log", ""});
+    ASSERT_EQ(gather.status, 0) << gather.output;
+    // The default definition file is one of the program's data files.
+    std::string header =
+        "<DI:\"" + fs::canonical(installed("share/gatherix")).string() + "/default.def\">\r\n";
+    EXPECT_NE(ReadFile(work.file("out.vff")).find(header), std::string::npos);
+    GtrxResult dump = run("gtxview", {"--dump", work.file("out.vff")});
+    EXPECT_EQ(dump.status, 0) << dump.output;
+    EXPECT_NE(dump.output.find("Installed program text"), std::string::npos) << dump.output;
+}
+
+// The windows' module comes from lib/gatherix, the help infobase that F1
+// opens from share/gatherix.
+TEST_F(InstalledProgramTest, OpensItsWindowsAndItsHelpWithoutTheBuild) {
+    XvfbDisplay display;
+    WriteStoredSettings(config.path(), "email=me@example.org\nlogfile=\n");
+    std::vector<std::string> environment = display.clientEnvironment();
+    environment.push_back("XDG_RUNTIME_DIR=" + work.path());
+    Command hidden = WithoutBuildFolder(installed("bin/gtrx32"), {});
+    GtrxProcess program(hidden.arguments, hidden.program, config.path(), "", environment);
+
+    std::string main = display.waitForWindow("^Varox Gatherix$");
+    ASSERT_FALSE(main.empty()) << program.output();
+    display.key(main, "F1");
+    std::string help = display.waitForWindow("^gtxhelp\\.nfo - gtxview$");
+    EXPECT_FALSE(help.empty()) << program.output();
+
+    display.key(main, "Escape");
+    EXPECT_EQ(program.wait(60), 0) << program.output();
+    EXPECT_TRUE(display.waitUntilGone("gtxview$")) << program.output();
+}
+
+}  // namespace
+}  // namespace gtrx::test
