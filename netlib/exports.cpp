@@ -5,13 +5,16 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "netlib/bounded_text.h"
 #include "netlib/cso_dialog.h"
 #include "netlib/errors.h"
 #include "netlib/http_client.h"
+#include "netlib/http_response.h"
 #include "netlib/library_state.h"
 #include "netlib/reporting.h"
+#include "netlib/request_headers.h"
 #include "netlib/smtp_client.h"
 #include "netlib/tls_layer.h"
 #include "netlib/transactions.h"
@@ -82,6 +85,7 @@ int BeginRequest(const FetchRecord* record, ErrorId failureId) {
         return ReportError(failureId);
     }
     Library().http->statusCode = 0;
+    Library().http->heldLength = 0;
     Trace(TraceKind::kAlways, kSeparator);
     return 1;
 }
@@ -256,6 +260,20 @@ int SetCAFile(const char* path) {
     return SetTrustedCaFile(Text(path));
 }
 
+int SetRequestHeaders(const char* lines) {
+    RequestHeaders headers;
+    if (!ParseRequestHeaders(Text(lines), &headers)) {
+        return 0;
+    }
+    Library().requestHeaders = std::move(headers.wire);
+    Library().shownRequestHeaders = std::move(headers.shown);
+    return 1;
+}
+
+void SetFollowRedirections(int flag) {
+    Library().followRedirections = flag != 0;
+}
+
 void TraceNetTransactions(int flag) {
     Library().trace.transactions = flag;
 }
@@ -283,6 +301,24 @@ uint32_t UtlGetLastError(void) {
 
 int32_t UtlGetLastHttpStatus(void) {
     return Library().http ? Library().http->statusCode : 0;
+}
+
+int UtlGetLastHttpField(const char* name, char* value, uint32_t size) {
+    if (value && size > 0) {
+        value[0] = '\0';
+    }
+    const HttpWorkArea* area = Library().http;
+    std::string_view found;
+    if (!name || !area || area->statusCode == 0 ||
+        !FindHeaderField(std::string_view(area->headerWindow, area->heldLength), name, &found)) {
+        return 0;
+    }
+    if (value && size > 0) {
+        size_t length = std::min<size_t>(found.size(), size - 1);
+        memcpy(value, found.data(), length);
+        value[length] = '\0';
+    }
+    return 1;
 }
 
 intptr_t GetCSOInput(TrovelWindow dialog, uint32_t message, uintptr_t wParam, intptr_t) {

@@ -102,14 +102,32 @@ bool MakeSecure(const FetchRecord& record, bool throughProxy) {
     return T_StartTls(Context(), ServerName(record).c_str()) != 0;
 }
 
-// Formats "<method> <target> HTTP/1.0", the Host and User-Agent headers and
-// extraHeaders into the work area's request buffer.
-bool FormatRequest(const char* method, const FetchRecord& record, const char* extraHeaders) {
-    int length = snprintf(Area().request, sizeof Area().request,
-                          "%s %s HTTP/1.0\r\nHost: %s\r\n%s\r\n%s\r\n", method,
-                          RequestTarget(FieldText(record.selector)).c_str(),
-                          HostHeaderValue(record).c_str(), Library().userAgentHeader, extraHeaders);
-    return length > 0 && static_cast<size_t>(length) < sizeof Area().request;
+// Formats "<method> <target> HTTP/1.0", the Host and User-Agent headers, the
+// caller's header lines (callerHeaders) and extraHeaders into buffer.
+bool FormatRequest(char* buffer, size_t size, const char* method, const FetchRecord& record,
+                   const std::string& callerHeaders, const char* extraHeaders) {
+    int length =
+        snprintf(buffer, size, "%s %s HTTP/1.0\r\nHost: %s\r\n%s\r\n%s%s\r\n", method,
+                 RequestTarget(FieldText(record.selector)).c_str(), HostHeaderValue(record).c_str(),
+                 Library().userAgentHeader, callerHeaders.c_str(), extraHeaders);
+    return length > 0 && static_cast<size_t>(length) < size;
+}
+
+// Sends the request of method for record, with extraHeaders after the
+// caller's header lines; a trace line shows their values masked.
+bool SendRequest(const char* method, const FetchRecord& record, const char* extraHeaders) {
+    const LibraryState& library = Library();
+    if (!FormatRequest(Area().request, sizeof Area().request, method, record,
+                       library.requestHeaders, extraHeaders)) {
+        return false;
+    }
+    if (library.requestHeaders.empty()) {
+        return T_Send(Context(), Area().request) != 0;
+    }
+    std::string shown(sizeof Area().request, '\0');
+    FormatRequest(shown.data(), shown.size(), method, record, library.shownRequestHeaders,
+                  extraHeaders);
+    return T_SendMasked(Context(), Area().request, shown.c_str()) != 0;
 }
 
 // Receives the response into resultFile, leaving out a header that the
@@ -127,6 +145,7 @@ bool ReceiveResponse(FetchRecord& record, std::string_view* head) {
         return false;
     }
     T_Close(Context());
+    Area().heldLength = start.length;
     *head = std::string_view(start.buffer, start.length);
     return true;
 }
@@ -189,7 +208,9 @@ int FailResponse(FetchRecord& record, bool ownFile, ErrorId id) {
 // fails, and so does a body that ended before its announced length
 // (withBody).
 int ReadResponse(FetchRecord& record, std::string_view head, bool ownFile, bool withBody) {
-    if (!CheckStatusLine(Area().firstLine, &Area().statusCode)) {
+    // The caller follows redirections itself when the library does not.
+    if (!CheckStatusLine(Area().firstLine, &Area().statusCode) ||
+        (!Library().followRedirections && IsRedirectionStatus(Area().statusCode))) {
         return 1;
     }
     HeaderScan scan = ScanHeader(head, Area().statusCode, record);
@@ -235,6 +256,7 @@ int Get(FetchRecord& record, bool throughProxy) {
     SetStatus("Connecting to: %s", record.host);
     ResetContext(Context(), "HTTP");
     Area().statusCode = 0;
+    Area().heldLength = 0;
     if (!T_Connect(Context(), record)) {
         ReportError(kErrConnect);
         return FailGet();
@@ -243,7 +265,7 @@ int Get(FetchRecord& record, bool throughProxy) {
         return FailGet();
     }
     SetStatus("Retrieving: %s", record.selector);
-    if (!FormatRequest("GET", record, "") || !T_Send(Context(), Area().request)) {
+    if (!SendRequest("GET", record, "")) {
         return FailGet();
     }
     bool ownFile = record.resultFile[0] == '\0';
@@ -271,11 +293,11 @@ int HttpGetThroughProxy(FetchRecord& record) {
 int HttpHead(FetchRecord& record) {
     ResetContext(Context(), "HTTP");
     Area().statusCode = 0;
+    Area().heldLength = 0;
     bool ownFile = record.resultFile[0] == '\0';
     std::string_view head;
     if (!T_Connect(Context(), record) || !MakeSecure(record, false) ||
-        !FormatRequest("HEAD", record, "") || !T_Send(Context(), Area().request) ||
-        !ReceiveResponse(record, &head)) {
+        !SendRequest("HEAD", record, "") || !ReceiveResponse(record, &head)) {
         T_Close(Context());
         return ReportError(kErrRetrieveUrl);
     }
@@ -291,6 +313,7 @@ int HttpHead(FetchRecord& record) {
 int HttpPost(FetchRecord& record, const char* data, uint32_t mode) {
     ResetContext(Context(), "HTTP");
     Area().statusCode = 0;
+    Area().heldLength = 0;
     if (!T_Connect(Context(), record) || !MakeSecure(record, false)) {
         return FailPost();
     }
@@ -300,7 +323,7 @@ int HttpPost(FetchRecord& record, const char* data, uint32_t mode) {
     }
     std::string headers = "Content-type: application/x-www-form-urlencoded\r\nContent-length: " +
                           std::to_string(size) + "\r\n";
-    if (!FormatRequest("POST", record, headers.c_str()) || !T_Send(Context(), Area().request)) {
+    if (!SendRequest("POST", record, headers.c_str())) {
         return FailPost();
     }
     int sent = mode == 1 ? T_SendFile(Context(), data) : T_SendInPieces(Context(), data);

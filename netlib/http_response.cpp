@@ -1,6 +1,7 @@
 #include "netlib/http_response.h"
 
 #include <ctype.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <string>
@@ -242,6 +243,33 @@ HeaderScan ScanHeader(std::string_view head, int32_t status, FetchRecord& record
     HeaderScan scan = ScanHeaderText(AsText(head), status, record);
     scan.bodyStart = bodyStart;
     return scan;
+}
+
+bool IsRedirectionStatus(int32_t status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool FindHeaderField(std::string_view head, std::string_view name, std::string_view* value) {
+    size_t bodyStart = BodyStart(head);
+    std::string_view header = head.substr(0, bodyStart);
+    header.remove_prefix(std::min(header.find('\n'), header.size()));  // the status line
+    while (!header.empty()) {
+        header.remove_prefix(1);  // the line feed before the line
+        std::string_view line = header.substr(0, header.find('\n'));
+        header.remove_prefix(line.size());
+        size_t colon = line.find(':');
+        if (colon == std::string_view::npos || colon != name.size() ||
+            strncasecmp(line.data(), name.data(), colon) != 0) {
+            continue;
+        }
+        std::string_view text = line.substr(colon + 1);
+        size_t first = text.find_first_not_of(" \t");
+        size_t last = text.find_last_not_of(" \t\r");
+        *value = first == std::string_view::npos ? std::string_view()
+                                                 : text.substr(first, last - first + 1);
+        return true;
+    }
+    return false;
 }
 
 size_t HeaderToLeaveOut(const char* firstLine, std::string_view head, bool whole) {

@@ -43,4 +43,12 @@ HeaderScan ScanHeader(std::string_view head, int32_t status, FetchRecord& record
 // says that no more of the response will come.
 size_t HeaderToLeaveOut(const char* firstLine, std::string_view head, bool whole);
 
+// 301, 302, 303, 307 and 308: the answers that name another location.
+bool IsRedirectionStatus(int32_t status);
+
+// The value of the first header field called name (ignoring case) in head,
+// the response's first bytes, without the blanks around it; false when the
+// header, as far as it lies in head, has none.
+bool FindHeaderField(std::string_view head, std::string_view name, std::string_view* value);
+
 }  // namespace trovel

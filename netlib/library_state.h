@@ -4,6 +4,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
+
 #include "netlib/transaction_context.h"
 #include "platform/window.h"
 
@@ -54,9 +56,10 @@ constexpr size_t kHttpHeaderWindow = 64 * 1024;
 
 // Scratch space of the HTTP client, allocated by StartupTrovel.
 struct HttpWorkArea {
-    char request[2048];
+    char request[8192];                    // room for the caller's header lines too
     char firstLine[256];                   // the first 64 bytes of the response
     char headerWindow[kHttpHeaderWindow];  // the response's first bytes
+    size_t heldLength;                     // how many of them the last response left there
     int32_t statusCode;
 };
 
@@ -87,6 +90,9 @@ struct LibraryState {
     platform::WindowHandle progressWindow = 0;
     TraceSwitches trace;
     char userAgentHeader[257] = {};
+    std::string requestHeaders;       // the caller's header lines, each ending in CR LF
+    std::string shownRequestHeaders;  // the same with their values masked, for traces
+    bool followRedirections = true;
     char newsServer[64] = {};
     char newsGroup[257] = {};  // current news group, set by the URL parser
     NewsGroupState news;

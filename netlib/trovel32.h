@@ -122,6 +122,22 @@ TROVEL_API int SetUserAgent(const char* agent);
 // trusted before stays). Works before StartupTrovel too.
 TROVEL_API int SetCAFile(const char* path);
 
+// HTTP requests from the next one on also send these header lines, after
+// the library's own: "Name: value" lines joined by CR LF, without a final
+// one; empty or null for none. 0 when a line is no header line (a name that
+// is not an HTTP token, a value holding a control byte other than a tab) or
+// the lines are longer than 4096 bytes; the lines set before then stay.
+// Their values never reach a trace line: they may be cookies or passwords.
+TROVEL_API int SetRequestHeaders(const char* lines);
+
+// flag 1 (the default): a 301 or 302 answer is followed by the library,
+// whose result is that of the new location. flag 0: no HTTP redirection is
+// followed; a 301, 302, 303, 307 or 308 answer makes the request return 1
+// with the response in resultFile (the caller deletes it), its status from
+// UtlGetLastHttpStatus and its location, as the server wrote it, from
+// UtlGetLastHttpField("location"); url stays the URL requested.
+TROVEL_API void SetFollowRedirections(int flag);
+
 // Trace switches: protocol lines, socket events, parsing and file details,
 // and where trace lines go (stderr; the window that gets
 // TROVEL_TRACE_LINE_MESSAGE). TraceToWindow returns 1 when flag is 1 and the
@@ -141,6 +157,13 @@ TROVEL_API uint32_t UtlGetLastError(void);
 // accepted (neither 200 to 203 nor 301 to 303) is left whole, header
 // included, in resultFile.
 TROVEL_API int32_t UtlGetLastHttpStatus(void);
+
+// The value of the header field name (compared ignoring case; the first of
+// that name counts) of the response whose status UtlGetLastHttpStatus gives:
+// 1 with the value, without the blanks around it, in value (cut to size - 1
+// bytes, terminated), 0 when that response has no such field or there is
+// none (value is then empty when size is not 0).
+TROVEL_API int UtlGetLastHttpField(const char* name, char* value, uint32_t size);
 
 // Dialog procedure of the CSO query dialog (platform/dialog.h), which a
 // lookup of a Gopher item of type "2" shows: handles the dialog's creation
@@ -162,10 +185,13 @@ typedef int (*SetNewsServerFunction)(const char*);
 typedef void (*SetProgressMeterHwndFunction)(TrovelWindow);
 typedef int (*SetUserAgentFunction)(const char*);
 typedef int (*SetCAFileFunction)(const char*);
+typedef int (*SetRequestHeadersFunction)(const char*);
+typedef void (*SetFollowRedirectionsFunction)(int);
 typedef void (*TraceSwitchFunction)(int);
 typedef int (*TraceToWindowFunction)(int, TrovelWindow);
 typedef uint32_t (*UtlGetLastErrorFunction)(void);
 typedef int32_t (*UtlGetLastHttpStatusFunction)(void);
+typedef int (*UtlGetLastHttpFieldFunction)(const char*, char*, uint32_t);
 typedef intptr_t (*GetCSOInputFunction)(TrovelWindow, uint32_t, uintptr_t, intptr_t);
 
 #ifdef __cplusplus

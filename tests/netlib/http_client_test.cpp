@@ -124,6 +124,93 @@ TEST_F(HttpClientTest, A303IsAcceptedButNotFollowed) {
     EXPECT_EQ(Result(), "<p>status 303</p>");
 }
 
+// A caller that checks each hop itself gets the redirection as it came.
+TEST_F(HttpClientTest, WithoutFollowingEveryRedirectionIsTheResult) {
+    trovel.SetFollowRedirections(0);
+    struct Case {
+        std::string path;
+        int32_t status;
+        std::string location;
+    };
+    const Case cases[] = {
+        {"/moved/301", 301, "/redirect/0"},
+        {"/moved/302", 302, "/redirect/0"},
+        {"/moved/303", 303, "/redirect/0"},
+        {"/moved/307", 307, "/redirect/0"},
+        {"/moved/308", 308, "/redirect/0"},
+        {"/long-location", 301, ScriptServer() + "/redirect/0?" + std::string(100, 'x')},
+        {"/no-location", 302, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        record = {};
+        ASSERT_EQ(Get(ScriptServer() + c.path), 1);
+        EXPECT_EQ(std::string(record.url), ScriptServer() + c.path);
+        EXPECT_EQ(trovel.UtlGetLastHttpStatus(), c.status);
+        char location[512];
+        EXPECT_EQ(trovel.UtlGetLastHttpField("Location", location, sizeof location),
+                  c.location.empty() ? 0 : 1);
+        EXPECT_EQ(std::string(location), c.location);
+        EXPECT_EQ(TrbFiles(), std::vector<std::string>{record.resultFile});
+        unlink(record.resultFile);
+    }
+}
+
+TEST_F(HttpClientTest, HeaderFieldsOfTheLastResponseAreFound) {
+    ASSERT_EQ(Get(ScriptServer() + "/retry-after/120"), 1);
+    EXPECT_EQ(trovel.UtlGetLastHttpStatus(), 503);
+    char value[8];
+    EXPECT_EQ(trovel.UtlGetLastHttpField("retry-after", value, sizeof value), 1);
+    EXPECT_STREQ(value, "120");
+    EXPECT_EQ(trovel.UtlGetLastHttpField("CONTENT-TYPE", value, sizeof value), 1);
+    EXPECT_STREQ(value, "text/ht");  // cut to the buffer
+    EXPECT_EQ(trovel.UtlGetLastHttpField("Retry", value, sizeof value), 0);
+    EXPECT_STREQ(value, "");
+
+    // A response that is not HTTP has no fields, nor has a failed request.
+    ASSERT_EQ(Get(ScriptServer() + "/garbage"), 1);
+    EXPECT_EQ(trovel.UtlGetLastHttpField("content-type", value, sizeof value), 0);
+    EXPECT_EQ(Get(RefusingServer() + "/a.html"), 0);
+    EXPECT_EQ(trovel.UtlGetLastHttpField("content-type", value, sizeof value), 0);
+}
+
+TEST_F(HttpClientTest, SendsTheCallersHeaderLinesWithTheirValuesKeptOutOfTraces) {
+    ASSERT_EQ(trovel.SetUserAgent("agent"), 1);
+    ASSERT_EQ(trovel.SetRequestHeaders("Cookie: session=secret\r\nX-Token:\tabc"), 1);
+    RecordingWindow traceWindow;
+    ASSERT_EQ(trovel.TraceToWindow(1, traceWindow.handle()), 1);
+    trovel.TraceNetTransactions(1);
+    ASSERT_EQ(Get(ScriptServer() + "/echo"), 1);
+    EXPECT_EQ(Result(), "GET /echo HTTP/1.0\r\nHost: " + ScriptServer().substr(7) +
+                            "\r\nUser-Agent: agent\r\nAccept: */*\r\nCookie: session=secret\r\n"
+                            "X-Token:\tabc\r\n\r\n");
+    trovel.TraceNetTransactions(0);
+    platform::PumpWindowMessages(traceWindow.handle());
+    std::string trace;
+    for (const std::string& line : traceWindow.texts(TROVEL_TRACE_LINE_MESSAGE)) {
+        trace += line;
+    }
+    EXPECT_NE(trace.find("Cookie: ****"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("secret"), std::string::npos) << trace;
+    trovel.TraceToWindow(0, 0);
+
+    for (const std::string& bad :
+         {std::string("No colon"), std::string("Bad Name: x"), std::string(": no name"),
+          std::string("X-A: cr\rin value"), std::string("X-A: lf\nin value"),
+          std::string("X-A: 1\r\n"), std::string("X-A: 1\r\n\r\nX-B: 2"),
+          "X-A: " + std::string(4096, 'v')}) {
+        EXPECT_EQ(trovel.SetRequestHeaders(bad.c_str()), 0) << bad;
+    }
+    record = {};
+    ASSERT_EQ(Get(ScriptServer() + "/echo"), 1);
+    EXPECT_NE(Result().find("Cookie: session=secret\r\n"), std::string::npos);  // still set
+
+    ASSERT_EQ(trovel.SetRequestHeaders(nullptr), 1);
+    record = {};
+    ASSERT_EQ(Get(ScriptServer() + "/echo"), 1);
+    EXPECT_EQ(Result().find("Cookie"), std::string::npos);
+}
+
 TEST_F(HttpClientTest, ResolvesRelativeAndLongLocations) {
     ASSERT_EQ(Get(ScriptServer() + "/relative-redirect"), 1);
     EXPECT_EQ(std::string(record.url), ScriptServer() + "/redirect/0");

@@ -36,6 +36,8 @@ TrovelLibrary LoadTrovel(const std::string& path) {
     Bind(library, "SetProgressMeterHwnd", &trovel.SetProgressMeterHwnd);
     Bind(library, "SetUserAgent", &trovel.SetUserAgent);
     Bind(library, "SetCAFile", &trovel.SetCAFile);
+    Bind(library, "SetRequestHeaders", &trovel.SetRequestHeaders);
+    Bind(library, "SetFollowRedirections", &trovel.SetFollowRedirections);
     Bind(library, "TraceNetTransactions", &trovel.TraceNetTransactions);
     Bind(library, "TraceSocket", &trovel.TraceSocket);
     Bind(library, "TraceDetails", &trovel.TraceDetails);
@@ -43,6 +45,7 @@ TrovelLibrary LoadTrovel(const std::string& path) {
     Bind(library, "TraceToWindow", &trovel.TraceToWindow);
     Bind(library, "UtlGetLastError", &trovel.UtlGetLastError);
     Bind(library, "UtlGetLastHttpStatus", &trovel.UtlGetLastHttpStatus);
+    Bind(library, "UtlGetLastHttpField", &trovel.UtlGetLastHttpField);
     Bind(library, "GetCSOInput", &trovel.GetCSOInput);
     return trovel;
 }

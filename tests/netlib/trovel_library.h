@@ -23,6 +23,8 @@ struct TrovelLibrary {
     SetProgressMeterHwndFunction SetProgressMeterHwnd;
     SetUserAgentFunction SetUserAgent;
     SetCAFileFunction SetCAFile;
+    SetRequestHeadersFunction SetRequestHeaders;
+    SetFollowRedirectionsFunction SetFollowRedirections;
     TraceSwitchFunction TraceNetTransactions;
     TraceSwitchFunction TraceSocket;
     TraceSwitchFunction TraceDetails;
@@ -30,6 +32,7 @@ struct TrovelLibrary {
     TraceToWindowFunction TraceToWindow;
     UtlGetLastErrorFunction UtlGetLastError;
     UtlGetLastHttpStatusFunction UtlGetLastHttpStatus;
+    UtlGetLastHttpFieldFunction UtlGetLastHttpField;
     GetCSOInputFunction GetCSOInput;
 };
 

@@ -150,6 +150,8 @@ void TrovelTest::SetUp() {
     trovel.TraceDetails(0);
     trovel.TraceSocket(0);
     trovel.TraceNetTransactions(0);
+    trovel.SetRequestHeaders("");
+    trovel.SetFollowRedirections(1);
 }
 
 void TrovelTest::TearDown() {

@@ -27,6 +27,8 @@ Listens on 127.0.0.1:PORT, one thread per connection, and answers by path:
   /stall                header and part of the body, then silence for 60 s
   /close-early          promises 100000 bytes, sends 10, then closes
   /status/NNN           status NNN with a short body
+  /moved/NNN            status NNN (a redirection) to "/redirect/0"
+  /retry-after/VALUE    503 with the field "Retry-After: VALUE"
   /bytes/N              200 text/html with a body of N bytes
   /split/LE/OFFSETS     200 text/html whose lines end in LE ("crlf" or "lf"),
                         sent in pieces cut at the comma-separated OFFSETS
@@ -222,6 +224,14 @@ def status(handler, request, rest):
     return html("%d Status" % code, b"<p>status %d</p>" % code)
 
 
+def moved(handler, request, rest):
+    return response("%s Moved" % rest, [("Location", "/redirect/0")], b"moved")
+
+
+def retry_after(handler, request, rest):
+    return html("503 Service Unavailable", b"<p>busy</p>", [("Retry-After", rest)])
+
+
 ROUTES = {
     "/relative-redirect": relative_redirect,
     "/query-redirect": query_redirect,
@@ -244,6 +254,8 @@ PREFIX_ROUTES = {
     "/echo": echo,
     "/redirect/": redirect_chain,
     "/status/": status,
+    "/moved/": moved,
+    "/retry-after/": retry_after,
     "/bytes/": body_of_bytes,
     "/split/": split,
     "/to-file/": to_file,
