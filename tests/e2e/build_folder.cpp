@@ -19,6 +19,20 @@ std::vector<std::string> UnshareArguments() {
             GTRX_BUILD_DIR};
 }
 
+// The text between the brackets of readelf's line for tag, if it has one.
+bool TagValue(const std::string& dynamic, const std::string& tag, std::string* value) {
+    size_t line = dynamic.find("(" + tag + ")");
+    if (line == std::string::npos) {
+        return false;
+    }
+    size_t open = dynamic.find('[', line);
+    size_t close = dynamic.find(']', open);
+    *value = dynamic.substr(open + 1, close - open - 1);
+    return true;
+}
+
+}  // namespace
+
 std::string CommandOutput(const std::string& command) {
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) {
@@ -34,20 +48,6 @@ std::string CommandOutput(const std::string& command) {
     }
     return text;
 }
-
-// The text between the brackets of readelf's line for tag, if it has one.
-bool TagValue(const std::string& dynamic, const std::string& tag, std::string* value) {
-    size_t line = dynamic.find("(" + tag + ")");
-    if (line == std::string::npos) {
-        return false;
-    }
-    size_t open = dynamic.find('[', line);
-    size_t close = dynamic.find(']', open);
-    *value = dynamic.substr(open + 1, close - open - 1);
-    return true;
-}
-
-}  // namespace
 
 bool BuildFolderCanBeHidden() {
     std::string command = std::string(kUnshare);

@@ -21,6 +21,10 @@ bool BuildFolderCanBeHidden();
 // own, where an empty tmpfs lies over the build folder.
 Command WithoutBuildFolder(const std::string& program, std::vector<std::string> arguments);
 
+// What a shell command prints on its standard output; throws
+// std::runtime_error when it fails.
+std::string CommandOutput(const std::string& command);
+
 // The entries of an ELF file's run path (DT_RUNPATH), as readelf shows them;
 // *hasRpath tells whether it also has the older DT_RPATH.
 std::vector<std::string> RunPathEntries(const std::string& file, bool* hasRpath);

@@ -87,6 +87,35 @@ TEST_F(InstalledProgramTest, GathersAndShowsWithoutTheBuild) {
     EXPECT_NE(dump.output.find("Installed program text"), std::string::npos) << dump.output;
 }
 
+// What a desktop makes of the installed files once its caches are updated,
+// as the package's triggers do.
+TEST_F(InstalledProgramTest, AFileManagerOpensFlatFilesWithTheViewer) {
+    std::string share = installed("share");
+    CommandOutput("update-mime-database '" + share + "/mime'");
+    CommandOutput("update-desktop-database -q '" + share + "/applications'");
+    EXPECT_EQ(CommandOutput("desktop-file-validate '" + share + "/applications/gtrx32.desktop' '" +
+                            share + "/applications/gtxview.desktop'"),
+              "");
+
+    WriteFile(work.file("page.html"), "<html><body><p>Page</p></body></html>");
+    ASSERT_EQ(run("gtrx32", {"--url", work.file("page.html"), "--dest", work.file("out.vff"),
+                             "--seconds", "0", "--log", ""})
+                  .status,
+              0);
+    std::filesystem::copy_file(work.file("out.vff"), work.file("no-extension"));
+    std::string desktop = "PATH='" + installed("bin") + ":/usr/bin:/bin' XDG_DATA_DIRS='" + share +
+                          ":/usr/share' XDG_DATA_HOME=/nonexistent XDG_CONFIG_HOME=/nonexistent ";
+    for (const char* file : {"out.vff", "no-extension"}) {
+        EXPECT_TRUE(
+            CommandOutput(desktop + "gio info -a standard::content-type '" + work.file(file) + "'")
+                .ends_with("standard::content-type: application/x-varox-flat-file\n"))
+            << file << " (by its name, else by its header)";
+    }
+    EXPECT_NE(CommandOutput(desktop + "gio mime application/x-varox-flat-file")
+                  .find("Default application for “application/x-varox-flat-file”: gtxview.desktop"),
+              std::string::npos);
+}
+
 // The windows' module comes from lib/gatherix, the help infobase that F1
 // opens from share/gatherix.
 TEST_F(InstalledProgramTest, OpensItsWindowsAndItsHelpWithoutTheBuild) {
