@@ -164,6 +164,54 @@ void HtmlConverter::handleBase(std::string_view text) {
     }
 }
 
+namespace {
+
+// The relations of LINK that name another page of the same work, for reading
+// (a style sheet, an icon or another language's version are not).
+constexpr std::string_view kPageRelations[] = {
+    "next",     "prev",     "previous", "index",  "contents",  "toc",     "start",
+    "first",    "last",     "up",       "top",    "chapter",   "section", "subsection",
+    "appendix", "glossary", "help",     "search", "copyright", "author",
+};
+
+bool NamesAPage(std::string_view relations) {
+    for (std::string_view rest = relations; !rest.empty();) {
+        size_t start = 0;
+        while (start < rest.size() && IsAsciiSpace(rest[start])) {
+            ++start;
+        }
+        size_t end = start;
+        while (end < rest.size() && !IsAsciiSpace(rest[end])) {
+            ++end;
+        }
+        std::string_view word = rest.substr(start, end - start);
+        for (std::string_view relation : kPageRelations) {
+            if (word.size() == relation.size() && StartsWithIgnoringCase(word, relation)) {
+                return true;
+            }
+        }
+        rest.remove_prefix(end);
+    }
+    return false;
+}
+
+}  // namespace
+
+void HtmlConverter::handleLinkElement(std::string_view text) {
+    std::optional<std::string> relations = AttributeValue("REL", text);
+    std::optional<std::string> href = AttributeValue("HREF", text);
+    if (!relations || !href || !NamesAPage(*relations)) {
+        return;
+    }
+    std::string_view reference = TrimmedAsciiSpace(*href);
+    reference = reference.substr(0, reference.find('#'));
+    if (reference.empty()) {
+        return;
+    }
+    std::string resolved = againstBase(reference);
+    resolveLink(resolved);
+}
+
 std::string HtmlConverter::againstBase(std::string_view reference) {
     if (base_.empty()) {
         return std::string(reference);

@@ -14,12 +14,20 @@ struct NamedType {
 };
 
 constexpr NamedType kContentTypes[] = {
-    {"text/html", ContentKind::Html},         {"text/plain", ContentKind::PlainText},
-    {"text/richtext", ContentKind::RichText}, {"image/gif", ContentKind::Gif},
-    {"image/tiff", ContentKind::Tiff},        {"image/jpeg", ContentKind::Jpeg},
-    {"image/pcx", ContentKind::Pcx},          {"audio/x-wav", ContentKind::Wav},
-    {"video/mpeg", ContentKind::Mpeg},        {"video/x-msvideo", ContentKind::Avi},
+    {"text/html", ContentKind::Html},
+    {"text/plain", ContentKind::PlainText},
+    {"text/richtext", ContentKind::RichText},
+    {"image/gif", ContentKind::Gif},
+    {"image/tiff", ContentKind::Tiff},
+    {"image/jpeg", ContentKind::Jpeg},
+    {"image/pcx", ContentKind::Pcx},
+    {"audio/x-wav", ContentKind::Wav},
+    {"video/mpeg", ContentKind::Mpeg},
+    {"video/x-msvideo", ContentKind::Avi},
+    {"application/postscript", ContentKind::PostScript},
 };
+
+constexpr std::string_view kXhtmlType = "application/xhtml+xml";
 
 std::string_view MediaType(std::string_view contentType) {
     contentType = contentType.substr(0, contentType.find(';'));
@@ -42,7 +50,36 @@ std::optional<ContentKind> ImageKindOf(std::string_view head) {
         head.starts_with(std::string_view("MM\0*", 4))) {
         return ContentKind::Tiff;
     }
+    if (head.starts_with("\x89PNG\r\n\x1A\n")) {
+        return ContentKind::Image;
+    }
     return std::nullopt;
+}
+
+// An SVG document: its first element, after white space, an XML
+// declaration, comments and a doctype, is "<svg".
+bool LooksLikeSvg(std::string_view head) {
+    if (head.starts_with("\xEF\xBB\xBF")) {
+        head.remove_prefix(3);  // UTF-8's byte-order mark
+    }
+    for (;;) {
+        while (!head.empty() && IsAsciiSpace(head.front())) {
+            head.remove_prefix(1);
+        }
+        std::string_view close = head.starts_with("<?")     ? "?>"
+                                 : head.starts_with("<!--") ? "-->"
+                                 : head.starts_with("<!")   ? ">"
+                                                            : "";
+        if (close.empty()) {
+            return StartsWithIgnoringCase(head, "<svg") && head.size() > 4 &&
+                   (IsAsciiSpace(head[4]) || head[4] == '>' || head[4] == '/');
+        }
+        size_t end = head.find(close);
+        if (end == std::string_view::npos) {
+            return false;
+        }
+        head.remove_prefix(end + close.size());
+    }
 }
 
 // Text holds next to no control characters; tabs, line ends and form feeds
@@ -93,12 +130,21 @@ bool LooksLikeHtml(std::string_view head) {
 
 std::optional<ContentKind> ContentKindOfType(std::string_view contentType) {
     std::string_view type = MediaType(contentType);
+    while (!type.empty() && IsAsciiSpace(type.front())) {
+        type.remove_prefix(1);
+    }
+    if (type.empty()) {
+        return std::nullopt;
+    }
     for (const NamedType& named : kContentTypes) {
         if (type.size() == named.type.size() && StartsWithIgnoringCase(type, named.type)) {
             return named.kind;
         }
     }
-    return std::nullopt;
+    if (type.size() == kXhtmlType.size() && StartsWithIgnoringCase(type, kXhtmlType)) {
+        return ContentKind::Html;
+    }
+    return StartsWithIgnoringCase(type, "image/") ? ContentKind::Image : ContentKind::Unconvertible;
 }
 
 ContentKind SniffContentKind(const std::string& path) {
@@ -120,6 +166,9 @@ ContentKind SniffContentKind(const std::string& path) {
     std::string_view head = decoded;
     if (LooksBinary(head)) {
         return ContentKind::NonText;
+    }
+    if (LooksLikeSvg(head)) {
+        return ContentKind::Image;
     }
     if (LooksLikeHtml(head)) {
         return ContentKind::Html;

@@ -22,15 +22,21 @@ enum class ContentKind : uint32_t {
     Avi = 10,
     PostScript = 11,
     NonText = 13,
+    Image = 14,          // an image the flat file cannot hold: PNG, SVG and the like
+    Unconvertible = 15,  // named by its type as neither text nor an image
 };
 
-// The kind a content type names, or none when it is not one of the known
-// types. The type is compared ignoring case, without its parameters:
-// "text/html; charset=utf-8" is Html.
+// The kind a content type names, compared ignoring case and without its
+// parameters ("text/html; charset=utf-8" is Html): one of the known types,
+// Html for XHTML, Image for any other image type (SVG too), Unconvertible
+// for any other type; none when the type is empty, and only the bytes can
+// tell.
 std::optional<ContentKind> ContentKindOfType(std::string_view contentType);
 
 // Looks at the first 512 bytes of the file at path: Gif, Jpeg or Tiff when
-// they begin with that format's signature; else (decoded first when a
+// they begin with that format's signature, Image for PNG's or for an SVG
+// document (an "<svg" element before any other, after an XML declaration,
+// comments or a doctype); else (decoded first when a
 // UTF-16 byte-order mark starts them) NonText when they hold a NUL byte or
 // more than one control character in twenty (bytes above 127 are text in
 // some character set); Html when "<H", "<TITLE" or "<BODY" (in any case)

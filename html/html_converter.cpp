@@ -140,6 +140,8 @@ bool HtmlConverter::dispatch(const HtmlToken& token, std::string_view text) {
     } else {
         if (token.kind == ElementKind::Base && token.endFlag == TagFlag::Start) {
             handleBase(text);
+        } else if (token.kind == ElementKind::Link && token.endFlag == TagFlag::Start) {
+            handleLinkElement(text);
         }
         switch (token.group) {
             case ElementGroup::Anchor:

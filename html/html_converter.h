@@ -139,6 +139,9 @@ class HtmlConverter {
     void writePendingDestinations();
     void handleIdentifier(std::string_view text);
     void handleBase(std::string_view text);
+    // A LINK to a page of the same work (next, index, contents and the
+    // like) lists that page as an anchor would; it writes nothing.
+    void handleLinkElement(std::string_view text);
     // reference resolved against the document's BASE when it has one.
     std::string againstBase(std::string_view reference);
     void handleBlock(ElementKind kind, TagFlag flag, std::string_view text);

@@ -59,6 +59,7 @@ enum class ElementKind : uint32_t {
     Script = 66,
     Style = 67,
     Base = 68,
+    Link = 69,
 };
 
 // Which handler of the converter a token goes to.

@@ -44,6 +44,7 @@ constexpr TagName kTagNames[] = {
     {"INPUT", ElementKind::Input},
     {"KBD", ElementKind::Kbd},
     {"LI", ElementKind::Li},
+    {"LINK", ElementKind::Link},
     {"MENU", ElementKind::Menu},
     {"OL", ElementKind::Ol},
     {"OPTION", ElementKind::Option},

@@ -130,6 +130,36 @@ TEST_F(AnchorTest, BaseHrefIsTheBaseOfLinksAndImages) {
               "<JL:Jump,\"00012#top\">x\r\n<EL>");
 }
 
+// Pages that a document names only in its head (a general index, the next
+// chapter) are gathered; style sheets, icons and the like are not.
+TEST_F(AnchorTest, LinkElementsToPagesOfTheWorkListThemAndWriteNothing) {
+    struct Case {
+        const char* html;
+        std::vector<std::string> listed;
+    };
+    const Case cases[] = {
+        {"<link rel=\"index\" title=\"Index\" href=\"genindex.html\">"
+         "<link rel=\"search\" href=\"search.html\"><LINK REL=Next HREF=\"b.html#top\">",
+         {"http://h/d/genindex.html", "http://h/d/search.html", "http://h/d/b.html"}},
+        {"<link rel=\"prev\" href=\"../a.html\"><link rel=\"contents up\" href=\"/toc.html\">",
+         {"http://h/a.html", "http://h/toc.html"}},
+        {"<base href=\"sub/\"><link rel=\"next\" href=\"n.html\">", {"http://h/d/sub/n.html"}},
+        {"<link rel=\"stylesheet\" href=\"s.css\"><link rel=\"icon\" href=\"i.png\">"
+         "<link rel=\"alternate\" href=\"fr.html\"><link rel=\"nextx\" href=\"x.html\">"
+         "<link href=\"norel.html\"><link rel=\"next\"><link rel=next href=\"#here\">",
+         {}},
+    };
+    for (const Case& c : cases) {
+        LocalConversionRun fresh;
+        FetchRecord fetch = Fetch(c.html, "text/html");
+        test::StringSink flat;
+        HtmlConverter converter(settings, fresh, level, 12, &definitions, &flat, fetch);
+        converter.convert();
+        EXPECT_EQ(fresh.listed(), c.listed) << c.html;
+        EXPECT_EQ(flat.bytes(), "") << c.html;
+    }
+}
+
 TEST_F(AnchorTest, FollowedLinkJoinsTheListOneLevelDeeper) {
     RecordingRun recording;
     FetchRecord fetch = Fetch("<A HREF=\"c.html#s\">x</A>", "text/html");

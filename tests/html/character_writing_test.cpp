@@ -84,7 +84,7 @@ TEST_F(CharacterWritingTest, CharsetComesFromMarkTypeDeclarationOrTheBytes) {
          "<meta charset=iso-8859-2><P>\xB3\xF3"
          "d\xBC",
          "l<CH:243>dz"},
-        {"http-equiv", "application/x-unknown",
+        {"http-equiv", "",
          "<html><meta http-equiv=content-type content='text/html;charset=koi8-r'>"
          "<P>\xF0\xD2\xC9\xD7\xC5\xD4",
          "Privet"},
@@ -92,8 +92,8 @@ TEST_F(CharacterWritingTest, CharsetComesFromMarkTypeDeclarationOrTheBytes) {
          "caf<CH:233>"},
         {"UTF-16 little-endian", "text/html",
          std::string("\xFF\xFE<\0P\0>\0c\0a\0f\0\xE9\0\x14\x20", 18), "caf<CH:233><CH:151>"},
-        {"UTF-16 big-endian", "application/x-unknown",
-         std::string("\xFE\xFF\0<\0P\0>\0<\0h\0t\0m\0l\0>\0\xE9", 22), "<CH:233>"},
+        {"UTF-16 big-endian", "", std::string("\xFE\xFF\0<\0P\0>\0<\0h\0t\0m\0l\0>\0\xE9", 22),
+         "<CH:233>"},
     };
     for (const Case& c : cases) {
         std::string out = Convert(c.bytes, c.type);

@@ -11,15 +11,22 @@ namespace {
 using test::ConverterTest;
 using test::kDocumentHeader;
 
+// Only HTML and plain text are converted as text: a named type that is
+// neither is never sniffed into text.
 TEST(ContentKindTest, NamedTypesIgnoreCaseAndParameters) {
     EXPECT_EQ(ContentKindOfType("TEXT/HTML"), ContentKind::Html);
     EXPECT_EQ(ContentKindOfType("text/html; charset=iso-8859-1"), ContentKind::Html);
+    EXPECT_EQ(ContentKindOfType("application/xhtml+xml; charset=utf-8"), ContentKind::Html);
     EXPECT_EQ(ContentKindOfType("text/plain"), ContentKind::PlainText);
     EXPECT_EQ(ContentKindOfType("image/jpeg"), ContentKind::Jpeg);
     EXPECT_EQ(ContentKindOfType("video/x-msvideo"), ContentKind::Avi);
-    EXPECT_EQ(ContentKindOfType("text/htmlx"), std::nullopt);
-    EXPECT_EQ(ContentKindOfType("application/octet-stream"), std::nullopt);
+    EXPECT_EQ(ContentKindOfType("image/svg+xml"), ContentKind::Image);
+    EXPECT_EQ(ContentKindOfType("IMAGE/PNG"), ContentKind::Image);
+    EXPECT_EQ(ContentKindOfType("text/htmlx"), ContentKind::Unconvertible);
+    EXPECT_EQ(ContentKindOfType("text/css"), ContentKind::Unconvertible);
+    EXPECT_EQ(ContentKindOfType("application/octet-stream"), ContentKind::Unconvertible);
     EXPECT_EQ(ContentKindOfType(""), std::nullopt);
+    EXPECT_EQ(ContentKindOfType(" ; charset=utf-8"), std::nullopt);
 }
 
 TEST(SniffContentKindTest, LooksAtTheFirstBytes) {
@@ -49,7 +56,14 @@ TEST(SniffContentKindTest, LooksAtTheFirstBytes) {
         {std::string("GIF89a\x01\0\x01\0", 10), ContentKind::Gif},
         {std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10), ContentKind::Jpeg},
         {std::string("II*\0\x08\0\0\0", 8), ContentKind::Tiff},
-        {std::string("\x89PNG\r\n\x1A\n\0\0", 10), ContentKind::NonText},
+        {std::string("\x89PNG\r\n\x1A\n\0\0", 10), ContentKind::Image},
+        // SVG is XML text, but an image.
+        {"<svg xmlns=\"http://www.w3.org/2000/svg\"><text>x</text></svg>", ContentKind::Image},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- drawn -->\n<!DOCTYPE svg>\n<SVG>",
+         ContentKind::Image},
+        {"<?xml version=\"1.0\"?><html><h1>x</h1></html>", ContentKind::Html},
+        {"<svgfont> <h1>x</h1>", ContentKind::Html},
+        {"a text about <svg> elements", ContentKind::PlainText},
         {"%!PS-Adobe", ContentKind::PostScript},
         {"%!x", ContentKind::PlainText},
         {"", ContentKind::PlainText},
@@ -62,16 +76,16 @@ TEST(SniffContentKindTest, LooksAtTheFirstBytes) {
     EXPECT_EQ(SniffContentKind(dir.file("missing")), ContentKind::Unreadable);
 }
 
-TEST_F(ConverterTest, UnknownTypesAreSniffed) {
-    EXPECT_EQ(Convert("<title>x</title>", "application/x-unknown"),
-              "<RD:Title>" + kDocumentHeader + "x\r\n<RD>");
+TEST_F(ConverterTest, DocumentsWithoutATypeAreSniffed) {
+    EXPECT_EQ(Convert("<title>x</title>", ""), "<RD:Title>" + kDocumentHeader + "x\r\n<RD>");
     EXPECT_EQ(lastKind, ContentKind::Html);
-    EXPECT_EQ(Convert("\x01\x02", "application/octet-stream"), "");
+    EXPECT_EQ(Convert("\x01\x02", ""), "");
     EXPECT_EQ(lastKind, ContentKind::NonText);
 }
 
 TEST_F(ConverterTest, KindsThatAreNotConvertedWriteNothing) {
-    for (const char* type : {"audio/x-wav", "text/richtext", "image/pcx", "video/mpeg"}) {
+    for (const char* type : {"audio/x-wav", "text/richtext", "image/pcx", "video/mpeg",
+                             "image/svg+xml", "application/x-unknown", "text/css"}) {
         EXPECT_EQ(Convert("<H1>x</H1>", type), "") << type;
     }
     EXPECT_EQ(Convert("%!PS-Adobe\n", "application/postscript"), "");

@@ -159,8 +159,10 @@ TEST_F(FlatFileOutputTest, DocumentsThatWriteNothingSayWhy) {
         {"a.html", "<TITLE>A</TITLE>x", "text/html", EmptyDocument::None},
         {"caf\xC3\xA9.txt", "caf\xC3\xA9", "", EmptyDocument::None},
         {"p.gif", "GIF89a picture", "", EmptyDocument::None},
-        {"z.bin", std::string("PK\x03\x04\0\0", 6), "application/octet-stream",
-         EmptyDocument::Binary},
+        {"z.bin", std::string("PK\x03\x04\0\0", 6), "", EmptyDocument::Binary},
+        // A type that is neither text nor a placed image is never converted.
+        {"notes.md", "# Notes\n", "application/octet-stream", EmptyDocument::KindNotConverted},
+        {"d.svg", "<svg><text>x</text></svg>", "image/svg+xml", EmptyDocument::KindNotConverted},
         {"s.wav", "RIFF....WAVE", "audio/x-wav", EmptyDocument::KindNotConverted},
         {"d.ps", "%!PS-Adobe-3.0\n", "", EmptyDocument::KindNotConverted},
         {"frames.html", "<HTML><FRAMESET><FRAME SRC=a.html></FRAMESET></HTML>", "text/html",
