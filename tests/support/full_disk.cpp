@@ -29,6 +29,11 @@ SmallFileSystem::SmallFileSystem(uint64_t bytes) {
         mount("tmpfs", dir_.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
 }
 
+bool SmallFileSystem::makeReadOnly() {
+    return mounted_ && mount(nullptr, dir_.path().c_str(), nullptr,
+                             MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+}
+
 SmallFileSystem::~SmallFileSystem() {
     if (mounted_) {
         umount2(dir_.path().c_str(), MNT_DETACH);

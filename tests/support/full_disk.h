@@ -39,6 +39,9 @@ class SmallFileSystem {
     SmallFileSystem& operator=(const SmallFileSystem&) = delete;
 
     bool mounted() const { return mounted_; }
+    // Remounts it read-only (EROFS for every write from then on); false when
+    // that fails, as it does while a file there is open for writing.
+    bool makeReadOnly();
     const std::string& path() const { return dir_.path(); }
     std::string file(const std::string& name) const { return dir_.file(name); }
 
