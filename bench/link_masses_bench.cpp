@@ -16,6 +16,9 @@
 #include "bench/tool_run.h"
 #include "tests/support/temp_dir.h"
 
+using gtrx::bench::Measure;
+using gtrx::bench::RunTool;
+
 namespace {
 
 // A page with one link per target, written in blocks.
