@@ -3,11 +3,12 @@
 
 The template is roff with placeholders that this fills from the help text:
 @SYNOPSIS@ (the usage lines), @DESCRIPTION@ (the paragraphs that are neither
-options nor the exit statuses), @OPTIONS@ (every option line, under the help's
-own section headings), @EXIT_STATUS@ (the paragraph that begins "Exit
-status:"), and @VERSION@ and @DATADIR@ from the command line. The program is
-run with settings of its own, so that its defaults are the built-in ones, and
-with TEMP set to the text "$TEMP", so that the log's default reads as a rule.
+options nor the exit statuses), @OPTIONS@ (every option line, under the
+help's own section headings), @EXIT_STATUS@ (the paragraph that begins "Exit
+status:"), and @VERSION@, @DATADIR@ and @DOCDIR@ from the command line. The
+program is run with settings of its own, so that its defaults are the
+built-in ones, and with TEMP set to the text "$TEMP", so that the log's
+default reads as a rule.
 A line of the help that fits none of these stops the build, so that the man
 page cannot leave an option out.
 """
@@ -124,6 +125,7 @@ def main():
     arguments.add_argument("--output", required=True, help="the man page, gzip-compressed")
     arguments.add_argument("--version", required=True)
     arguments.add_argument("--datadir", required=True, help="the installed data folder")
+    arguments.add_argument("--docdir", required=True, help="the installed manual's folder")
     a = arguments.parse_args()
 
     text = help_text(a.program)
@@ -136,7 +138,8 @@ def main():
                                ("@DESCRIPTION@", roff_paragraphs(description)),
                                ("@OPTIONS@", roff_options(options)),
                                ("@EXIT_STATUS@", roff_paragraphs(exit_status)),
-                               ("@VERSION@", a.version), ("@DATADIR@", a.datadir)):
+                               ("@VERSION@", a.version), ("@DATADIR@", a.datadir),
+                               ("@DOCDIR@", a.docdir)):
         page = page.replace(placeholder, value)
     # No name and no time in the gzip header, so that builds are reproducible.
     with open(a.output, "wb") as raw, gzip.GzipFile(filename="", mode="wb", fileobj=raw,
