@@ -18,7 +18,7 @@
 #include <string>
 
 #include "flatfile/flat_file_reader.h"
-#include "viewer/infobase_index.h"
+#include "flatfile/infobase_index.h"
 #include "viewer/page_content.h"
 
 namespace {

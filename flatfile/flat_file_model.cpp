@@ -80,13 +80,15 @@ void FlatFileModel::appendToLastText(std::string_view text) {
     elements_.back().textLength += static_cast<uint32_t>(text.size());
 }
 
-void FlatFileModel::startRecord(uint32_t level, std::string_view name, uint32_t line) {
+void FlatFileModel::startRecord(uint32_t level, std::string_view name, uint32_t line,
+                                uint32_t offset) {
     FlatRecord record;
     record.level = level;
     record.nameStart = storeText(name);
     record.nameLength = static_cast<uint32_t>(name.size());
     record.firstElement = static_cast<uint32_t>(elements_.size());
     record.line = line;
+    record.offset = offset;
     records_.push_back(record);
 }
 

@@ -73,6 +73,7 @@ struct FlatRecord {
     uint32_t nameLength = 0;
     uint32_t firstElement = 0;  // its elements run to the next record's first
     uint32_t line = 0;          // line of the file it starts on, from 1
+    uint32_t offset = 0;        // byte of the file its record break starts at
 };
 
 // An OD code of the object definition file: an image object's file.
@@ -132,7 +133,7 @@ class FlatFileModel {
     // Building (the reader's side).
     uint32_t storeText(std::string_view text);
     void appendToLastText(std::string_view text);  // the last element is Text
-    void startRecord(uint32_t level, std::string_view name, uint32_t line);
+    void startRecord(uint32_t level, std::string_view name, uint32_t line, uint32_t offset);
     void addElement(const FlatElement& element);
     void addBorder(const ObjectBorder& border);  // the last element's, an Object
     void addDefinitionFile(std::string path) { definitionFiles_.push_back(std::move(path)); }

@@ -79,6 +79,7 @@ class FlatFileParser {
     const ReleaseBytes& release_;
     size_t released_ = 0;
     size_t position_ = 0;
+    uint32_t codeStart_ = 0;  // of the code being applied
     uint32_t line_ = 1;
     bool noteOpen_ = false;
     bool linkOpen_ = false;
@@ -86,7 +87,7 @@ class FlatFileParser {
 };
 
 void FlatFileParser::parse() {
-    model_.startRecord(0, "", 1);
+    model_.startRecord(0, "", 1, 0);
     while (position_ < bytes_.size()) {
         size_t code = bytes_.find('<', position_);
         if (code == std::string_view::npos) {
@@ -169,6 +170,7 @@ void FlatFileParser::parseCodeAt(size_t start) {
         return;
     }
     advanceTo(end + 1);
+    codeStart_ = static_cast<uint32_t>(start);
     apply(*parsed);
 }
 
@@ -182,7 +184,7 @@ void FlatFileParser::apply(const ParsedCode& code) {
             return;
         case What::RecordBreak:
             closeNote("A record break inside a note ends the note.");
-            model_.startRecord(code.level, code.text, line_);
+            model_.startRecord(code.level, code.text, line_, codeStart_);
             return;
         case What::DefinitionFile:
             model_.addDefinitionFile(std::string(code.text));

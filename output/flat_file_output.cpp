@@ -9,6 +9,7 @@
 #include "engine/run_messages.h"
 #include "foundation/error.h"
 #include "html/html_converter.h"
+#include "search/search_index.h"
 
 namespace gtrx {
 namespace {
@@ -208,6 +209,10 @@ void FlatFileOutput::closeFiles() {
                 stagedObjectDefinitions_->commit();
             }
             stagedFlatFile_->commit();
+            // The index can always be built again from the flat file: a
+            // failure to write it is no failure of the output.
+            std::string ignored;
+            SearchIndex::Refresh(stagedFlatFile_->destination(), ignored);
         } catch (const Error& error) {
             keepFailure(error, error.name());
         }

@@ -9,6 +9,7 @@
 #include "flatfile/flat_file_reader.h"
 #include "viewer/headless_server.h"
 #include "viewer/model_dump.h"
+#include "viewer/search_command.h"
 #include "viewer/viewer_app.h"
 
 namespace {
@@ -16,13 +17,33 @@ namespace {
 constexpr char kUsage[] =
     "usage: gtxview [FILE...]\n"
     "       gtxview --dump FILE\n"
+    "       gtxview --search FILE QUERY... [--json] [--limit N]\n"
+    "       gtxview --index FILE\n"
     "       gtxview --server-only\n"
     "\n"
     "Shows Varox flat files (infobases gathered by gtrx32): the contents of\n"
-    "each file, its pages with their styles, links and images, and a find.\n"
+    "each file, its pages with their styles, links and images, a find in the\n"
+    "page and a ranked search of the whole infobase.\n"
     "\n"
     "  --dump FILE     print the file's pages, headings, text and links as\n"
     "                  plain text and exit; faults go to standard error\n"
+    "  --search FILE QUERY...\n"
+    "                  print the pages that hold the query's words, best\n"
+    "                  first: rank, title, heading, URL and a snippet with\n"
+    "                  the words marked **so**; the words of QUERY are\n"
+    "                  joined by spaces. Query syntax: words (all of them,\n"
+    "                  letters of either case, accents aside), \"a phrase\",\n"
+    "                  prefix*, AND, OR, NOT, ( ), and title:, heading:,\n"
+    "                  url: or text: before a word or phrase\n"
+    "  --json          with --search: one JSON object (query, total,\n"
+    "                  milliseconds, hits with rank, page, title, url,\n"
+    "                  heading, record, snippet and the marks' byte ranges)\n"
+    "  --limit N       with --search: show at most N pages (default 10)\n"
+    "  --index FILE    build the search index of FILE anew (FILE.index beside\n"
+    "                  it, or under $XDG_CACHE_HOME/gatherix when its folder\n"
+    "                  is read-only) and say how long it took; --search and\n"
+    "                  the window build it themselves when it is missing or\n"
+    "                  the file has changed\n"
     "  --server-only   serve the program's help requests without windows,\n"
     "                  printing what would be shown, until interrupted\n"
     "  -varoxhelp      help mode, as the program starts the viewer: no window\n"
@@ -31,7 +52,8 @@ constexpr char kUsage[] =
     "                  accepted with it and change nothing)\n"
     "  --help, --version\n"
     "\n"
-    "Exit status: 0, 1 when the file cannot be read, 2 for a usage error.\n";
+    "Exit status: 0, 1 when the file cannot be read or indexed, 2 for a usage\n"
+    "error or a query that searches nothing.\n";
 
 int Dump(const std::string& path) {
     std::string error;
@@ -54,6 +76,33 @@ int UsageError(const std::string& message) {
     return 2;
 }
 
+// gtxview --search FILE QUERY... [--json] [--limit N], options anywhere
+// after FILE.
+int Search(int argc, char** argv) {
+    if (argc < 4) {
+        return UsageError("--search takes a file and a query");
+    }
+    gtrx::SearchOptions options;
+    std::string query;
+    for (int i = 3; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (argument == "--json") {
+            options.json = true;
+        } else if (argument == "--limit") {
+            char* end = nullptr;
+            long limit = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
+            if (limit <= 0 || *end != '\0') {
+                return UsageError("--limit takes a number above 0");
+            }
+            options.limit = static_cast<size_t>(limit);
+            ++i;
+        } else {
+            query += (query.empty() ? "" : " ") + argument;
+        }
+    }
+    return gtrx::SearchCommand(argv[2], query, options, std::cout, std::cerr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,6 +123,18 @@ int main(int argc, char** argv) {
                 return UsageError("--dump takes one file and nothing else");
             }
             return Dump(argv[2]);
+        }
+        if (argument == "--search") {
+            if (i != 1) {
+                return UsageError("--search comes first");
+            }
+            return Search(argc, argv);
+        }
+        if (argument == "--index") {
+            if (argc != 3 || i != 1) {
+                return UsageError("--index takes one file and nothing else");
+            }
+            return gtrx::IndexCommand(argv[2], std::cout, std::cerr);
         }
         if (argument == "--server-only") {
             if (argc != 2) {

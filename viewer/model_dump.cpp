@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "flatfile/infobase_index.h"
 #include "flatfile/windows1252.h"
-#include "viewer/infobase_index.h"
 
 namespace gtrx {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "flatfile/flat_file_model.h"
-#include "viewer/infobase_index.h"
+#include "flatfile/infobase_index.h"
 
 namespace gtrx {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "flatfile/flat_file_model.h"
-#include "viewer/infobase_index.h"
+#include "flatfile/infobase_index.h"
 #include "viewer/page_content.h"
 #include "viewer/text_view.h"
 

@@ -1,4 +1,4 @@
-#include "viewer/infobase_index.h"
+#include "flatfile/infobase_index.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,197 @@
+// The index round trip: a flat file as gtrx32 writes it, indexed, then
+// queried as gtxview queries it.
+#include "search/search_index.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "flatfile/flat_file_reader.h"
+#include "tests/support/temp_dir.h"
+
+namespace gtrx {
+namespace {
+
+// One gathered document as the converter writes it: title with its note,
+// a heading, then body records.
+std::string Page(int id, const std::string& url, const std::string& title,
+                 const std::string& heading, const std::vector<std::string>& body) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%05d", id);
+    std::string page = "<RD><RD:Title><NT:1.91250,0.74028>" + url + "<CR>URL ID: " + number +
+                       "#</NT><JD:\"" + number + "#\">" + title + "\r\n";
+    page += "<RD><RD:\"Heading 1\">" + heading + "\r\n";
+    for (const std::string& text : body) {
+        page += "<RD><RD>" + text + "\r\n";
+    }
+    return page;
+}
+
+const std::string kHeader =
+    "<CM>\r\n** Definition File **\r\n</CM>\r\n\r\n<DI:\"default.def\">\r\n<CM>\r\n</CM>\r\n";
+
+std::string Infobase() {
+    return kHeader +
+           Page(1, "http://h/tutorial/functions.html", "Defining Functions", "Fibonacci numbers",
+                {"The fib function writes the series.", "It returns after n terms."}) +
+           Page(2, "http://h/other/cafe.html", "Caf<CH:233> Society", "Menu",
+                {"<CH:201>COLE normale: the series of functions is defined elsewhere.",
+                 "<CH:931><CH:927><CH:934><CH:921><CH:913> and coffee."}) +
+           Page(3, "http://h/tutorial/loops.html", "Loops", "Only here: Zeppelin",
+                {"for loops iterate, defining the functions later."});
+}
+
+std::vector<std::string> Titles(const std::vector<SearchHit>& hits) {
+    std::vector<std::string> titles;
+    for (const SearchHit& hit : hits) {
+        titles.push_back(hit.title);
+    }
+    return titles;
+}
+
+class SearchIndexTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("XDG_CACHE_HOME", dir_.file("cache").c_str(), 1);
+        test::WriteFile(flat_, Infobase());
+    }
+    void TearDown() override { unsetenv("XDG_CACHE_HOME"); }
+
+    std::vector<SearchHit> Search(SearchIndex& index, const std::string& query) {
+        return index.search(ParseSearchQuery(query), 10, nullptr);
+    }
+
+    test::TempDir dir_;
+    std::string flat_ = dir_.file("site.vff");
+};
+
+TEST_F(SearchIndexTest, FindsWordsPhrasesPrefixesAndFields) {
+    std::string error;
+    bool rebuilt = false;
+    std::unique_ptr<SearchIndex> index = SearchIndex::Open(flat_, error, &rebuilt);
+    ASSERT_TRUE(index) << error;
+    EXPECT_TRUE(rebuilt);
+    EXPECT_EQ(index->path(), flat_ + ".index");
+    EXPECT_EQ(index->pageCount(), 3u);
+
+    struct Case {
+        const char* query;
+        bool ranked;  // the order is the rank's; else the pages alone count
+        std::vector<std::string> titles;
+    };
+    const Case cases[] = {
+        // The title weighs most.
+        {"functions", true, {"Defining Functions", "Loops", "Café Society"}},
+        {"\"defining functions\"", false, {"Defining Functions"}},
+        {"\"functions defining\"", false, {}},
+        {"func*", true, {"Defining Functions", "Loops", "Café Society"}},
+        {"FIB", false, {"Defining Functions"}},
+        {"title:cafe", false, {"Café Society"}},
+        {"title:functions", false, {"Defining Functions"}},
+        {"url:tutorial", false, {"Defining Functions", "Loops"}},
+        {"ecole", false, {"Café Society"}},
+        {"σοφια", false, {"Café Society"}},
+        {"zeppelin", false, {"Loops"}},
+        {"heading:zeppelin", false, {"Loops"}},
+        {"text:zeppelin", false, {}},
+        {"series NOT fib", false, {"Café Society"}},
+        {"fib OR zeppelin", false, {"Defining Functions", "Loops"}},
+        {"nowhere", false, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> found = Titles(Search(*index, c.query));
+        if (!c.ranked) {
+            std::sort(found.begin(), found.end());
+        }
+        EXPECT_EQ(found, c.titles) << c.query;
+    }
+}
+
+TEST_F(SearchIndexTest, ShowsEachHitWhereItStands) {
+    std::string error;
+    std::unique_ptr<SearchIndex> index = SearchIndex::Open(flat_, error);
+    ASSERT_TRUE(index) << error;
+    std::unique_ptr<FlatFileModel> model = ReadInfobase(flat_, error);
+    ASSERT_TRUE(model) << error;
+    SearchQuery query = ParseSearchQuery("fib series");
+    size_t total = 0;
+    std::vector<SearchHit> fromFile = index->search(query, 10, &total);
+    std::vector<SearchHit> fromModel = index->search(query, 10, nullptr, *model);
+    EXPECT_EQ(total, 1u);
+    ASSERT_EQ(fromFile.size(), 1u);
+    ASSERT_EQ(fromModel.size(), 1u);
+    for (const SearchHit& hit : {fromFile[0], fromModel[0]}) {
+        EXPECT_EQ(hit.page, 0u);
+        EXPECT_EQ(hit.url, "http://h/tutorial/functions.html");
+        EXPECT_EQ(hit.snippet.heading, "Fibonacci numbers");
+        EXPECT_EQ(MarkedText(hit.snippet, "[", "]"), "The [fib] function writes the [series].");
+        EXPECT_EQ(model->recordText(hit.snippet.record), "The fib function writes the series.");
+    }
+    // A word only in a heading shows the heading's record.
+    std::vector<SearchHit> heading = Search(*index, "zeppelin");
+    ASSERT_EQ(heading.size(), 1u);
+    EXPECT_EQ(MarkedText(heading[0].snippet, "[", "]"), "Only here: [Zeppelin]");
+}
+
+TEST_F(SearchIndexTest, RebuildsAStaleIndex) {
+    std::string error;
+    ASSERT_TRUE(SearchIndex::Open(flat_, error)) << error;
+    bool rebuilt = true;
+    ASSERT_TRUE(SearchIndex::Open(flat_, error, &rebuilt)) << error;
+    EXPECT_FALSE(rebuilt);
+
+    // The same size and time of change, other bytes at the end.
+    struct stat before {};
+    stat(flat_.c_str(), &before);
+    std::string changed = Infobase();
+    changed.replace(changed.rfind("later"), 5, "newer");
+    test::WriteFile(flat_, changed);
+    struct timespec times[2] = {before.st_atim, before.st_mtim};
+    utimensat(AT_FDCWD, flat_.c_str(), times, 0);
+    std::unique_ptr<SearchIndex> index = SearchIndex::Open(flat_, error, &rebuilt);
+    ASSERT_TRUE(index) << error;
+    EXPECT_TRUE(rebuilt);
+    EXPECT_EQ(Titles(Search(*index, "newer")), std::vector<std::string>{"Loops"});
+
+    // A flat file that is no more.
+    unlink(flat_.c_str());
+    EXPECT_FALSE(SearchIndex::Open(flat_, error));
+    EXPECT_NE(error.find("site.vff"), std::string::npos) << error;
+}
+
+// Run as another user where the test runs as root, whom no folder refuses.
+TEST_F(SearchIndexTest, KeepsTheIndexOfAReadOnlyFolderInTheCache) {
+    chmod(dir_.path().c_str(), 0755);
+    std::string cache = dir_.file("cache");
+    mkdir(cache.c_str(), 0777);
+    chmod(cache.c_str(), 0777);
+    chmod(dir_.path().c_str(), 0555);
+    pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(3);
+        }
+        std::string error;
+        std::unique_ptr<SearchIndex> index = SearchIndex::Open(flat_, error);
+        bool ok = index && index->path().starts_with(cache + "/gatherix/") &&
+                  index->path() == SearchIndex::PathInCache(flat_) &&
+                  Search(*index, "zeppelin").size() == 1 &&
+                  access((flat_ + ".index").c_str(), F_OK) != 0;
+        // Found there the next time, not built again.
+        bool rebuilt = true;
+        ok = ok && SearchIndex::Open(flat_, error, &rebuilt) && !rebuilt;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    chmod(dir_.path().c_str(), 0755);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace gtrx
