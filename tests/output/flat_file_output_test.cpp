@@ -219,8 +219,8 @@ std::vector<std::string> Leftovers(const test::TempDir& dir) {
     std::vector<std::string> names;
     for (const auto& item : std::filesystem::directory_iterator(dir.path())) {
         std::string name = item.path().filename();
-        if (name != "site.vff" && name != "site.DEF" && !name.ends_with(".html") &&
-            !name.ends_with(".gif")) {
+        if (name != "site.vff" && name != "site.DEF" && name != "site.vff.index" &&
+            !name.ends_with(".html") && !name.ends_with(".gif")) {
             names.push_back(name);
         }
     }
