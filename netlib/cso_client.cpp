@@ -7,36 +7,32 @@
 #include "netlib/cso_page.h"
 #include "netlib/errors.h"
 #include "netlib/html_page.h"
-#include "netlib/library_state.h"
 #include "netlib/reporting.h"
 #include "netlib/result_file.h"
+#include "netlib/session.h"
 #include "netlib/socket_layer.h"
 
 namespace trovel {
 namespace {
 
-TransactionContext& Context() {
-    return Library().contexts->control;
-}
-
 // The status line empties when a transaction ends.
-int Finish(int result) {
-    SetStatus(" ");
+int Finish(Session& session, int result) {
+    SetStatus(session, " ");
     return result;
 }
 
-int Fail() {
-    T_Close(Context());
-    return Finish(0);
+int Fail(Session& session) {
+    T_Close(session.contexts.control);
+    return Finish(session, 0);
 }
 
 // Receives the response into resultFile. A response cut short (by Abort,
 // which closes the connection, or by a receive error) is no response.
-bool ReceiveResponse(FetchRecord& record) {
-    return ReceiveIntoResultFile(Context(), record, [] {
-        SelectionEnd end = T_RecvSelToFile(Context());
+bool ReceiveResponse(TransactionContext& context, FetchRecord& record) {
+    return ReceiveIntoResultFile(context, record, [&] {
+        SelectionEnd end = T_RecvSelToFile(context);
         if (end == SelectionEnd::kCutShort) {
-            ReportError(kErrRecvOnSocket);
+            ReportError(*context.session, kErrRecvOnSocket);
         }
         return end == SelectionEnd::kComplete;
     });
@@ -44,37 +40,38 @@ bool ReceiveResponse(FetchRecord& record) {
 
 }  // namespace
 
-int CsoLookup(FetchRecord& record) {
+int CsoLookup(Session& session, FetchRecord& record) {
     if (!AskCsoQuery()) {
         return 0;
     }
     // Abort while the dialog was open ends the lookup before it begins.
-    if (Library().currentType != kTypeCso) {
+    if (session.currentType != kTypeCso) {
         return 0;
     }
-    ResetContext(Context(), "cso");
-    SetStatus("Connecting to: %s", record.host);
-    if (!T_Connect(Context(), record)) {
-        return Finish(0);
+    TransactionContext& context = session.contexts.control;
+    ResetContext(context, "cso");
+    SetStatus(session, "Connecting to: %s", record.host);
+    if (!T_Connect(context, record)) {
+        return Finish(session, 0);
     }
-    std::string query(CsoQuery());
-    SetStatus("CSO lookup on %s...", query.c_str());
+    std::string query = CsoQuery();
+    SetStatus(session, "CSO lookup on %s...", query.c_str());
     CopyText(record.selector, "query " + query + " \r\n");
-    if (!T_Send(Context(), record.selector)) {
-        return Fail();
+    if (!T_Send(context, record.selector)) {
+        return Fail(session);
     }
-    if (!ReceiveResponse(record)) {
-        return Fail();
+    if (!ReceiveResponse(context, record)) {
+        return Fail(session);
     }
-    record.contentLength = Context().byteCount;
-    T_Send(Context(), "quit\r\n");
-    T_Close(Context());
-    if (!ReplaceWithPage(record.resultFile, [&](FILE* response, HtmlPage& page) {
+    record.contentLength = context.byteCount;
+    T_Send(context, "quit\r\n");
+    T_Close(context);
+    if (!ReplaceWithPage(session, record.resultFile, [&](FILE* response, HtmlPage& page) {
             WriteCsoPage(response, page, query);
         })) {
-        return Finish(0);
+        return Finish(session, 0);
     }
-    return Finish(1);
+    return Finish(session, 1);
 }
 
 }  // namespace trovel

@@ -7,12 +7,14 @@
 
 namespace trovel {
 
+class Session;
+
 // Runs one lookup for internal type 40 on the control context. 1 with the
 // page in record.resultFile. 0 when the dialog was cancelled (nothing
 // changed, no error id), the connection or the query failed (the socket
 // layer's error id), the response was cut short by Abort or a receive error
 // (error 27), or the page could not be written (error 20; the response is
 // then left as received).
-int CsoLookup(FetchRecord& record);
+int CsoLookup(Session& session, FetchRecord& record);
 
 }  // namespace trovel

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "netlib/reporting.h"
 #include "platform/dialog.h"
@@ -10,7 +12,14 @@
 namespace trovel {
 namespace {
 
+// Written by the dialog and read by the lookups of any session.
+std::mutex queryLock;
 std::string query;
+
+void SetQuery(std::string text) {
+    std::lock_guard<std::mutex> hold(queryLock);
+    query = std::move(text);
+}
 
 const platform::DialogTemplate& CsoDialog() {
     using platform::ControlKind;
@@ -48,7 +57,7 @@ std::string QueryFrom(std::string text) {
 void InitDialog(platform::Dialog& dialog) {
     platform::CenterWindow(dialog);
     dialog.limitText(kCsoQueryField, kMaxCsoQueryLength);
-    dialog.setText(kCsoQueryField, query);
+    dialog.setText(kCsoQueryField, CsoQuery());
     // Typing replaces the last query; End keeps it for changing.
     dialog.focus(kCsoQueryField);
     dialog.selectAll(kCsoQueryField);
@@ -69,7 +78,8 @@ bool AskCsoQuery() {
     }
 }
 
-std::string_view CsoQuery() {
+std::string CsoQuery() {
+    std::lock_guard<std::mutex> hold(queryLock);
     return query;
 }
 
@@ -87,7 +97,7 @@ intptr_t CsoDialogProcedure(platform::WindowHandle handle, uint32_t message, uin
     }
     switch (wParam) {
         case platform::kIdOk:
-            query = QueryFrom(dialog->text(kCsoQueryField));
+            SetQuery(QueryFrom(dialog->text(kCsoQueryField)));
             dialog->end(1);
             return 1;
         case platform::kIdCancel:

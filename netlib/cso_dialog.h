@@ -5,7 +5,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <string_view>
+#include <string>
 
 #include "platform/window.h"
 
@@ -22,8 +22,8 @@ constexpr size_t kMaxCsoQueryLength = 40;
 bool AskCsoQuery();
 
 // The query last taken from the dialog: at most kMaxCsoQueryLength
-// characters, none of them a control character.
-std::string_view CsoQuery();
+// characters, none of them a control character. Shared by every session.
+std::string CsoQuery();
 
 // The dialog procedure behind the exported GetCSOInput: handles the
 // dialog's creation, OK and Cancel; nonzero when it handled the message.

@@ -56,6 +56,7 @@ constexpr ErrorEntry kErrorTexts[] = {
      "No trusted certificate authorities: the system CA store is missing and no CA file is set."},
     {44, "Unable to read a certificate from the CA file."},
     {45, "The proxy refused to open a tunnel (CONNECT) to host."},
+    {50, "The transfer took longer than its time limit."},
 };
 
 }  // namespace

@@ -48,6 +48,7 @@ enum ErrorId : uint32_t {
     kErrNoCaStore = 43,
     kErrCaFile = 44,
     kErrProxyTunnel = 45,
+    kErrTransferTimedOut = 50,
 };
 
 }  // namespace trovel

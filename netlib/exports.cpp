@@ -4,7 +4,9 @@
 #include <string.h>
 
 #include <algorithm>
+#include <chrono>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "netlib/bounded_text.h"
@@ -15,6 +17,7 @@
 #include "netlib/library_state.h"
 #include "netlib/reporting.h"
 #include "netlib/request_headers.h"
+#include "netlib/session.h"
 #include "netlib/smtp_client.h"
 #include "netlib/tls_layer.h"
 #include "netlib/transactions.h"
@@ -29,24 +32,19 @@ namespace {
 constexpr size_t kMaxUserAgentLength = 216;
 constexpr char kSeparator[] = "------------------------------------------------------------ \n";
 
-void ReleaseBlocks() {
-    LibraryState& library = Library();
-    CloseAllContexts();
-    delete library.contexts;
-    delete library.http;
-    library.contexts = nullptr;
-    library.http = nullptr;
+Session& Default() {
+    return Library().defaultSession;
 }
 
 // Marks a transaction entry point on the stack: ShutdownTrovel called from
-// inside it (through the caller's message pump) leaves the blocks to be
+// inside it (through the caller's message pump) leaves the buffers to be
 // released when the outermost one returns.
 class EntryScope {
   public:
     EntryScope() { ++depth_; }
     ~EntryScope() {
-        if (--depth_ == 0 && !Library().started && Library().contexts) {
-            ReleaseBlocks();
+        if (--depth_ == 0 && !Library().started && Default().hasBuffers()) {
+            Default().releaseBuffers();
         }
     }
     static bool active() { return depth_ > 0; }
@@ -74,18 +72,18 @@ bool FieldsTerminated(const FetchRecord& record) {
 // Entry checks and the separator line of a request; a record with a field
 // that is not terminated fails with failureId. 0 when the request cannot go
 // on.
-int BeginRequest(const FetchRecord* record, ErrorId failureId) {
-    if (!CheckTransactionEntry()) {
+int BeginRequest(Session& session, const FetchRecord* record, ErrorId failureId) {
+    if (!CheckTransactionEntry(session)) {
         return 0;
     }
     if (!record) {
-        return ReportError(kErrParseUrl);
+        return ReportError(session, kErrParseUrl);
     }
     if (!FieldsTerminated(*record)) {
-        return ReportError(failureId);
+        return ReportError(session, failureId);
     }
-    Library().http->statusCode = 0;
-    Library().http->heldLength = 0;
+    session.httpStatus = 0;
+    session.buffers->http.heldLength = 0;
     Trace(TraceKind::kAlways, kSeparator);
     return 1;
 }
@@ -98,16 +96,74 @@ bool HoldsControlBytes(std::string_view text) {
     });
 }
 
-// Runs fetch as the transaction of type, so that Abort finds it.
-template <typename Fetch>
-int RunAs(int32_t type, Fetch fetch) {
-    Library().currentType = type;
-    int result = fetch();
-    Library().currentType = 0;
+// Checks the caller's header lines and makes them those of options' requests.
+int TakeHeaderLines(std::string_view lines, RequestOptions& options) {
+    RequestHeaders headers;
+    if (!ParseRequestHeaders(lines, &headers)) {
+        return 0;
+    }
+    options.headerLines = std::move(headers.wire);
+    options.shownHeaderLines = std::move(headers.shown);
+    return 1;
+}
+
+// The field name of the response session received last, as
+// UtlGetLastHttpField tells it.
+int CopyHttpField(const Session& session, const char* name, char* value, uint32_t size) {
+    if (value && size > 0) {
+        value[0] = '\0';
+    }
+    std::string_view found;
+    if (!name || !session.hasBuffers() || session.httpStatus == 0 ||
+        !FindHeaderField(
+            std::string_view(session.buffers->http.headerWindow, session.buffers->http.heldLength),
+            name, &found)) {
+        return 0;
+    }
+    if (value && size > 0) {
+        size_t length = std::min<size_t>(found.size(), size - 1);
+        memcpy(value, found.data(), length);
+        value[length] = '\0';
+    }
+    return 1;
+}
+
+// The fetch of GoGetThisURLbyProxy on session, after its entry checks.
+int FetchThroughProxy(Session& session, std::string_view proxy, std::string_view url,
+                      FetchRecord& record) {
+    if (!ParseUrl(session, url, record) || !ApplyProxy(proxy, record)) {
+        return 0;
+    }
+    TransactionScope transaction(session, kTypeHttp);
+    return HttpGetThroughProxy(session, record);
+}
+
+// The options of a session's request that last for its transaction; false
+// when its header lines are no header lines.
+bool TakeOptions(const TrovelRequest& request, RequestOptions& options) {
+    options = {};
+    options.followRedirections = request.returnRedirections == 0;
+    if (request.transferTimeoutMs != 0) {
+        options.deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(request.transferTimeoutMs);
+    }
+    return TakeHeaderLines(Text(request.headerLines), options) != 0;
+}
+
+// The transfer's own failure may say only that a receive failed: the log is
+// to say why.
+int ReportTimeout(Session& session, int result) {
+    if (!result && std::chrono::steady_clock::now() >= session.options.deadline) {
+        ReportError(session, kErrTransferTimedOut);
+    }
     return result;
 }
 
 }  // namespace
+
+struct TrovelSession {
+    Session session;
+};
 
 extern "C" {
 
@@ -116,24 +172,9 @@ int StartupTrovel(void) {
     if (library.started) {
         return 1;
     }
-    if (!library.contexts) {
-        library.contexts = new (std::nothrow) TransactionContexts{};
-        library.http = new (std::nothrow) HttpWorkArea{};
-        if (!library.contexts || !library.http) {
-            delete library.contexts;
-            delete library.http;
-            library.contexts = nullptr;
-            library.http = nullptr;
-            ReportError(kErrAllocation);
-            return ReportError(kErrStartupFailed);
-        }
-        TransactionContexts& contexts = *library.contexts;
-        ResetContext(contexts.http, "HTTP");
-        ResetContext(contexts.gopher, "Gopher");
-        ResetContext(contexts.nntp, "nntp");
-        ResetContext(contexts.control, "smtp");
-        ResetContext(contexts.listen, "LISTEN");
-        ResetContext(contexts.data, "DTP");
+    if (!Default().allocateBuffers()) {
+        ReportError(Default(), kErrAllocation);
+        return ReportError(Default(), kErrStartupFailed);
     }
     StartTls();
     // What killed processes left behind would otherwise fill the disk.
@@ -150,93 +191,91 @@ void ShutdownTrovel(void) {
     library.started = false;
     StopTls();
     if (EntryScope::active()) {
-        AbortTransaction();
+        AbortTransaction(Default());
     } else {
-        ReleaseBlocks();
+        Default().releaseBuffers();
     }
 }
 
 int GoGetThisURL(const char* url, FetchRecord* record) {
     EntryScope scope;
-    if (!BeginRequest(record, kErrRetrieveUrl)) {
+    if (!BeginRequest(Default(), record, kErrRetrieveUrl)) {
         return 0;
     }
     Trace(TraceKind::kAlways, "Getting this URL: %s", url ? url : "");
-    if (!ParseUrl(Text(url), *record)) {
-        return 0;
-    }
-    return RunAs(record->internalType, [&] {
-        CloseKeptConnections(record->internalType);
-        return RunTransaction(*record);
-    });
+    return FetchUrl(Default(), Text(url), *record);
 }
 
 int GoGetThisURLbyProxy(const char* proxy, const char* url, FetchRecord* record) {
     EntryScope scope;
-    if (!BeginRequest(record, kErrRetrieveUrl)) {
+    Session& session = Default();
+    if (!BeginRequest(session, record, kErrRetrieveUrl)) {
         return 0;
     }
     Trace(TraceKind::kAlways, "Getting this URL: %s (by Proxy from: %s)", url ? url : "",
           proxy ? proxy : "");
-    if (!ParseUrl(Text(url), *record) || !ApplyProxy(Text(proxy), *record)) {
-        return 0;
-    }
-    return RunAs(kTypeHttp, [&] { return HttpGetThroughProxy(*record); });
+    return FetchThroughProxy(session, Text(proxy), Text(url), *record);
 }
 
 // The response goes to a temporary file of the library's own, whatever
 // resultFile named: GetInfo neither writes nor deletes a file of the caller's.
 int GetInfo(const char* url, FetchRecord* record) {
     EntryScope scope;
-    if (!BeginRequest(record, kErrRetrieveUrl)) {
+    Session& session = Default();
+    if (!BeginRequest(session, record, kErrRetrieveUrl)) {
         return 0;
     }
     record->resultFile[0] = '\0';
     Trace(TraceKind::kAlways, "Getting info on this URL: %s", url ? url : "");
-    if (!ParseUrl(Text(url), *record)) {
+    if (!ParseUrl(session, Text(url), *record)) {
         return 0;
     }
     if (!IsHttpType(record->internalType)) {
         Trace(TraceKind::kAlways, "Unable to Get Info on this type: %d", record->internalType);
         return 0;
     }
-    return RunAs(kTypeHttp, [&] { return HttpHead(*record); });
+    TransactionScope transaction(session, kTypeHttp);
+    return HttpHead(session, *record);
 }
 
 int PostThisURL(const char* url, FetchRecord* record, const char* data, uint32_t mode) {
     EntryScope scope;
-    if (!BeginRequest(record, kErrPost)) {
+    Session& session = Default();
+    if (!BeginRequest(session, record, kErrPost)) {
         return 0;
     }
     Trace(TraceKind::kAlways, "Posting this URL: %s", url ? url : "");
-    if (!ParseUrl(Text(url), *record)) {
+    if (!ParseUrl(session, Text(url), *record)) {
         return 0;
     }
     if (!IsHttpType(record->internalType) || !data) {
-        return ReportError(kErrPost);
+        return ReportError(session, kErrPost);
     }
-    return RunAs(kTypeHttp, [&] { return HttpPost(*record, data, mode); });
+    TransactionScope transaction(session, kTypeHttp);
+    return HttpPost(session, *record, data, mode);
 }
 
 int MailSMTP(FetchRecord* record, const char* sender, const char* recipient,
              const char* messagePath) {
     EntryScope scope;
-    if (!CheckTransactionEntry()) {
+    Session& session = Default();
+    if (!CheckTransactionEntry(session)) {
         return 0;
     }
     if (!record || !FieldsTerminated(*record)) {
-        return ReportError(kErrMail);
+        return ReportError(session, kErrMail);
     }
     CopyText(record->scheme, "SMTP");
     record->internalType = kTypeMail;
-    return RunAs(kTypeMail, [&] { return SendMail(*record, sender, recipient, messagePath); });
+    TransactionScope transaction(session, kTypeMail);
+    return SendMail(session, *record, sender, recipient, messagePath);
 }
 
 int Abort(void) {
     if (!Library().started) {
-        return ReportError(kErrNotStarted);
+        return ReportError(Default(), kErrNotStarted);
     }
-    return AbortTransaction();
+    return AbortTransaction(Default());
 }
 
 int SetNewsServer(const char* host) {
@@ -244,34 +283,27 @@ int SetNewsServer(const char* host) {
 }
 
 void SetProgressMeterHwnd(TrovelWindow window) {
-    Library().progressWindow = window;
+    Default().progressWindow = window;
 }
 
 int SetUserAgent(const char* agent) {
     if (!agent || strlen(agent) > kMaxUserAgentLength || HoldsControlBytes(agent)) {
         return 0;
     }
-    snprintf(Library().userAgentHeader, sizeof Library().userAgentHeader,
-             "User-Agent: %s\r\nAccept: */*", agent);
+    Library().settings.setUserAgentHeader("User-Agent: " + std::string(agent) + "\r\nAccept: */*");
     return 1;
 }
 
 int SetCAFile(const char* path) {
-    return SetTrustedCaFile(Text(path));
+    return SetTrustedCaFile(Default(), Text(path));
 }
 
 int SetRequestHeaders(const char* lines) {
-    RequestHeaders headers;
-    if (!ParseRequestHeaders(Text(lines), &headers)) {
-        return 0;
-    }
-    Library().requestHeaders = std::move(headers.wire);
-    Library().shownRequestHeaders = std::move(headers.shown);
-    return 1;
+    return TakeHeaderLines(Text(lines), Default().options);
 }
 
 void SetFollowRedirections(int flag) {
-    Library().followRedirections = flag != 0;
+    Default().options.followRedirections = flag != 0;
 }
 
 void TraceNetTransactions(int flag) {
@@ -296,29 +328,89 @@ int TraceToWindow(int flag, TrovelWindow window) {
 }
 
 uint32_t UtlGetLastError(void) {
-    return Library().lastError;
+    return Default().lastError;
 }
 
 int32_t UtlGetLastHttpStatus(void) {
-    return Library().http ? Library().http->statusCode : 0;
+    return Default().httpStatus;
+}
+
+TrovelSession* TrovelOpenSession(void) {
+    TrovelSession* opened = new (std::nothrow) TrovelSession;
+    if (opened && !opened->session.allocateBuffers()) {
+        delete opened;
+        return nullptr;
+    }
+    return opened;
+}
+
+void TrovelCloseSession(TrovelSession* session) {
+    delete session;
+}
+
+int TrovelSessionFetch(TrovelSession* handle, const TrovelRequest* request, FetchRecord* record,
+                       TrovelResponse* response) {
+    if (!handle || !request || !response) {
+        return 0;
+    }
+    Session& session = handle->session;
+    *response = {};
+    if (!BeginRequest(session, record, kErrRetrieveUrl)) {
+        response->errorId = session.lastError;
+        return 0;
+    }
+    session.lastError = 0;
+    if (!TakeOptions(*request, session.options)) {
+        session.options = {};
+        response->errorId = kErrRetrieveUrl;
+        return ReportError(session, kErrRetrieveUrl);
+    }
+    std::string_view url = Text(request->url);
+    std::string_view proxy = Text(request->proxy);
+    int result = 0;
+    if (proxy.empty()) {
+        Trace(TraceKind::kAlways, "Getting this URL: %.*s", static_cast<int>(url.size()),
+              url.data());
+        result = FetchUrl(session, url, *record);
+    } else {
+        Trace(TraceKind::kAlways, "Getting this URL: %.*s (by Proxy from: %.*s)",
+              static_cast<int>(url.size()), url.data(), static_cast<int>(proxy.size()),
+              proxy.data());
+        result = FetchThroughProxy(session, proxy, url, *record);
+    }
+    result = ReportTimeout(session, result);
+    session.options = {};
+    response->httpStatus = session.httpStatus;
+    response->errorId = result ? 0 : session.lastError;
+    return result;
+}
+
+int TrovelAbortSession(TrovelSession* session) {
+    return session ? AbortTransaction(session->session) : 0;
+}
+
+void TrovelSetSessionProgressWindow(TrovelSession* session, TrovelWindow window) {
+    if (session) {
+        session->session.progressWindow = window;
+    }
+}
+
+void TrovelSetSessionBlockingHook(TrovelSession* session, TrovelBlockingHook hook, void* context) {
+    if (session) {
+        session->session.hook = hook;
+        session->session.hookContext = context;
+    }
 }
 
 int UtlGetLastHttpField(const char* name, char* value, uint32_t size) {
-    if (value && size > 0) {
-        value[0] = '\0';
-    }
-    const HttpWorkArea* area = Library().http;
-    std::string_view found;
-    if (!name || !area || area->statusCode == 0 ||
-        !FindHeaderField(std::string_view(area->headerWindow, area->heldLength), name, &found)) {
+    return CopyHttpField(Default(), name, value, size);
+}
+
+int TrovelSessionHttpField(TrovelSession* session, const char* name, char* value, uint32_t size) {
+    if (!session) {
         return 0;
     }
-    if (value && size > 0) {
-        size_t length = std::min<size_t>(found.size(), size - 1);
-        memcpy(value, found.data(), length);
-        value[length] = '\0';
-    }
-    return 1;
+    return CopyHttpField(session->session, name, value, size);
 }
 
 intptr_t GetCSOInput(TrovelWindow dialog, uint32_t message, uintptr_t wParam, intptr_t) {

@@ -11,97 +11,81 @@
 #include "netlib/ftp_listing.h"
 #include "netlib/ftp_path.h"
 #include "netlib/html_page.h"
-#include "netlib/library_state.h"
 #include "netlib/reporting.h"
 #include "netlib/result_file.h"
+#include "netlib/session.h"
 #include "netlib/socket_layer.h"
 #include "platform/socket.h"
 
 namespace trovel {
 namespace {
 
-// Whom the kept control connection is logged in for, and where its server
-// stands after the last transfer.
-struct KeptConnection {
-    std::string host;
-    std::string port;
-    std::string loginId;
-    std::string password;
-    bool directoryKnown = false;
-    // The server's directory as the URL path names it. A request it does not
-    // reach in one step is walked from "/", which is the login directory of
-    // an anonymous server.
-    std::string directory;
-};
-
-KeptConnection kept;
-FtpServerKind serverKind = FtpServerKind::kUndetermined;
-char reply[kReplySize];
-char greeting[kReplySize];
-
-TransactionContext& Control() {
-    return Library().contexts->control;
+TransactionContext& Control(Session& session) {
+    return session.contexts.control;
 }
-TransactionContext& Listen() {
-    return Library().contexts->listen;
+TransactionContext& Listen(Session& session) {
+    return session.contexts.listen;
 }
-TransactionContext& Data() {
-    return Library().contexts->data;
+TransactionContext& Data(Session& session) {
+    return session.contexts.data;
 }
 
-bool Command(std::string_view command, std::string_view argument, std::string_view expectedCode,
-             TraceArgument traceArgument = TraceArgument::kShown) {
-    return SendCommand(Control(), command, argument, expectedCode, reply, traceArgument);
+bool Command(Session& session, std::string_view command, std::string_view argument,
+             std::string_view expectedCode, TraceArgument traceArgument = TraceArgument::kShown) {
+    return SendCommand(Control(session), command, argument, expectedCode, session.ftp.reply,
+                       traceArgument);
 }
 
 void AppendSlash(char (&field)[512]) {
     CopyText(field, std::string(FieldText(field)) + "/");
 }
 
-FtpServerKind AskServerKind() {
-    if (Command("SYST", "", "215")) {
-        return ServerKindNamedIn(ReplyLine(reply), KindSource::kSystemReply);
+FtpServerKind AskServerKind(Session& session) {
+    if (Command(session, "SYST", "", "215")) {
+        return ServerKindNamedIn(ReplyLine(session.ftp.reply), KindSource::kSystemReply);
     }
-    return ServerKindNamedIn(ReplyLine(greeting), KindSource::kGreeting);
+    return ServerKindNamedIn(ReplyLine(session.ftp.greeting), KindSource::kGreeting);
 }
 
 // False after reporting error 18 or 19 for a missing login id or password,
 // or when the server refuses the login.
-bool LogIn(const FetchRecord& record) {
+bool LogIn(Session& session, const FetchRecord& record) {
     if (record.loginId[0] == '\0') {
-        return ReportError(kErrNoLoginId);
+        return ReportError(session, kErrNoLoginId);
     }
     if (record.password[0] == '\0') {
-        return ReportError(kErrNoPassword);
+        return ReportError(session, kErrNoPassword);
     }
-    if (!ReceiveReply(Control(), greeting, "220") ||
-        !Command("USER ", FieldText(record.loginId), "331") ||
-        !Command("PASS ", FieldText(record.password), "230", TraceArgument::kMasked)) {
+    if (!ReceiveReply(Control(session), session.ftp.greeting, "220") ||
+        !Command(session, "USER ", FieldText(record.loginId), "331") ||
+        !Command(session, "PASS ", FieldText(record.password), "230", TraceArgument::kMasked)) {
         return false;
     }
-    SetStatus("Checking FTP server type...");
-    Command("TYPE ", "I", "200");
-    serverKind = AskServerKind();
+    SetStatus(session, "Checking FTP server type...");
+    Command(session, "TYPE ", "I", "200");
+    session.ftp.serverKind = AskServerKind(session);
     return true;
 }
 
 // Anyone could reach the port that PORT announced; only the server we are
 // logged in to may deliver the data.
-bool DataComesFromServer() {
-    if (Data().address.sin_addr.s_addr == Control().address.sin_addr.s_addr) {
+bool DataComesFromServer(Session& session) {
+    if (Data(session).address.sin_addr.s_addr == Control(session).address.sin_addr.s_addr) {
         return true;
     }
     Trace(TraceKind::kSocket, "Data connection from a foreign address refused");
     return false;
 }
 
-bool OpenDataConnection(bool listing, std::string_view fileName) {
+bool OpenDataConnection(Session& session, bool listing, std::string_view fileName) {
     char portText[24];
-    if (!T_Listen(Control(), Listen(), portText) || !Command("PORT ", portText, "220")) {
+    if (!T_Listen(Control(session), Listen(session), portText) ||
+        !Command(session, "PORT ", portText, "220")) {
         return false;
     }
-    bool requested = listing ? Command("LIST", "", "150") : Command("RETR ", fileName, "150");
-    return requested && T_Accept(Listen(), Data()) && DataComesFromServer();
+    bool requested =
+        listing ? Command(session, "LIST", "", "150") : Command(session, "RETR ", fileName, "150");
+    return requested && T_Accept(Listen(session), Data(session)) && DataComesFromServer(session);
 }
 
 // Receives the data connection into record.resultFile. The data is whole
@@ -109,40 +93,40 @@ bool OpenDataConnection(bool listing, std::string_view fileName) {
 // with its completion reply: a reset (with its "426"), an Abort, or a server
 // that gives up and closes both connections cuts it short. Reading that
 // reply also keeps it from being taken for the reply to the next command.
-bool ReceiveData(FetchRecord& record) {
-    if (!ReceiveIntoResultFile(Data(), record, [] {
-            return T_RecvSelToFile(Data()) == SelectionEnd::kComplete &&
-                   ReceiveReply(Control(), reply, "226");
+bool ReceiveData(Session& session, FetchRecord& record) {
+    if (!ReceiveIntoResultFile(Data(session), record, [&] {
+            return T_RecvSelToFile(Data(session)) == SelectionEnd::kComplete &&
+                   ReceiveReply(Control(session), session.ftp.reply, "226");
         })) {
         return false;
     }
-    record.contentLength = Data().byteCount;
+    record.contentLength = Data(session).byteCount;
     return true;
 }
 
-bool TransferData(FetchRecord& record, bool listing, std::string_view fileName) {
-    ResetContext(Listen(), "LISTEN");
-    ResetContext(Data(), "DTP");
-    bool received = OpenDataConnection(listing, fileName) && ReceiveData(record);
-    T_Close(Listen());
-    T_Close(Data());
+bool TransferData(Session& session, FetchRecord& record, bool listing, std::string_view fileName) {
+    ResetContext(Listen(session), "LISTEN");
+    ResetContext(Data(session), "DTP");
+    bool received = OpenDataConnection(session, listing, fileName) && ReceiveData(session, record);
+    T_Close(Listen(session));
+    T_Close(Data(session));
     if (!received) {
-        return ReportError(listing ? kErrListing : kErrFile);
+        return ReportError(session, listing ? kErrListing : kErrFile);
     }
     return true;
 }
 
 // Replaces the received listing with its HTML page. False with error 20
 // when the page cannot be written; the listing then stays.
-bool ConvertListing(const FetchRecord& record, bool parentLink) {
+bool ConvertListing(Session& session, const FetchRecord& record, bool parentLink) {
     auto writeListing = [&](FILE* listing, HtmlPage& page) {
-        WriteListingPage(listing, page, FieldText(record.host), parentLink, serverKind);
+        WriteListingPage(listing, page, FieldText(record.host), parentLink, session.ftp.serverKind);
     };
-    return ReplaceWithPage(record.resultFile, writeListing).has_value();
+    return ReplaceWithPage(session, record.resultFile, writeListing).has_value();
 }
 
-int ListDirectory(FetchRecord& record) {
-    if (!TransferData(record, true, "")) {
+int ListDirectory(Session& session, FetchRecord& record) {
+    if (!TransferData(session, record, true, "")) {
         return 0;
     }
     // The caller removes the doubled slash of a URL that named a directory
@@ -153,70 +137,72 @@ int ListDirectory(FetchRecord& record) {
     }
     AppendSlash(record.selector);
     std::string_view selector = FieldText(record.selector);
-    kept.directory = selector;
-    kept.directoryKnown = true;
+    session.ftp.kept.directory = selector;
+    session.ftp.kept.directoryKnown = true;
     // A raw listing is no page: it must not pass for one.
-    if (!ConvertListing(record, selector.size() >= 2)) {
-        return ReportError(kErrListing);
+    if (!ConvertListing(session, record, selector.size() >= 2)) {
+        return ReportError(session, kErrListing);
     }
     CopyText(record.contentType, "text/html");
     return 1;
 }
 
-int RetrieveFile(FetchRecord& record, std::string_view fileName) {
-    if (!TransferData(record, false, fileName)) {
+int RetrieveFile(Session& session, FetchRecord& record, std::string_view fileName) {
+    if (!TransferData(session, record, false, fileName)) {
         return 0;
     }
     std::string_view selector = FieldText(record.selector);
     size_t slash = selector.rfind('/');
-    kept.directory = slash == std::string_view::npos ? "" : selector.substr(0, slash);
-    kept.directoryKnown = true;
+    session.ftp.kept.directory = slash == std::string_view::npos ? "" : selector.substr(0, slash);
+    session.ftp.kept.directoryKnown = true;
     return 1;
 }
 
 // Walks path with CWD from the server's current directory. When every
 // component is accepted the path is a directory and is listed; when the last
 // one is refused it names a file, which is retrieved.
-int Retrieve(FetchRecord& record, std::string path) {
+int Retrieve(Session& session, FetchRecord& record, std::string path) {
     std::vector<std::string_view> components = PathComponents(path);
     if (components.empty()) {
-        return ListDirectory(record);
+        return ListDirectory(session, record);
     }
     for (size_t i = 0; i + 1 < components.size(); ++i) {
-        if (!Command("CWD ", components[i], "250")) {
+        if (!Command(session, "CWD ", components[i], "250")) {
             return 0;
         }
     }
-    if (Command("CWD ", components.back(), "250")) {
-        return ListDirectory(record);
+    if (Command(session, "CWD ", components.back(), "250")) {
+        return ListDirectory(session, record);
     }
-    return RetrieveFile(record, components.back());
+    return RetrieveFile(session, record, components.back());
 }
 
 // Retrieves record's path and remembers whether the server's directory is
 // known afterwards.
-int RetrieveFrom(FetchRecord& record, std::string path) {
-    SetStatus("Retrieving: /%s", record.selector);
-    int result = Retrieve(record, std::move(path));
+int RetrieveFrom(Session& session, FetchRecord& record, std::string path) {
+    SetStatus(session, "Retrieving: /%s", record.selector);
+    int result = Retrieve(session, record, std::move(path));
     if (!result) {
-        kept.directoryKnown = false;
+        session.ftp.kept.directoryKnown = false;
     }
     return result;
 }
 
 // Mail and CSO lookups use the control context too.
-bool IsKeptFor(const FetchRecord& record) {
-    return strcmp(Control().name, "FTP") == 0 && kept.host == FieldText(record.host) &&
-           kept.port == FieldText(record.port) && kept.loginId == FieldText(record.loginId) &&
-           kept.password == FieldText(record.password);
+bool IsKeptFor(Session& session, const FetchRecord& record) {
+    return strcmp(Control(session).name, "FTP") == 0 &&
+           session.ftp.kept.host == FieldText(record.host) &&
+           session.ftp.kept.port == FieldText(record.port) &&
+           session.ftp.kept.loginId == FieldText(record.loginId) &&
+           session.ftp.kept.password == FieldText(record.password);
 }
 
 // A kept connection may have heard from its server since the last transfer:
 // a reply nobody asked for, which is read now so that it is not taken for the
 // reply to the next command, or a notice that the server closes the
 // connection.
-bool ServerStillWaiting() {
-    switch (platform::WaitReadable(Control().socket, 0)) {
+bool ServerStillWaiting(Session& session) {
+    switch (platform::WaitReadable(Control(session).socket, 0)) {
         case platform::WaitResult::kTimedOut:
             return true;
         case platform::WaitResult::kFailed:
@@ -224,84 +210,84 @@ bool ServerStillWaiting() {
         case platform::WaitResult::kReady:
             break;
     }
-    return ReceiveReply(Control(), reply, "2") &&
-           platform::WaitReadable(Control().socket, 0) == platform::WaitResult::kTimedOut;
+    return ReceiveReply(Control(session), session.ftp.reply, "2") &&
+           platform::WaitReadable(Control(session).socket, 0) == platform::WaitResult::kTimedOut;
 }
 
 // 1 when the kept connection served the request. Otherwise the connection
 // is closed, so that a new one is made.
-int RetrieveOnKeptConnection(FetchRecord& record) {
-    if (!FtpControlConnectionOpen()) {
+int RetrieveOnKeptConnection(Session& session, FetchRecord& record) {
+    if (!FtpControlConnectionOpen(session)) {
         return 0;
     }
-    if (!IsKeptFor(record) || !ServerStillWaiting()) {
-        CloseFtpConnections();
+    if (!IsKeptFor(session, record) || !ServerStillWaiting(session)) {
+        CloseFtpConnections(session);
         return 0;
     }
     std::string selector(FieldText(record.selector));
     std::optional<std::string> step;
-    if (kept.directoryKnown) {
-        step = RelativeStep(kept.directory, selector);
+    if (session.ftp.kept.directoryKnown) {
+        step = RelativeStep(session.ftp.kept.directory, selector);
     }
-    if (!step && !Command("CWD ", "/", "250")) {
-        CloseFtpConnections();
+    if (!step && !Command(session, "CWD ", "/", "250")) {
+        CloseFtpConnections(session);
         return 0;
     }
-    int result = RetrieveFrom(record, step ? *step : selector);
+    int result = RetrieveFrom(session, record, step ? *step : selector);
     if (!result) {
-        CloseFtpConnections();
+        CloseFtpConnections(session);
     }
     return result;
 }
 
-int RetrieveOnNewConnection(FetchRecord& record) {
-    ResetContext(Control(), "FTP");
-    ResetContext(Listen(), "LISTEN");
-    ResetContext(Data(), "DTP");
-    serverKind = FtpServerKind::kUndetermined;
-    SetStatus("Connecting to: %s", record.host);
-    if (!T_Connect(Control(), record)) {
-        return ReportError(kErrConnect);
+int RetrieveOnNewConnection(Session& session, FetchRecord& record) {
+    ResetContext(Control(session), "FTP");
+    ResetContext(Listen(session), "LISTEN");
+    ResetContext(Data(session), "DTP");
+    session.ftp.serverKind = FtpServerKind::kUndetermined;
+    SetStatus(session, "Connecting to: %s", record.host);
+    if (!T_Connect(Control(session), record)) {
+        return ReportError(session, kErrConnect);
     }
-    SetStatus("FTP Login (%s) to %s...", record.loginId, record.host);
-    if (!LogIn(record)) {
+    SetStatus(session, "FTP Login (%s) to %s...", record.loginId, record.host);
+    if (!LogIn(session, record)) {
         // A connection that is not logged in must not be kept.
-        T_Close(Control());
-        return ReportError(kErrFtpLogin);
+        T_Close(Control(session));
+        return ReportError(session, kErrFtpLogin);
     }
-    kept = {std::string(FieldText(record.host)),
-            std::string(FieldText(record.port)),
-            std::string(FieldText(record.loginId)),
-            std::string(FieldText(record.password)),
-            true,
-            ""};
-    return RetrieveFrom(record, std::string(FieldText(record.selector)));
+    session.ftp.kept = {std::string(FieldText(record.host)),
+                        std::string(FieldText(record.port)),
+                        std::string(FieldText(record.loginId)),
+                        std::string(FieldText(record.password)),
+                        true,
+                        ""};
+    return RetrieveFrom(session, record, std::string(FieldText(record.selector)));
 }
 
-bool Aborted() {
-    return Library().currentType != kTypeFtp;
+bool Aborted(Session& session) {
+    return session.currentType != kTypeFtp;
 }
 
 }  // namespace
 
-int FtpRetrieve(FetchRecord& record) {
-    int result = RetrieveOnKeptConnection(record);
-    if (!result && !Aborted()) {
-        result = RetrieveOnNewConnection(record);
+int FtpRetrieve(Session& session, FetchRecord& record) {
+    int result = RetrieveOnKeptConnection(session, record);
+    if (!result && !Aborted(session)) {
+        result = RetrieveOnNewConnection(session, record);
     }
-    SetStatus(" ");
+    SetStatus(session, " ");
     return result;
 }
 
-void CloseFtpConnections() {
+void CloseFtpConnections(Session& session) {
     Trace(TraceKind::kAlways, "Abort requested for transaction in progress: FTP");
-    T_Close(Control());
-    T_Close(Data());
-    T_Close(Listen());
+    T_Close(Control(session));
+    T_Close(Data(session));
+    T_Close(Listen(session));
 }
 
-bool FtpControlConnectionOpen() {
-    return Control().socket != -1;
+bool FtpControlConnectionOpen(Session& session) {
+    return Control(session).socket != -1;
 }
 
 }  // namespace trovel

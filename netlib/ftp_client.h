@@ -9,18 +9,20 @@
 
 namespace trovel {
 
+class Session;
+
 // Fetches record.selector from record.host and port into record.resultFile.
 // 1 on success: for a directory, url and selector get a trailing "/" and
 // contentType "text/html". 0 on failure, with error 1, 7 (after 18 or 19 for
 // an empty login id or password), 8 (listing, also after 20 when its page
 // cannot be written) or 9 (file), or with none when a directory on the way
 // is refused. A transfer the server cuts short fails.
-int FtpRetrieve(FetchRecord& record);
+int FtpRetrieve(Session& session, FetchRecord& record);
 
 // Closes the control connection and any data connection, kept or in use.
-void CloseFtpConnections();
+void CloseFtpConnections(Session& session);
 
 // True while a control connection is open, kept or in use.
-bool FtpControlConnectionOpen();
+bool FtpControlConnectionOpen(Session& session);
 
 }  // namespace trovel

@@ -6,9 +6,9 @@
 #include "netlib/errors.h"
 #include "netlib/gopher_menu.h"
 #include "netlib/html_page.h"
-#include "netlib/library_state.h"
 #include "netlib/reporting.h"
 #include "netlib/result_file.h"
+#include "netlib/session.h"
 #include "netlib/socket_layer.h"
 
 namespace trovel {
@@ -16,32 +16,28 @@ namespace {
 
 constexpr size_t kCopyBlock = 2048;
 
-TransactionContext& Context() {
-    return Library().contexts->gopher;
-}
-
-int Fail(uint32_t error) {
-    T_Close(Context());
-    ReportError(error);
-    SetStatus(" ");
+int Fail(Session& session, uint32_t error) {
+    T_Close(session.contexts.gopher);
+    ReportError(session, error);
+    SetStatus(session, " ");
     return 0;
 }
 
 // Receives the whole answer into resultFile and closes the connection.
-bool ReceiveAnswer(FetchRecord& record) {
+bool ReceiveAnswer(TransactionContext& context, FetchRecord& record) {
     char firstLine[kFirstLineSize];
-    if (!ReceiveIntoResultFile(Context(), record,
-                               [&] { return T_RecvToFile(Context(), firstLine) != 0; })) {
+    if (!ReceiveIntoResultFile(context, record,
+                               [&] { return T_RecvToFile(context, firstLine) != 0; })) {
         return false;
     }
-    record.contentLength = Context().byteCount;
-    T_Close(Context());
+    record.contentLength = context.byteCount;
+    T_Close(context);
     return true;
 }
 
 // Puts the text document at path between PRE lines, its markup characters
 // escaped so that it reads as the text it is.
-bool WrapText(const char* path) {
+bool WrapText(Session& session, const char* path) {
     auto wrap = [](FILE* text, HtmlPage& page) {
         page.text("<PRE>\n");
         char block[kCopyBlock];
@@ -51,7 +47,7 @@ bool WrapText(const char* path) {
         }
         page.text("\n</PRE>\n");
     };
-    return ReplaceWithPage(path, wrap).has_value();
+    return ReplaceWithPage(session, path, wrap).has_value();
 }
 
 // An answer that is only the closing "." line: the search found nothing.
@@ -62,7 +58,7 @@ bool IsEmptySearch(FILE* answer) {
     return count == 2 && start[0] == '.' && (start[1] == '\n' || start[1] == '\r');
 }
 
-bool ConvertMenu(const FetchRecord& record, bool search) {
+bool ConvertMenu(Session& session, const FetchRecord& record, bool search) {
     auto writeMenu = [&](FILE* answer, HtmlPage& page) {
         if (search && IsEmptySearch(answer)) {
             WriteNoResultsPage(page);
@@ -70,55 +66,56 @@ bool ConvertMenu(const FetchRecord& record, bool search) {
             WriteMenuPage(answer, page, FieldText(record.host));
         }
     };
-    return ReplaceWithPage(record.resultFile, writeMenu).has_value();
+    return ReplaceWithPage(session, record.resultFile, writeMenu).has_value();
 }
 
-int FailPage(uint32_t error) {
-    SetStatus(" ");
-    return ReportError(error);
+int FailPage(Session& session, uint32_t error) {
+    SetStatus(session, " ");
+    return ReportError(session, error);
 }
 
 }  // namespace
 
-int GopherRetrieve(FetchRecord& record) {
+int GopherRetrieve(Session& session, FetchRecord& record) {
+    TransactionContext& context = session.contexts.gopher;
     // A line break would end the selector and send what follows as lines of
     // their own. TABs stay: search words follow one.
     if (FieldText(record.selector).find_first_of("\r\n") != std::string_view::npos) {
         Trace(TraceKind::kTransactions, "Refused to send a line break in a selector");
-        return ReportError(kErrSendSelector);
+        return ReportError(session, kErrSendSelector);
     }
-    SetStatus("Connecting to: %s", record.host);
-    ResetContext(Context(), "Gopher");
-    if (!T_Connect(Context(), record)) {
-        return Fail(kErrConnect);
+    SetStatus(session, "Connecting to: %s", record.host);
+    ResetContext(context, "Gopher");
+    if (!T_Connect(context, record)) {
+        return Fail(session, kErrConnect);
     }
-    SetStatus("Retrieving: %s", record.selector);
+    SetStatus(session, "Retrieving: %s", record.selector);
     std::string request = std::string(FieldText(record.selector)) + "\r\n";
-    if (!T_Send(Context(), request.c_str())) {
-        return Fail(kErrSendSelector);
+    if (!T_Send(context, request.c_str())) {
+        return Fail(session, kErrSendSelector);
     }
-    if (!ReceiveAnswer(record)) {
-        return Fail(kErrRetrieveSelector);
+    if (!ReceiveAnswer(context, record)) {
+        return Fail(session, kErrRetrieveSelector);
     }
     switch (record.internalType) {
         case kTypeGopherText:
             // Labelled as the HTML page it becomes, so that it is read as one.
             CopyText(record.contentType, "text/html");
-            if (!WrapText(record.resultFile)) {
-                return FailPage(kErrTempFile);
+            if (!WrapText(session, record.resultFile)) {
+                return FailPage(session, kErrTempFile);
             }
             break;
         case kTypeGopherMenu:
         case kTypeGopherSearch:
             CopyText(record.contentType, "text/html");
-            if (!ConvertMenu(record, record.internalType == kTypeGopherSearch)) {
-                return FailPage(kErrGopherMenu);
+            if (!ConvertMenu(session, record, record.internalType == kTypeGopherSearch)) {
+                return FailPage(session, kErrGopherMenu);
             }
             break;
         default:
             break;
     }
-    SetStatus(" ");
+    SetStatus(session, " ");
     return 1;
 }
 

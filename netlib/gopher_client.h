@@ -7,11 +7,13 @@
 
 namespace trovel {
 
+class Session;
+
 // Retrieves record.selector (which begins with its item type character) from
 // record.host and port for the Gopher types 10 to 16. 1 on success; 0 with
 // error 1 (connect), 15 (send, or a selector holding a line break), 10
 // (receive), 11 (menu or search page) or 20 (text page). A page that fails
 // leaves the received file in resultFile.
-int GopherRetrieve(FetchRecord& record);
+int GopherRetrieve(Session& session, FetchRecord& record);
 
 }  // namespace trovel

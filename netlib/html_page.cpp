@@ -82,27 +82,28 @@ PageFile::~PageFile() {
     }
 }
 
-bool PageFile::replaceTarget() {
+bool PageFile::replaceTarget(Session& session) {
     bool written = file_ && !ferror(file_);
     if (file_ && fclose(file_) != 0) {
         written = false;
     }
     file_ = nullptr;
     if (!written) {
-        return ReportError(kErrTempFile);
+        return ReportError(session, kErrTempFile);
     }
     if (rename(path_.c_str(), target_.c_str()) != 0) {
-        return ReportError(kErrTempFile);
+        return ReportError(session, kErrTempFile);
     }
     path_.clear();
     return true;
 }
 
 std::optional<std::string> ReplaceWithPage(
-    const char* path, const std::function<void(FILE* received, HtmlPage& page)>& write) {
+    Session& session, const char* path,
+    const std::function<void(FILE* received, HtmlPage& page)>& write) {
     FILE* received = fopen(path, "rb");
     if (!received) {
-        ReportError(kErrTempFile);
+        ReportError(session, kErrTempFile);
         return std::nullopt;
     }
     PageFile page(path);
@@ -115,10 +116,10 @@ std::optional<std::string> ReplaceWithPage(
     fclose(received);
     std::string pagePath = page.path();
     if (!readWhole) {
-        ReportError(kErrTempFile);
+        ReportError(session, kErrTempFile);
         return std::nullopt;
     }
-    if (!page.replaceTarget()) {
+    if (!page.replaceTarget(session)) {
         return std::nullopt;
     }
     return pagePath;

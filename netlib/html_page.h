@@ -11,6 +11,8 @@
 
 namespace trovel {
 
+class Session;
+
 // Writes a page to an open stream, which it does not own. Markup written
 // through text() and format() has each line feed written as CR LF, as pages
 // are text files; escaped() writes received text so that it reads as text.
@@ -44,9 +46,10 @@ class PageFile {
     FILE* file() const { return file_; }
     const std::string& path() const { return path_; }
 
-    // Closes the page and gives it target's name. False with error 20 when
-    // the page cannot be written or renamed; target then stays as it was.
-    bool replaceTarget();
+    // Closes the page and gives it target's name. False with error 20
+    // (reported to session) when the page cannot be written or renamed;
+    // target then stays as it was.
+    bool replaceTarget(Session& session);
 
   private:
     std::string target_;
@@ -59,6 +62,7 @@ class PageFile {
 // before it took the file's name; none, with error 20, when the file cannot
 // be read whole or the page cannot be written, and the file then stays.
 std::optional<std::string> ReplaceWithPage(
-    const char* path, const std::function<void(FILE* received, HtmlPage& page)>& write);
+    Session& session, const char* path,
+    const std::function<void(FILE* received, HtmlPage& page)>& write);
 
 }  // namespace trovel

@@ -1,6 +1,6 @@
 #include "netlib/library_state.h"
 
-#include "netlib/bounded_text.h"
+#include <utility>
 
 namespace trovel {
 
@@ -9,13 +9,24 @@ LibraryState& Library() {
     return state;
 }
 
-void ResetContext(TransactionContext& context, const char* name) {
-    CopyText(context.name, name);
-    context.socket = -1;
-    context.file = -1;
-    context.fileName[0] = '\0';
-    context.byteCount = 0;
-    context.tls = nullptr;
+std::string SharedSettings::userAgentHeader() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return userAgentHeader_;
+}
+
+void SharedSettings::setUserAgentHeader(std::string header) {
+    std::lock_guard<std::mutex> hold(lock_);
+    userAgentHeader_ = std::move(header);
+}
+
+std::string SharedSettings::newsServer() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return newsServer_;
+}
+
+void SharedSettings::setNewsServer(std::string server) {
+    std::lock_guard<std::mutex> hold(lock_);
+    newsServer_ = std::move(server);
 }
 
 }  // namespace trovel

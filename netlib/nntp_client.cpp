@@ -8,12 +8,12 @@
 #include "netlib/command_reply.h"
 #include "netlib/errors.h"
 #include "netlib/html_page.h"
-#include "netlib/library_state.h"
 #include "netlib/nntp_article.h"
 #include "netlib/nntp_overview.h"
 #include "netlib/nntp_reply.h"
 #include "netlib/reporting.h"
 #include "netlib/result_file.h"
+#include "netlib/session.h"
 #include "netlib/socket_layer.h"
 #include "netlib/text_helpers.h"
 
@@ -23,69 +23,65 @@ namespace {
 constexpr int64_t kRangeStep = 50;
 constexpr size_t kReplyBufferSize = 128;
 
-TransactionContext& Context() {
-    return Library().contexts->nntp;
+TransactionContext& Context(Session& session) {
+    return session.contexts.nntp;
 }
 
-NewsGroupState& Group() {
-    return Library().news;
+NewsGroupState& Group(Session& session) {
+    return session.news.range;
 }
-
-// The server the open connection goes to, so that a new news server setting
-// is not answered by the old one.
-std::string connectedServer;
 
 std::string ServerOf(const FetchRecord& record) {
     return std::string(FieldText(record.host)) + ":" + std::string(FieldText(record.port));
 }
 
-bool IsConnected() {
-    return Context().socket != -1 && Context().socket != 0;
+bool IsConnected(Session& session) {
+    return Context(session).socket != -1 && Context(session).socket != 0;
 }
 
 // Sends command (a whole line, or nothing when null) and receives the reply
 // line. An empty reply means that the server sent nothing: it has closed the
 // connection.
-std::string Exchange(const char* command) {
-    if (command && !T_Send(Context(), command)) {
+std::string Exchange(Session& session, const char* command) {
+    if (command && !T_Send(Context(session), command)) {
         return {};
     }
     char received[kReplyBufferSize] = {};
-    T_RecvReply(Context(), received, ReplySyntax::kOneLine);
+    T_RecvReply(Context(session), received, ReplySyntax::kOneLine);
     return received;
 }
 
 // Connects to the news server, reads its greeting and asks for reader mode.
 // Some servers serve reading only after MODE READER; those that do not know
 // it refuse it and serve readers anyway, so its answer is not judged.
-bool Connect(const FetchRecord& record) {
-    ResetContext(Context(), "nntp");
-    SetStatus("Connecting to: %s", record.host);
-    if (!T_Connect(Context(), record)) {
-        return ReportError(kErrNewsConnect);
+bool Connect(Session& session, const FetchRecord& record) {
+    ResetContext(Context(session), "nntp");
+    SetStatus(session, "Connecting to: %s", record.host);
+    if (!T_Connect(Context(session), record)) {
+        return ReportError(session, kErrNewsConnect);
     }
-    std::string greeting(ReplyLine(Exchange(nullptr)));
+    std::string greeting(ReplyLine(Exchange(session, nullptr)));
     if (!ReplyAccepted(greeting, "200")) {
-        T_Close(Context());
-        return ReportError(kErrNewsConnect);
+        T_Close(Context(session));
+        return ReportError(session, kErrNewsConnect);
     }
-    SetStatus("%s", greeting.c_str());
-    Exchange("MODE READER\r\n");
-    connectedServer = ServerOf(record);
+    SetStatus(session, "%s", greeting.c_str());
+    Exchange(session, "MODE READER\r\n");
+    session.news.connectedServer = ServerOf(record);
     return true;
 }
 
 // Opens a connection unless one to the same server is open; reused tells
 // which.
-bool OpenConnection(const FetchRecord& record, bool* reused) {
-    *reused = IsConnected() && connectedServer == ServerOf(record);
+bool OpenConnection(Session& session, const FetchRecord& record, bool* reused) {
+    *reused = IsConnected(session) && session.news.connectedServer == ServerOf(record);
     if (*reused) {
         return true;
     }
-    if (IsConnected()) {
-        T_Close(Context());
+    if (IsConnected(session)) {
+        T_Close(Context(session));
     }
-    return Connect(record);
+    return Connect(session, record);
 }
 
 enum class Outcome { kAnswered, kNoAnswer, kFailed, kNoConnection };
@@ -95,29 +91,29 @@ enum class Outcome { kAnswered, kNoAnswer, kFailed, kNoConnection };
 // step runs once more. A connection left without answer is closed, so that
 // the next request connects anew; one that Abort has closed stays closed.
 template <typename Step>
-Outcome Converse(const FetchRecord& record, bool reused, Step step) {
+Outcome Converse(Session& session, const FetchRecord& record, bool reused, Step step) {
     Outcome outcome = step();
-    if (Context().socket == -1) {
+    if (Context(session).socket == -1) {
         return Outcome::kFailed;
     }
     if (outcome == Outcome::kNoAnswer && reused) {
         Trace(TraceKind::kDetails, "News server closed the kept connection; connecting anew");
-        T_Close(Context());
-        if (!Connect(record)) {
+        T_Close(Context(session));
+        if (!Connect(session, record)) {
             return Outcome::kNoConnection;
         }
         outcome = step();
     }
     if (outcome == Outcome::kNoAnswer) {
-        T_Close(Context());
+        T_Close(Context(session));
     }
     return outcome;
 }
 
 // Receives a multi-line response into record.resultFile. Nothing at all
 // received counts as no answer.
-Outcome ReceiveResponse(FetchRecord& record) {
-    TransactionContext& context = Context();
+Outcome ReceiveResponse(Session& session, FetchRecord& record) {
+    TransactionContext& context = Context(session);
     Outcome outcome = Outcome::kFailed;
     ReceiveIntoResultFile(context, record, [&] {
         // A response cut short by the server is taken as far as it came; one
@@ -132,11 +128,11 @@ Outcome ReceiveResponse(FetchRecord& record) {
     return outcome;
 }
 
-Outcome SendAndReceive(FetchRecord& record, const std::string& command) {
-    if (!T_Send(Context(), command.c_str())) {
+Outcome SendAndReceive(Session& session, FetchRecord& record, const std::string& command) {
+    if (!T_Send(Context(session), command.c_str())) {
         return Outcome::kNoAnswer;
     }
-    return ReceiveResponse(record);
+    return ReceiveResponse(session, record);
 }
 
 // Group names and message ids go into command lines: blanks and control
@@ -147,12 +143,11 @@ bool IsCommandArgument(std::string_view text) {
 
 // Selects the current group: fills count, first and last and, for a new
 // group, shows its newest articles.
-Outcome SelectGroup(const FetchRecord& record, bool reused, bool newGroup) {
-    LibraryState& library = Library();
-    std::string command = "GROUP " + std::string(FieldText(library.newsGroup)) + "\r\n";
+Outcome SelectGroup(Session& session, const FetchRecord& record, bool reused, bool newGroup) {
+    std::string command = "GROUP " + std::string(FieldText(session.news.group)) + "\r\n";
     std::string reply;
-    Outcome outcome = Converse(record, reused, [&] {
-        reply = Exchange(command.c_str());
+    Outcome outcome = Converse(session, record, reused, [&] {
+        reply = Exchange(session, command.c_str());
         return reply.empty() ? Outcome::kNoAnswer : Outcome::kAnswered;
     });
     if (outcome != Outcome::kAnswered) {
@@ -163,13 +158,13 @@ Outcome SelectGroup(const FetchRecord& record, bool reused, bool newGroup) {
     if (!group) {
         return Outcome::kFailed;
     }
-    NewsGroupState& state = Group();
+    NewsGroupState& state = Group(session);
     state.count = group->count;
     state.first = group->first;
     state.last = group->last;
     // A reply line longer than the bytes kept of it would give a cut name.
     if (line.size() < reply.size()) {
-        CopyText(library.newsGroup, group->group);
+        CopyText(session.news.group, group->group);
     }
     if (newGroup) {
         state.high = state.last;
@@ -179,75 +174,78 @@ Outcome SelectGroup(const FetchRecord& record, bool reused, bool newGroup) {
 }
 
 // The status line empties when a transaction ends.
-int Finish(int result) {
-    SetStatus(" ");
+int Finish(Session& session, int result) {
+    SetStatus(session, " ");
     return result;
 }
 
-int Overview(FetchRecord& record, bool newGroup) {
+int Overview(Session& session, FetchRecord& record, bool newGroup) {
     if (record.host[0] == '\0') {
-        return ReportError(kErrNoNewsServer);
+        return ReportError(session, kErrNoNewsServer);
     }
     bool reused = false;
-    if (!OpenConnection(record, &reused)) {
+    if (!OpenConnection(session, record, &reused)) {
         return 0;
     }
-    const char* groupName = Library().newsGroup;
-    SetStatus("Getting article information on %s", groupName);
+    const char* groupName = session.news.group;
+    SetStatus(session, "Getting article information on %s", groupName);
     if (!IsCommandArgument(groupName)) {
-        return ReportError(kErrNewsGroup);
+        return ReportError(session, kErrNewsGroup);
     }
-    Outcome outcome = SelectGroup(record, reused, newGroup);
+    Outcome outcome = SelectGroup(session, record, reused, newGroup);
     if (outcome == Outcome::kAnswered) {
-        const NewsGroupState& state = Group();
+        const NewsGroupState& state = Group(session);
         std::string command =
             "XOVER " + std::to_string(state.low) + "-" + std::to_string(state.high) + "\r\n";
         // The GROUP exchange has just shown the connection alive.
-        outcome = Converse(record, false, [&] { return SendAndReceive(record, command); });
+        outcome = Converse(session, record, false,
+                           [&] { return SendAndReceive(session, record, command); });
     }
     if (outcome == Outcome::kNoConnection) {
         return 0;
     }
     if (outcome != Outcome::kAnswered) {
-        return ReportError(kErrNewsGroup);
+        return ReportError(session, kErrNewsGroup);
     }
-    const NewsGroupState& state = Group();
+    const NewsGroupState& state = Group(session);
     bool earlierArticles = state.first < state.low;
     bool laterArticles = state.last > state.high;
     OverviewPageLinks links{earlierArticles, laterArticles};
-    std::string group(FieldText(Library().newsGroup));
-    if (!ReplaceWithPage(record.resultFile, [&](FILE* overview, HtmlPage& page) {
+    std::string group(FieldText(session.news.group));
+    if (!ReplaceWithPage(session, record.resultFile, [&](FILE* overview, HtmlPage& page) {
             WriteOverviewPage(overview, page, group, links);
         })) {
-        return ReportError(kErrNewsGroup);
+        return ReportError(session, kErrNewsGroup);
     }
     return 1;
 }
 
-int Article(FetchRecord& record) {
-    SetStatus("Getting requested article.");
+int Article(Session& session, FetchRecord& record) {
+    SetStatus(session, "Getting requested article.");
     if (record.host[0] == '\0') {
-        return ReportError(kErrNoNewsServer);
+        return ReportError(session, kErrNoNewsServer);
     }
     bool reused = false;
-    if (!OpenConnection(record, &reused)) {
+    if (!OpenConnection(session, record, &reused)) {
         return 0;
     }
     std::string_view messageId = FieldText(record.selector);
     if (!IsCommandArgument(messageId)) {
-        return ReportError(kErrNewsArticle);
+        return ReportError(session, kErrNewsArticle);
     }
     std::string command = "ARTICLE <" + std::string(messageId) + ">\r\n";
-    Outcome outcome = Converse(record, reused, [&] { return SendAndReceive(record, command); });
+    Outcome outcome =
+        Converse(session, record, reused, [&] { return SendAndReceive(session, record, command); });
     if (outcome == Outcome::kNoConnection) {
         return 0;
     }
     if (outcome != Outcome::kAnswered) {
-        return ReportError(kErrNewsArticle);
+        return ReportError(session, kErrNewsArticle);
     }
-    std::optional<std::string> pagePath = ReplaceWithPage(record.resultFile, WriteArticlePage);
+    std::optional<std::string> pagePath =
+        ReplaceWithPage(session, record.resultFile, WriteArticlePage);
     if (!pagePath) {
-        return ReportError(kErrNewsArticle);
+        return ReportError(session, kErrNewsArticle);
     }
     Trace(TraceKind::kDetails, "Translated header(s) file (%s) to HTML file (%s)",
           pagePath->c_str(), record.resultFile);
@@ -256,26 +254,26 @@ int Article(FetchRecord& record) {
 
 }  // namespace
 
-int NewsGroupOverview(FetchRecord& record) {
-    return Finish(Overview(record, true));
+int NewsGroupOverview(Session& session, FetchRecord& record) {
+    return Finish(session, Overview(session, record, true));
 }
 
-int NewsPreviousRange(FetchRecord& record) {
-    NewsGroupState& state = Group();
+int NewsPreviousRange(Session& session, FetchRecord& record) {
+    NewsGroupState& state = Group(session);
     state.high = static_cast<int32_t>(std::max<int64_t>(state.first, state.high - kRangeStep));
     state.low = static_cast<int32_t>(std::max<int64_t>(state.first, state.high - kRangeStep));
-    return Finish(Overview(record, false));
+    return Finish(session, Overview(session, record, false));
 }
 
-int NewsNextRange(FetchRecord& record) {
-    NewsGroupState& state = Group();
+int NewsNextRange(Session& session, FetchRecord& record) {
+    NewsGroupState& state = Group(session);
     state.low = static_cast<int32_t>(std::min<int64_t>(state.last, state.low + kRangeStep));
     state.high = static_cast<int32_t>(std::min<int64_t>(state.last, state.low + kRangeStep));
-    return Finish(Overview(record, false));
+    return Finish(session, Overview(session, record, false));
 }
 
-int NewsArticle(FetchRecord& record) {
-    return Finish(Article(record));
+int NewsArticle(Session& session, FetchRecord& record) {
+    return Finish(session, Article(session, record));
 }
 
 }  // namespace trovel

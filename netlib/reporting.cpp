@@ -7,6 +7,7 @@
 #include "netlib/bounded_text.h"
 #include "netlib/error_texts.h"
 #include "netlib/library_state.h"
+#include "netlib/session.h"
 #include "netlib/trovel32.h"
 
 namespace trovel {
@@ -15,10 +16,7 @@ namespace {
 constexpr size_t kMaxStatusFormat = 256;
 constexpr size_t kMaxTraceFormat = 236;
 constexpr char kTracePrefix[] = "Trovel.dll -->";
-
-char statusText[512];
-char traceText[512];
-char traceLine[sizeof traceText + sizeof kTracePrefix + 2];
+constexpr size_t kTraceTextSize = 512;
 
 bool SwitchedOn(TraceKind kind) {
     const TraceSwitches& trace = Library().trace;
@@ -37,34 +35,33 @@ bool SwitchedOn(TraceKind kind) {
 
 }  // namespace
 
-int ReportError(uint32_t id) {
-    LibraryState& library = Library();
-    library.lastError = id;
-    CopyText(library.errorText, ErrorText(id));
-    if (library.progressWindow) {
-        platform::SendWindowMessage(library.progressWindow, TROVEL_ERROR_TEXT_MESSAGE, id,
-                                    reinterpret_cast<intptr_t>(library.errorText));
+int ReportError(Session& session, uint32_t id) {
+    session.lastError = id;
+    CopyText(session.errorText, ErrorText(id));
+    if (session.progressWindow) {
+        platform::SendWindowMessage(session.progressWindow, TROVEL_ERROR_TEXT_MESSAGE, id,
+                                    reinterpret_cast<intptr_t>(session.errorText));
     }
     return 0;
 }
 
-void SetStatus(const char* format, ...) {
-    if (strlen(format) > kMaxStatusFormat) {
+void SetStatus(Session& session, const char* format, ...) {
+    if (strlen(format) > kMaxStatusFormat || !session.progressWindow) {
         return;
     }
+    // The window reads the text while the message is handled.
+    char text[512];
     va_list arguments;
     va_start(arguments, format);
-    vsnprintf(statusText, sizeof statusText, format, arguments);
+    vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
-    if (Library().progressWindow) {
-        platform::SendWindowMessage(Library().progressWindow, TROVEL_STATUS_TEXT_MESSAGE, 0,
-                                    reinterpret_cast<intptr_t>(statusText));
-    }
+    platform::SendWindowMessage(session.progressWindow, TROVEL_STATUS_TEXT_MESSAGE, 0,
+                                reinterpret_cast<intptr_t>(text));
 }
 
-void ReportByteCount(uint32_t byteCount) {
-    if (Library().progressWindow) {
-        platform::SendWindowMessage(Library().progressWindow, TROVEL_BYTE_COUNT_MESSAGE, 0,
+void ReportByteCount(Session& session, uint32_t byteCount) {
+    if (session.progressWindow) {
+        platform::SendWindowMessage(session.progressWindow, TROVEL_BYTE_COUNT_MESSAGE, 0,
                                     static_cast<intptr_t>(byteCount));
     }
 }
@@ -76,25 +73,27 @@ int Trace(TraceKind kind, const char* format, ...) {
     if (!SwitchedOn(kind)) {
         return 1;
     }
+    char text[kTraceTextSize];
     va_list arguments;
     va_start(arguments, format);
-    vsnprintf(traceText, sizeof traceText, format, arguments);
+    vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
-    for (char* c = traceText; *c; ++c) {
+    for (char* c = text; *c; ++c) {
         if (*c == '\n') {
             *c = ' ';
         }
     }
-    snprintf(traceLine, sizeof traceLine, "%s %s", kTracePrefix, traceText);
+    char line[kTraceTextSize + sizeof kTracePrefix + 2];
+    snprintf(line, sizeof line, "%s %s", kTracePrefix, text);
 
     const TraceSwitches& trace = Library().trace;
     if (trace.toDebugger) {
-        fprintf(stderr, "%s\n", traceLine);
+        fprintf(stderr, "%s\n", line);
     }
-    if (trace.window) {
-        // Posted with its own copy: the line buffer changes with the next line,
-        // long before the window gets to it.
-        platform::PostWindowText(trace.window, TROVEL_TRACE_LINE_MESSAGE, 0, traceLine);
+    if (platform::WindowHandle window = trace.window) {
+        // Posted with its own copy: the line is gone long before the window
+        // gets to it.
+        platform::PostWindowText(window, TROVEL_TRACE_LINE_MESSAGE, 0, line);
     }
     return 1;
 }

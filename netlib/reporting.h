@@ -1,20 +1,22 @@
 // How the library tells its caller what happens: the last error, status
-// texts and byte counts for the progress window, and trace lines.
+// texts and byte counts for the session's progress window, and trace lines.
 #pragma once
 
 #include <stdint.h>
 
 namespace trovel {
 
-// Makes id the last error, loads its text and sends both to the progress
-// window. Returns 0, so that a client can return it as its failure.
-int ReportError(uint32_t id);
+class Session;
+
+// Makes id the session's last error, loads its text and sends both to the
+// progress window. Returns 0, so that a client can return it as its failure.
+int ReportError(Session& session, uint32_t id);
 
 // Formats a status text (printf-style) and sends it to the progress window.
-void SetStatus(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void SetStatus(Session& session, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Sends the running byte count of the current receive to the progress window.
-void ReportByteCount(uint32_t byteCount);
+void ReportByteCount(Session& session, uint32_t byteCount);
 
 // Which switch a trace line depends on.
 enum class TraceKind { kAlways, kTransactions, kSocket, kDetails };

@@ -7,86 +7,99 @@
 #include "netlib/command_reply.h"
 #include "netlib/errors.h"
 #include "netlib/ftp_client.h"
-#include "netlib/library_state.h"
 #include "netlib/reporting.h"
+#include "netlib/session.h"
 #include "netlib/socket_layer.h"
 
 namespace trovel {
 namespace {
 
-char reply[kReplySize];
+// The command exchanges of one submission on the session's control
+// connection.
+class Submission {
+  public:
+    explicit Submission(Session& session) : session_(session), control_(session.contexts.control) {}
 
-TransactionContext& Control() {
-    return Library().contexts->control;
-}
+    bool connect(const FetchRecord& record);
+    bool submit(const std::string& sender, const std::string& recipient, const char* messagePath);
+    void close() { T_Close(control_); }
 
-bool Command(std::string_view command, std::string_view argument, std::string_view expectedCode) {
-    return SendCommand(Control(), command, argument, expectedCode, reply);
-}
-
-bool Connect(const FetchRecord& record) {
-    if (FtpControlConnectionOpen()) {
-        CloseFtpConnections();
+  private:
+    bool command(std::string_view command, std::string_view argument,
+                 std::string_view expectedCode) {
+        return SendCommand(control_, command, argument, expectedCode, reply_);
     }
-    ResetContext(Control(), "smtp");
-    SetStatus("Connecting to: %s", record.host);
-    if (!T_Connect(Control(), record)) {
+
+    Session& session_;
+    TransactionContext& control_;
+    char reply_[kReplySize] = {};
+};
+
+bool Submission::connect(const FetchRecord& record) {
+    if (FtpControlConnectionOpen(session_)) {
+        CloseFtpConnections(session_);
+    }
+    ResetContext(control_, "smtp");
+    SetStatus(session_, "Connecting to: %s", record.host);
+    if (!T_Connect(control_, record)) {
         return false;
     }
-    if (!ReceiveReply(Control(), reply, "220")) {
-        T_Close(Control());
+    if (!ReceiveReply(control_, reply_, "220")) {
+        T_Close(control_);
         return false;
     }
     return true;
 }
 
-bool Submit(const std::string& sender, const std::string& recipient, const char* messagePath) {
+bool Submission::submit(const std::string& sender, const std::string& recipient,
+                        const char* messagePath) {
     char localAddress[INET_ADDRSTRLEN];
-    if (!T_GetLocalAddress(Control(), localAddress)) {
+    if (!T_GetLocalAddress(control_, localAddress)) {
         return false;
     }
-    SetStatus("HELO %s", localAddress);
-    if (!Command("HELO ", localAddress, "250")) {
+    SetStatus(session_, "HELO %s", localAddress);
+    if (!command("HELO ", localAddress, "250")) {
         return false;
     }
-    SetStatus("RSET");
-    if (!Command("RSET", "", "230")) {
+    SetStatus(session_, "RSET");
+    if (!command("RSET", "", "230")) {
         return false;
     }
-    SetStatus("MAIL FROM: %s", sender.c_str());
-    if (!Command("MAIL FROM:", sender, "250")) {
+    SetStatus(session_, "MAIL FROM: %s", sender.c_str());
+    if (!command("MAIL FROM:", sender, "250")) {
         return false;
     }
-    SetStatus("RCPT TO: %s", recipient.c_str());
-    if (!Command("RCPT TO:", recipient, "250")) {
+    SetStatus(session_, "RCPT TO: %s", recipient.c_str());
+    if (!command("RCPT TO:", recipient, "250")) {
         return false;
     }
-    SetStatus("DATA");
-    if (!Command("DATA", "", "354") || !T_SendFile(Control(), messagePath) ||
-        !ReceiveReply(Control(), reply, "250")) {
+    SetStatus(session_, "DATA");
+    if (!command("DATA", "", "354") || !T_SendFile(control_, messagePath) ||
+        !ReceiveReply(control_, reply_, "250")) {
         return false;
     }
-    SetStatus("QUIT");
-    return Command("QUIT", "", "221");
+    SetStatus(session_, "QUIT");
+    return command("QUIT", "", "221");
 }
 
 }  // namespace
 
-int SendMail(FetchRecord& record, const char* sender, const char* recipient,
+int SendMail(Session& session, FetchRecord& record, const char* sender, const char* recipient,
              const char* messagePath) {
     if (!sender || !recipient || !messagePath) {
-        return ReportError(kErrMail);
+        return ReportError(session, kErrMail);
     }
-    if (!Connect(record)) {
+    Submission submission(session);
+    if (!submission.connect(record)) {
         return 0;
     }
-    bool sent =
-        Submit("<" + std::string(sender) + ">", "<" + std::string(recipient) + ">", messagePath);
-    T_Close(Control());
+    bool sent = submission.submit("<" + std::string(sender) + ">",
+                                  "<" + std::string(recipient) + ">", messagePath);
+    submission.close();
     if (!sent) {
-        ReportError(kErrMail);
+        ReportError(session, kErrMail);
     }
-    SetStatus(" ");
+    SetStatus(session, " ");
     return sent ? 1 : 0;
 }
 

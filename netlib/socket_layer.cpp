@@ -15,6 +15,7 @@
 #include "netlib/bounded_text.h"
 #include "netlib/errors.h"
 #include "netlib/reporting.h"
+#include "netlib/session.h"
 #include "netlib/text_helpers.h"
 #include "netlib/tls_layer.h"
 #include "platform/blocking_hook.h"
@@ -26,17 +27,8 @@ namespace {
 constexpr size_t kSendPiece = 80;
 constexpr size_t kFileBlock = 512;
 
-// The last host name resolved, so that a run fetching many documents from one
-// server resolves it once.
-struct HostNameCache {
-    char name[129] = {};
-    in_addr address = {};
-};
-HostNameCache hostNameCache;
-
-char fileSendBuffer[kFileBlock];
-
-bool ResolveHost(const char* host, in_addr* address) {
+bool ResolveHost(Session& session, const char* host, in_addr* address) {
+    HostNameCache& hostNameCache = session.hostNames;
     Trace(TraceKind::kSocket, "Resolving host name: %s", host);
     if (inet_pton(AF_INET, host, address) == 1) {
         return true;
@@ -51,7 +43,7 @@ bool ResolveHost(const char* host, in_addr* address) {
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* answer = nullptr;
     if (getaddrinfo(host, nullptr, &hints, &answer) != 0 || !answer) {
-        return ReportError(kErrResolveHost);
+        return ReportError(session, kErrResolveHost);
     }
     *address = reinterpret_cast<const sockaddr_in*>(answer->ai_addr)->sin_addr;
     freeaddrinfo(answer);
@@ -62,13 +54,13 @@ bool ResolveHost(const char* host, in_addr* address) {
 }
 
 // The port number in network order, or 0 after reporting the failure.
-in_port_t ResolvePort(const FetchRecord& record) {
+in_port_t ResolvePort(Session& session, const FetchRecord& record) {
     std::string_view port = FieldText(record.port);
     if (port.size() >= 2) {
         Trace(TraceKind::kSocket, "Port: %s.", record.port);
         long number = strtol(std::string(port).c_str(), nullptr, 10);
         if (number <= 0 || number > 65535) {
-            return ReportError(kErrConnect);
+            return ReportError(session, kErrConnect);
         }
         return htons(static_cast<uint16_t>(number));
     }
@@ -78,7 +70,7 @@ in_port_t ResolvePort(const FetchRecord& record) {
     std::string name = Lowered(FieldText(record.scheme));
     const servent* service = getservbyname(name.c_str(), "tcp");
     if (!service) {
-        return ReportError(kErrResolveService);
+        return ReportError(session, kErrResolveService);
     }
     return static_cast<in_port_t>(service->s_port);
 }
@@ -88,7 +80,7 @@ in_port_t ResolvePort(const FetchRecord& record) {
 bool SendPiece(TransactionContext& context, const char* text, size_t length,
                const char* shownText = nullptr) {
     if (SendOnConnection(context, text, length) != static_cast<ssize_t>(length)) {
-        return ReportError(kErrSocket);
+        return ReportError(*context.session, kErrSocket);
     }
     if (shownText) {
         Trace(TraceKind::kTransactions, "Send: %s", shownText);
@@ -105,23 +97,23 @@ int T_Connect(TransactionContext& context, const FetchRecord& record) {
     context.address.sin_family = AF_INET;
     char host[sizeof record.host];
     CopyText(host, FieldText(record.host));
-    if (!ResolveHost(host, &context.address.sin_addr)) {
+    if (!ResolveHost(*context.session, host, &context.address.sin_addr)) {
         return 0;
     }
-    context.address.sin_port = ResolvePort(record);
+    context.address.sin_port = ResolvePort(*context.session, record);
     if (context.address.sin_port == 0) {
         return 0;
     }
     context.socket = platform::OpenStreamSocket();
     if (context.socket < 0) {
         context.socket = -1;
-        return ReportError(kErrSocket);
+        return ReportError(*context.session, kErrSocket);
     }
     Trace(TraceKind::kSocket, "Created socket: %d.", context.socket);
     Trace(TraceKind::kSocket, "Trying to connect to host %s on socket %d ", host, context.socket);
     int socket = context.socket;
     if (!platform::ConnectSocket(socket, context.address)) {
-        ReportError(kErrConnect);
+        ReportError(*context.session, kErrConnect);
         // An Abort during the wait has closed it already.
         if (context.socket == socket) {
             platform::CloseSocket(socket);
@@ -135,21 +127,21 @@ int T_Connect(TransactionContext& context, const FetchRecord& record) {
 
 int T_Send(TransactionContext& context, const char* text) {
     if (context.socket == -1) {
-        return ReportError(kErrSocket);
+        return ReportError(*context.session, kErrSocket);
     }
     return SendPiece(context, text, strlen(text));
 }
 
 int T_SendMasked(TransactionContext& context, const char* text, const char* shownText) {
     if (context.socket == -1) {
-        return ReportError(kErrSocket);
+        return ReportError(*context.session, kErrSocket);
     }
     return SendPiece(context, text, strlen(text), shownText);
 }
 
 int T_SendInPieces(TransactionContext& context, const char* text) {
     if (context.socket == -1) {
-        return ReportError(kErrSocket);
+        return ReportError(*context.session, kErrSocket);
     }
     size_t left = strlen(text);
     do {
@@ -167,32 +159,33 @@ int T_SendFile(TransactionContext& context, const char* path) {
     context.byteCount = 0;
     context.file = -1;
     if (context.socket == -1) {
-        return ReportError(kErrSocket);
+        return ReportError(*context.session, kErrSocket);
     }
     context.file = open(path, O_RDONLY | O_CLOEXEC);
     if (context.file < 0) {
         context.file = -1;
-        return ReportError(kErrTempFile);
+        return ReportError(*context.session, kErrTempFile);
     }
     for (;;) {
-        ssize_t count = read(context.file, fileSendBuffer, sizeof fileSendBuffer);
+        char block[kFileBlock];
+        ssize_t count = read(context.file, block, sizeof block);
         if (count <= 0) {
             bool closed = close(context.file) == 0;
             context.file = -1;
             if (count < 0) {
-                return ReportError(kErrTempFile);
+                return ReportError(*context.session, kErrTempFile);
             }
             if (!closed) {
-                ReportError(kErrTempFile);
+                ReportError(*context.session, kErrTempFile);
             }
             Trace(TraceKind::kSocket, "Total bytes sent: %lu",
                   static_cast<unsigned long>(context.byteCount));
             return 1;
         }
-        if (context.socket == -1 || SendOnConnection(context, fileSendBuffer, count) != count) {
+        if (context.socket == -1 || SendOnConnection(context, block, count) != count) {
             close(context.file);
             context.file = -1;
-            return ReportError(kErrSendOnSocket);
+            return ReportError(*context.session, kErrSendOnSocket);
         }
         context.byteCount += static_cast<uint32_t>(count);
         Trace(TraceKind::kSocket, "Bytes sent: %d ", static_cast<int>(count));
@@ -207,7 +200,7 @@ int T_Listen(TransactionContext& control, TransactionContext& listen, char* port
     listen.socket = platform::OpenStreamSocket();
     if (listen.socket < 0) {
         listen.socket = -1;
-        return ReportError(kErrListenSocket);
+        return ReportError(*listen.session, kErrListenSocket);
     }
     Trace(TraceKind::kSocket, "Created Listen socket: %d", listen.socket);
     int reuse = 1;
@@ -217,11 +210,11 @@ int T_Listen(TransactionContext& control, TransactionContext& listen, char* port
     }
     if (bind(listen.socket, reinterpret_cast<const sockaddr*>(&listen.address),
              sizeof listen.address) != 0) {
-        return ReportError(kErrBindSocket);
+        return ReportError(*listen.session, kErrBindSocket);
     }
     Trace(TraceKind::kSocket, "Binding socket: %d", listen.socket);
     if (::listen(listen.socket, 1) != 0) {
-        ReportError(kErrListenSocket);
+        ReportError(*listen.session, kErrListenSocket);
         T_Close(listen);
         return 0;
     }
@@ -235,7 +228,7 @@ int T_Listen(TransactionContext& control, TransactionContext& listen, char* port
         getsockname(control.socket, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
         getsockname(listen.socket, reinterpret_cast<sockaddr*>(&listening), &listeningLength) !=
             0) {
-        return ReportError(kErrSocket);
+        return ReportError(*listen.session, kErrSocket);
     }
     const auto* address = reinterpret_cast<const unsigned char*>(&local.sin_addr.s_addr);
     const auto* port = reinterpret_cast<const unsigned char*>(&listening.sin_port);
@@ -249,7 +242,7 @@ int T_Accept(TransactionContext& listen, TransactionContext& data) {
     int accepted =
         listen.socket == -1 ? -1 : platform::AcceptOnSocket(listen.socket, &data.address);
     if (accepted < 0) {
-        return ReportError(kErrAccept);
+        return ReportError(*listen.session, kErrAccept);
     }
     data.socket = accepted;
     Trace(TraceKind::kSocket, "DTP socket %d accept()ed new connection from Listen socket %d",
@@ -291,7 +284,7 @@ int T_GetLocalAddress(TransactionContext& context, char* address) {
     if (context.socket == -1 ||
         getsockname(context.socket, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
         !inet_ntop(AF_INET, &local.sin_addr, address, INET_ADDRSTRLEN)) {
-        return ReportError(kErrSocket);
+        return ReportError(*context.session, kErrSocket);
     }
     return 1;
 }

@@ -40,14 +40,16 @@ int T_SendFile(TransactionContext& context, const char* path);
 // owner knows how much of it the file is to take: the HTTP client leaves a
 // header out that way, so that the body is written once.
 struct HeldStart {
-    // Given the bytes held so far, how many of them to leave out of the file,
-    // or kHoldMore to see more of them first. last: no more will be held (the
-    // peer closed, or the buffer is full).
-    using Cut = size_t (*)(std::string_view held, bool last);
+    // Given the response's first line (T_RecvToFile's) and the bytes held so
+    // far, how many of them to leave out of the file, or kHoldMore to see
+    // more of them first. last: no more will be held (the peer closed, or the
+    // buffer is full).
+    using Cut = size_t (*)(const char* firstLine, std::string_view held, bool last);
     static constexpr size_t kHoldMore = std::string_view::npos;
 
     char* buffer;     // the caller's, for the response's first bytes
     size_t capacity;  // its size
+    const char* firstLine;
     Cut cut;
     size_t length = 0;  // set by T_RecvToFile: how many bytes it holds
 };

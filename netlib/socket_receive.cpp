@@ -10,8 +10,8 @@
 
 #include "netlib/bounded_text.h"
 #include "netlib/errors.h"
-#include "netlib/library_state.h"
 #include "netlib/reporting.h"
+#include "netlib/session.h"
 #include "netlib/socket_layer.h"
 #include "platform/socket.h"
 #include "platform/temp_file.h"
@@ -19,8 +19,6 @@
 namespace trovel {
 namespace {
 
-// Large blocks keep the calls per megabyte received few.
-constexpr size_t kReceiveBlock = 256 * 1024;
 constexpr size_t kReplyPeek = 2048;
 constexpr size_t kReplyPiece = 82;
 constexpr size_t kFirstLineBytes = 64;
@@ -29,15 +27,14 @@ constexpr int kReplyPauseMs = 1000;
 constexpr size_t kLongestEndMarker = sizeof "\n200:Ok." - 1;
 constexpr uint32_t kByteCountStep = 64 * 1024;
 
-char receiveBuffer[kReceiveBlock];
-char selectionFirstLine[256];
-
 // The growing byte count of one receive, sent to the progress window at most
 // every kByteCountStep bytes while data keeps coming, and whenever the
 // receive waits or ends with bytes the window has not heard of: a stalled
 // transfer shows all that has arrived.
 class ByteCountReports {
   public:
+    explicit ByteCountReports(Session& session) : session_(session) {}
+
     void received(uint32_t byteCount) {
         if (byteCount - reported_ >= kByteCountStep) {
             send(byteCount);
@@ -52,9 +49,10 @@ class ByteCountReports {
   private:
     void send(uint32_t byteCount) {
         reported_ = byteCount;
-        ReportByteCount(byteCount);
+        ReportByteCount(session_, byteCount);
     }
 
+    Session& session_;
     uint32_t reported_ = 0;
 };
 
@@ -76,7 +74,7 @@ bool OpenTargetFile(TransactionContext& context) {
     }
     if (context.file < 0) {
         context.file = -1;
-        return ReportError(kErrTempFile);
+        return ReportError(*context.session, kErrTempFile);
     }
     Trace(TraceKind::kDetails, "File opened for writing: %s", context.fileName);
     return true;
@@ -95,7 +93,7 @@ bool StoreBytes(TransactionContext& context, const char* data, size_t count) {
         ssize_t result = write(context.file, data + written, count - written);
         if (result <= 0) {
             CloseTargetFile(context);
-            return ReportError(kErrTempFile);
+            return ReportError(*context.session, kErrTempFile);
         }
         written += static_cast<size_t>(result);
     }
@@ -110,7 +108,7 @@ enum class Held { kHolding, kWritten, kFailed };
 // rest once it knows.
 Held ReleaseHeld(TransactionContext& context, const HeldStart& start, bool last) {
     std::string_view held(start.buffer, start.length);
-    size_t cut = start.cut(held, last);
+    size_t cut = start.cut(start.firstLine, held, last);
     if (cut == HeldStart::kHoldMore) {
         if (!last) {
             return Held::kHolding;
@@ -166,8 +164,7 @@ bool Contains(std::string_view block, std::string_view marker) {
     return block.find(marker) != std::string_view::npos;
 }
 
-bool IsEndOfResponse(std::string_view block) {
-    int32_t type = Library().currentType;
+bool IsEndOfResponse(int32_t type, std::string_view block) {
     if (IsNewsType(type)) {
         return Contains(block, "\r\n.\r\n") || Contains(block, "\n.\n") ||
                Contains(block, "\n200:Ok.");
@@ -178,18 +175,17 @@ bool IsEndOfResponse(std::string_view block) {
 // Whether the end marker of a news or CSO response lies in block or straddles
 // it and the block before, whose last bytes carry holds; carry then takes this
 // block's last bytes.
-bool EndMarkerFound(std::string& carry, std::string_view block) {
+bool EndMarkerFound(int32_t type, std::string& carry, std::string_view block) {
     std::string seam = carry;
     seam.append(block.substr(0, kLongestEndMarker - 1));
-    bool found = IsEndOfResponse(seam) || IsEndOfResponse(block);
+    bool found = IsEndOfResponse(type, seam) || IsEndOfResponse(type, block);
     std::string_view tail = block.size() >= kLongestEndMarker - 1 ? block : seam;
     carry = tail.substr(tail.size() - std::min(tail.size(), kLongestEndMarker - 1));
     return found;
 }
 
 // A refusal in the first block of a news or CSO response ends it at once.
-bool IsRefusal(std::string_view firstBlock) {
-    int32_t type = Library().currentType;
+bool IsRefusal(int32_t type, std::string_view firstBlock) {
     if (IsNewsType(type) && !firstBlock.starts_with('2')) {
         Trace(TraceKind::kDetails, "T_RecvSelToFile() break;(out) for NNTP actuating");
         return true;
@@ -204,7 +200,7 @@ bool IsRefusal(std::string_view firstBlock) {
 // Receives into the receive buffer the bytes of the reply that have arrived,
 // leaving on the socket what follows the reply's last line: the next reply.
 // The count taken, 0 when the peer has closed, -1 on an error.
-ssize_t TakeReplyBytes(int socket, ReplyScanner& scanner) {
+ssize_t TakeReplyBytes(int socket, char* receiveBuffer, ReplyScanner& scanner) {
     ssize_t arrived = recv(socket, receiveBuffer, kReplyPeek, MSG_PEEK | MSG_DONTWAIT);
     if (arrived <= 0) {
         return arrived;
@@ -228,18 +224,19 @@ int T_RecvToFile(TransactionContext& context, char* firstLine, HeldStart* start)
     if (!OpenTargetFile(context)) {
         return 0;
     }
-    ByteCountReports reports;
+    ByteCountReports reports(*context.session);
+    char* receiveBuffer = context.session->buffers->receive;
     bool holding = start != nullptr;
     for (bool first = true;; first = false) {
         Trace(TraceKind::kSocket, "Blocking recv() on socket %d", context.socket);
         char* block = holding ? start->buffer + start->length : receiveBuffer;
-        size_t room = holding ? start->capacity - start->length : sizeof receiveBuffer;
+        size_t room = holding ? start->capacity - start->length : kReceiveBlock;
         ssize_t count = ReceiveBlock(context, block, room, reports);
         if (count == 0) {
             break;
         }
         if (count < 0) {
-            ReportError(kErrRecvOnSocket);
+            ReportError(*context.session, kErrRecvOnSocket);
             CloseTargetFile(context);
             return 0;
         }
@@ -267,7 +264,7 @@ int T_RecvToFile(TransactionContext& context, char* firstLine, HeldStart* start)
     }
     reports.catchUp(context.byteCount);
     if (!CloseTargetFile(context)) {
-        return ReportError(kErrTempFile);
+        return ReportError(*context.session, kErrTempFile);
     }
     Trace(TraceKind::kDetails, "File closed: %s", context.fileName);
     Trace(TraceKind::kDetails, "Total bytes written to %s: %lu.\n", context.fileName,
@@ -277,6 +274,7 @@ int T_RecvToFile(TransactionContext& context, char* firstLine, HeldStart* start)
 
 int T_RecvReply(TransactionContext& context, char* line, ReplySyntax syntax) {
     ReplyScanner scanner(syntax);
+    char* receiveBuffer = context.session->buffers->receive;
     std::string head;
     // The first wait has no time limit; a reply that has begun ends at its
     // last line, or else after a pause of a second.
@@ -286,7 +284,7 @@ int T_RecvReply(TransactionContext& context, char* line, ReplySyntax syntax) {
             break;
         }
         ssize_t count = wait == platform::WaitResult::kReady && context.socket != -1
-                            ? TakeReplyBytes(context.socket, scanner)
+                            ? TakeReplyBytes(context.socket, receiveBuffer, scanner)
                             : -1;
         if (count < 0) {
             Trace(TraceKind::kSocket, "Error while blocking during recv()\n");
@@ -306,9 +304,12 @@ int T_RecvReply(TransactionContext& context, char* line, ReplySyntax syntax) {
 }
 
 SelectionEnd T_RecvSelToFile(TransactionContext& context) {
+    Session& session = *context.session;
+    char* receiveBuffer = session.buffers->receive;
+    char* selectionFirstLine = session.selectionFirstLine;
     context.file = -1;
     context.byteCount = 0;
-    memset(selectionFirstLine, 0, sizeof selectionFirstLine);
+    memset(selectionFirstLine, 0, sizeof session.selectionFirstLine);
     if (context.socket == -1) {
         return SelectionEnd::kCutShort;
     }
@@ -316,11 +317,11 @@ SelectionEnd T_RecvSelToFile(TransactionContext& context) {
         return SelectionEnd::kFileError;
     }
     SelectionEnd end = SelectionEnd::kComplete;
-    ByteCountReports reports;
+    ByteCountReports reports(session);
     std::string endMarkerCarry;
     for (bool first = true;; first = false) {
         Trace(TraceKind::kSocket, "Blocking recv() on socket %d", context.socket);
-        ssize_t count = platform::RecvOnSocket(context.socket, receiveBuffer, sizeof receiveBuffer);
+        ssize_t count = platform::RecvOnSocket(context.socket, receiveBuffer, kReceiveBlock);
         if (count < 0) {
             Trace(TraceKind::kSocket, "Error while blocking during recv()\n");
             end = SelectionEnd::kCutShort;
@@ -339,14 +340,14 @@ SelectionEnd T_RecvSelToFile(TransactionContext& context) {
 
         std::string_view block(receiveBuffer, count);
         if (first) {
-            CopyFirstLine(selectionFirstLine, sizeof selectionFirstLine, receiveBuffer, count,
-                          kSelectionFirstLineBytes);
+            CopyFirstLine(selectionFirstLine, sizeof session.selectionFirstLine, receiveBuffer,
+                          count, kSelectionFirstLineBytes);
             Trace(TraceKind::kTransactions, "Receive: %s", selectionFirstLine);
-            if (IsRefusal(block)) {
+            if (IsRefusal(session.currentType, block)) {
                 break;
             }
         }
-        if (EndMarkerFound(endMarkerCarry, block)) {
+        if (EndMarkerFound(session.currentType, endMarkerCarry, block)) {
             Trace(TraceKind::kDetails, "End of transmission sequence found\n");
             break;
         }
@@ -358,7 +359,7 @@ SelectionEnd T_RecvSelToFile(TransactionContext& context) {
     }
     reports.catchUp(context.byteCount);
     if (!CloseTargetFile(context)) {
-        ReportError(kErrTempFile);
+        ReportError(*context.session, kErrTempFile);
         return SelectionEnd::kFileError;
     }
     Trace(TraceKind::kDetails, "File closed for writing: %s\n", context.fileName);

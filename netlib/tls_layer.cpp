@@ -2,19 +2,24 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+#include <mutex>
 #include <string>
 
 #include "netlib/errors.h"
 #include "netlib/reporting.h"
+#include "netlib/session.h"
 #include "netlib/tls_module.h"
 #include "platform/loadable_module.h"
 
 namespace trovel {
 namespace {
 
+// Sessions on several threads may load the module at once.
 struct TlsLoader {
-    bool started = false;
-    const TlsModule* module = nullptr;  // once loaded, for the life of the process
+    std::mutex lock;
+    bool started = false;                            // under lock
+    std::atomic<const TlsModule*> module = nullptr;  // once loaded, for the life of the process
 };
 TlsLoader loader;
 
@@ -38,6 +43,7 @@ std::string ModulePath() {
 // The module, loaded on first use; null, with a trace saying why, when it
 // cannot be loaded.
 const TlsModule* Module() {
+    std::lock_guard<std::mutex> hold(loader.lock);
     if (loader.module) {
         return loader.module;
     }
@@ -48,64 +54,67 @@ const TlsModule* Module() {
         Trace(TraceKind::kAlways, "TLS module not loaded: %s", problem.c_str());
         return nullptr;
     }
-    loader.module = reinterpret_cast<TlsModuleEntry>(module.entry)(&kHost);
+    const TlsModule* loaded = reinterpret_cast<TlsModuleEntry>(module.entry)(&kHost);
     if (loader.started) {
-        loader.module->start();
+        loaded->start();
     }
-    return loader.module;
+    loader.module = loaded;
+    return loaded;
 }
 
 }  // namespace
 
 void StartTls() {
+    std::lock_guard<std::mutex> hold(loader.lock);
     loader.started = true;
-    if (loader.module) {
-        loader.module->start();
+    if (const TlsModule* module = loader.module) {
+        module->start();
     }
 }
 
 void StopTls() {
+    std::lock_guard<std::mutex> hold(loader.lock);
     loader.started = false;
-    if (loader.module) {
-        loader.module->stop();
+    if (const TlsModule* module = loader.module) {
+        module->stop();
     }
 }
 
-int SetTrustedCaFile(std::string_view path) {
+int SetTrustedCaFile(Session& session, std::string_view path) {
     const TlsModule* module = Module();
     if (!module) {
-        return ReportError(kErrTlsHandshake);
+        return ReportError(session, kErrTlsHandshake);
     }
     std::string file(path.substr(0, path.find('\0')));
     uint32_t error = module->setTrustedCaFile(file.c_str());
-    return error ? ReportError(error) : 1;
+    return error ? ReportError(session, error) : 1;
 }
 
 int T_StartTls(TransactionContext& context, const char* serverName) {
     const TlsModule* module = Module();
     if (!module) {
-        return ReportError(kErrTlsHandshake);
+        return ReportError(*context.session, kErrTlsHandshake);
     }
     uint32_t error = module->startSession(context, serverName);
-    return error ? ReportError(error) : 1;
+    return error ? ReportError(*context.session, error) : 1;
 }
 
 // Only the module makes sessions, so a context with one implies the module.
 ssize_t TlsSend(TransactionContext& context, const void* data, size_t size) {
-    return context.tls ? loader.module->send(context, data, size) : -1;
+    return context.tls ? loader.module.load()->send(context, data, size) : -1;
 }
 
 ssize_t TlsRecv(TransactionContext& context, void* buffer, size_t size) {
-    return context.tls ? loader.module->receive(context, buffer, size) : -1;
+    return context.tls ? loader.module.load()->receive(context, buffer, size) : -1;
 }
 
 ssize_t TlsRecvWithoutWaiting(TransactionContext& context, void* buffer, size_t size) {
-    return context.tls ? loader.module->receiveWithoutWaiting(context, buffer, size) : -1;
+    return context.tls ? loader.module.load()->receiveWithoutWaiting(context, buffer, size) : -1;
 }
 
 void EndTls(TransactionContext& context) {
     if (context.tls) {
-        loader.module->endSession(context);
+        loader.module.load()->endSession(context);
     }
 }
 

@@ -31,8 +31,9 @@ void StopTls();
 // Trusts the PEM certificates in the file at path besides the system's CA
 // store, from now on (empty path: no file). Works in any state of the
 // library. 0 with error 44 when the file holds no certificate that can be
-// read, or 37 when the module is missing; the file trusted before then stays.
-int SetTrustedCaFile(std::string_view path);
+// read, or 37 when the module is missing, reported to session; the file
+// trusted before then stays.
+int SetTrustedCaFile(Session& session, std::string_view path);
 
 // Makes context's connected socket a TLS session to serverName (a host name,
 // sent as SNI, or a dotted IPv4 address), whose certificate must verify and

@@ -9,6 +9,8 @@ typedef struct ssl_st SSL;
 
 namespace trovel {
 
+class Session;
+
 struct TransactionContext {
     char name[12];  // protocol name for trace lines
     int socket;     // -1 when not connected
@@ -18,10 +20,12 @@ struct TransactionContext {
     char fileName[256];
     uint32_t byteCount;  // bytes received or sent by the current operation
     sockaddr_in address;
-    SSL* tls;  // the TLS session over socket (tls_layer.h), or null
+    SSL* tls;          // the TLS session over socket (tls_layer.h), or null
+    Session* session;  // the session that owns the context
 };
 
-// Prepares context for a new transaction of protocol name.
+// Prepares context for a new transaction of protocol name; it stays with its
+// session.
 void ResetContext(TransactionContext& context, const char* name);
 
 }  // namespace trovel

@@ -11,20 +11,20 @@
 #include "netlib/library_state.h"
 #include "netlib/nntp_client.h"
 #include "netlib/reporting.h"
+#include "netlib/session.h"
 #include "netlib/socket_layer.h"
-#include "netlib/tls_layer.h"
-#include "platform/socket.h"
+#include "netlib/url_parser.h"
 
 namespace trovel {
 namespace {
 
 // A file URL names a file of this machine: the result is that file itself,
 // whether it exists or not.
-int FetchLocalFile(FetchRecord& record) {
+int FetchLocalFile(Session& session, FetchRecord& record) {
     std::string path(1, '/');
     path += FieldText(record.selector);
     if (path.size() >= sizeof record.resultFile) {
-        return ReportError(kErrParseUrl);
+        return ReportError(session, kErrParseUrl);
     }
     CopyText(record.resultFile, path);
     Trace(TraceKind::kDetails, "Local file: %s", record.resultFile);
@@ -34,7 +34,7 @@ int FetchLocalFile(FetchRecord& record) {
 struct TransactionKind {
     int32_t firstType;
     int32_t lastType;
-    int (*run)(FetchRecord& record);
+    int (*run)(Session& session, FetchRecord& record);
 };
 
 constexpr TransactionKind kTransactionKinds[] = {
@@ -73,82 +73,131 @@ constexpr AbortAction kAbortActions[] = {
     {kTypeMail, kTypeMail, "SMTP", {&TransactionContexts::control}},
 };
 
-void CloseContexts(const AbortAction& action) {
+const AbortAction* ActionFor(int32_t type) {
+    for (const AbortAction& action : kAbortActions) {
+        if (type >= action.firstType && type <= action.lastType) {
+            return &action;
+        }
+    }
+    return nullptr;
+}
+
+void CloseContexts(Session& session, const AbortAction& action) {
     Trace(TraceKind::kAlways, "Abort requested for transaction in progress: %s", action.protocol);
     for (ContextMember member : action.contexts) {
         if (member) {
-            T_Close(Library().contexts->*member);
+            T_Close(session.contexts.*member);
         }
     }
 }
 
-const AbortAction& ActionFor(int32_t type) {
-    for (const AbortAction& action : kAbortActions) {
-        if (type >= action.firstType && type <= action.lastType) {
-            return action;
+// Ends the transaction of type on the session's own thread. The type goes
+// back to 0 at once, before the interrupted call has unwound.
+int AbortOnOwnThread(Session& session, int32_t type) {
+    {
+        std::lock_guard<std::mutex> hold(session.abortLock);
+        session.currentType = 0;
+        session.abortRequested = false;
+    }
+    const AbortAction* action = ActionFor(type);
+    if (!action) {
+        Trace(TraceKind::kAlways, "No transaction found to Abort()");
+        return 0;
+    }
+    CloseContexts(session, *action);
+    return 1;
+}
+
+// The hook of the session's blocking scope: an Abort asked for by another
+// thread is carried out here, on the session's own; then the caller's hook
+// runs, or else the thread's installed one.
+int RunSessionHook(void* context) {
+    Session& session = *static_cast<Session*>(context);
+    int32_t abortedType = 0;
+    {
+        std::lock_guard<std::mutex> hold(session.abortLock);
+        if (session.abortRequested) {
+            abortedType = session.currentType;
         }
     }
-    return kAbortActions[0];
+    if (abortedType != 0) {
+        AbortOnOwnThread(session, abortedType);
+        return 0;
+    }
+    if (session.hook) {
+        return session.hook(session.hookContext);
+    }
+    platform::BlockingHook installed = platform::InstalledBlockingHook();
+    return installed ? installed() : 0;
+}
+
+int RunTransaction(Session& session, FetchRecord& record) {
+    for (const TransactionKind& kind : kTransactionKinds) {
+        if (record.internalType >= kind.firstType && record.internalType <= kind.lastType) {
+            return kind.run(session, record);
+        }
+    }
+    return 0;
 }
 
 }  // namespace
 
-int CheckTransactionEntry() {
-    const LibraryState& library = Library();
-    if (!library.started) {
-        return ReportError(kErrNotStarted);
+int CheckTransactionEntry(Session& session) {
+    if (!Library().started || !session.hasBuffers()) {
+        return ReportError(session, kErrNotStarted);
     }
-    if (library.currentType != 0) {
-        return ReportError(kErrTransactionInProgress);
+    if (session.currentType != 0) {
+        return ReportError(session, kErrTransactionInProgress);
     }
     return 1;
 }
 
-void CloseKeptConnections(int32_t newType) {
-    LibraryState& library = Library();
-    if (library.previousType == kTypeFtp && newType != kTypeFtp && FtpControlConnectionOpen()) {
-        CloseFtpConnections();
+void CloseKeptConnections(Session& session, int32_t newType) {
+    if (session.previousType == kTypeFtp && newType != kTypeFtp &&
+        FtpControlConnectionOpen(session)) {
+        CloseFtpConnections(session);
     }
-    if (IsNewsType(library.previousType) && !IsNewsType(newType) &&
-        library.contexts->nntp.socket != -1) {
-        CloseContexts(ActionFor(kTypeNewsGroup));
+    if (IsNewsType(session.previousType) && !IsNewsType(newType) &&
+        session.contexts.nntp.socket != -1) {
+        CloseContexts(session, *ActionFor(kTypeNewsGroup));
     }
-    library.previousType = newType;
+    session.previousType = newType;
 }
 
-int RunTransaction(FetchRecord& record) {
-    for (const TransactionKind& kind : kTransactionKinds) {
-        if (record.internalType >= kind.firstType && record.internalType <= kind.lastType) {
-            return kind.run(record);
-        }
-    }
-    return 0;
+TransactionScope::TransactionScope(Session& session, int32_t type)
+    : session_(session), waits_(RunSessionHook, &session, session.options.deadline) {
+    std::lock_guard<std::mutex> hold(session.abortLock);
+    session.currentType = type;
+    session.transactionThread = std::this_thread::get_id();
+    session.abortRequested = false;
 }
 
-int AbortTransaction() {
-    LibraryState& library = Library();
-    int32_t type = library.currentType;
-    library.currentType = 0;
-    for (const AbortAction& action : kAbortActions) {
-        if (type >= action.firstType && type <= action.lastType) {
-            CloseContexts(action);
-            return 1;
-        }
-    }
-    Trace(TraceKind::kAlways, "No transaction found to Abort()");
-    return 0;
+TransactionScope::~TransactionScope() {
+    std::lock_guard<std::mutex> hold(session_.abortLock);
+    session_.currentType = 0;
+    session_.abortRequested = false;
 }
 
-void CloseAllContexts() {
-    TransactionContexts& contexts = *Library().contexts;
-    for (TransactionContext* context : {&contexts.http, &contexts.gopher, &contexts.nntp,
-                                        &contexts.control, &contexts.listen, &contexts.data}) {
-        EndTls(*context);
-        if (context->socket != -1) {
-            platform::CloseSocket(context->socket);
-            context->socket = -1;
+int FetchUrl(Session& session, std::string_view url, FetchRecord& record) {
+    if (!ParseUrl(session, url, record)) {
+        return 0;
+    }
+    TransactionScope scope(session, record.internalType);
+    CloseKeptConnections(session, record.internalType);
+    return RunTransaction(session, record);
+}
+
+int AbortTransaction(Session& session) {
+    int32_t type = 0;
+    {
+        std::lock_guard<std::mutex> hold(session.abortLock);
+        type = session.currentType;
+        if (type != 0 && session.transactionThread != std::this_thread::get_id()) {
+            session.abortRequested = ActionFor(type) != nullptr;
+            return session.abortRequested ? 1 : 0;
         }
     }
+    return AbortOnOwnThread(session, type);
 }
 
 }  // namespace trovel

@@ -4,7 +4,9 @@
 // typedefs below name their types. Every function returns 1 for success and
 // 0 for failure unless its comment says otherwise; after a failure
 // UtlGetLastError() gives the id of the library's error text. Exactly one
-// transaction runs at a time. Nothing is thrown across this interface.
+// transaction runs at a time on the library's default session; sessions of
+// the caller's own (below) run more at once. Nothing is thrown across this
+// interface.
 #pragma once
 
 #include <stddef.h>
@@ -165,6 +167,76 @@ TROVEL_API int32_t UtlGetLastHttpStatus(void);
 // none (value is then empty when size is not 0).
 TROVEL_API int UtlGetLastHttpField(const char* name, char* value, uint32_t size);
 
+// --- Sessions ------------------------------------------------------------
+//
+// A session is a connection slot of its own: it runs one transaction at a
+// time, keeps its connections between them, and reports to its own progress
+// window. Several sessions run transactions at the same time, each on one
+// thread at a time; the functions above run on the library's own default
+// session. Settings (user agent, news server, CA file, trace switches) are
+// shared by all. A session's fetches need StartupTrovel, like every
+// transaction; close every session before ShutdownTrovel. Windows belong to
+// the thread of the user interface: a session that runs on another thread
+// gets no progress window, and trace lines go to a window only while no
+// session runs on another thread.
+typedef struct TrovelSession TrovelSession;
+
+// What one fetch of a session asks for. Fields left zero ask for nothing.
+typedef struct TrovelRequest {
+    const char* url;
+    // "host" or "host:port": an http or https URL goes through this proxy
+    // (as GoGetThisURLbyProxy); null or empty: straight to the server.
+    const char* proxy;
+    // Header lines sent after the library's own, as SetRequestHeaders takes
+    // them (conditional requests, say); null or empty: none. A fetch whose
+    // lines SetRequestHeaders would refuse fails with error 4.
+    const char* headerLines;
+    // Nonzero: redirections are returned, not followed (as
+    // SetFollowRedirections(0)).
+    int returnRedirections;
+    // The whole transfer, redirections included, fails (error 50) once it
+    // has taken this long; 0: no limit.
+    uint32_t transferTimeoutMs;
+} TrovelRequest;
+
+// What a fetch of a session tells beyond the FetchRecord.
+typedef struct TrovelResponse {
+    int32_t httpStatus;  // as UtlGetLastHttpStatus, for this fetch
+    uint32_t errorId;    // the last error reported during a failed fetch; 0 else
+} TrovelResponse;
+
+// Called while a session's transaction waits, in place of the thread's
+// blocking hook; nonzero when it did some work and wants to be called again
+// before the wait goes on.
+typedef int (*TrovelBlockingHook)(void* context);
+
+// A new session, or null when memory runs out.
+TROVEL_API TrovelSession* TrovelOpenSession(void);
+// Closes the session's kept connections and frees it; not while it runs a
+// transaction.
+TROVEL_API void TrovelCloseSession(TrovelSession* session);
+// Fetches request->url into record as GoGetThisURL does (through the proxy
+// when the request names one) and fills *response. 0 with error 16 while the
+// session runs another transaction.
+TROVEL_API int TrovelSessionFetch(TrovelSession* session, const TrovelRequest* request,
+                                  FetchRecord* record, TrovelResponse* response);
+// Cancels the session's transaction in progress; 1 when there was one. From
+// the session's own thread (its blocking hook, its progress window) the
+// interrupted call fails at once; from any other thread at its next wait.
+TROVEL_API int TrovelAbortSession(TrovelSession* session);
+// A header field of the response the session received last, as
+// UtlGetLastHttpField gives it for the library's default session (the
+// location of a redirection returned, an entity tag, a Retry-After).
+TROVEL_API int TrovelSessionHttpField(TrovelSession* session, const char* name, char* value,
+                                      uint32_t size);
+// The window that receives the session's progress and error messages; 0 for
+// none.
+TROVEL_API void TrovelSetSessionProgressWindow(TrovelSession* session, TrovelWindow window);
+// The session's blocking hook and its context; a null hook runs the blocking
+// hook installed on the waiting thread.
+TROVEL_API void TrovelSetSessionBlockingHook(TrovelSession* session, TrovelBlockingHook hook,
+                                             void* context);
+
 // Dialog procedure of the CSO query dialog (platform/dialog.h), which a
 // lookup of a Gopher item of type "2" shows: handles the dialog's creation
 // and its OK and Cancel commands, returning nonzero for them; 0 for any other
@@ -193,6 +265,14 @@ typedef uint32_t (*UtlGetLastErrorFunction)(void);
 typedef int32_t (*UtlGetLastHttpStatusFunction)(void);
 typedef int (*UtlGetLastHttpFieldFunction)(const char*, char*, uint32_t);
 typedef intptr_t (*GetCSOInputFunction)(TrovelWindow, uint32_t, uintptr_t, intptr_t);
+typedef TrovelSession* (*TrovelOpenSessionFunction)(void);
+typedef void (*TrovelCloseSessionFunction)(TrovelSession*);
+typedef int (*TrovelSessionFetchFunction)(TrovelSession*, const TrovelRequest*, FetchRecord*,
+                                          TrovelResponse*);
+typedef int (*TrovelAbortSessionFunction)(TrovelSession*);
+typedef int (*TrovelSessionHttpFieldFunction)(TrovelSession*, const char*, char*, uint32_t);
+typedef void (*TrovelSetSessionProgressWindowFunction)(TrovelSession*, TrovelWindow);
+typedef void (*TrovelSetSessionBlockingHookFunction)(TrovelSession*, TrovelBlockingHook, void*);
 
 #ifdef __cplusplus
 }

@@ -7,6 +7,7 @@
 #include "netlib/errors.h"
 #include "netlib/library_state.h"
 #include "netlib/reporting.h"
+#include "netlib/session.h"
 #include "netlib/text_helpers.h"
 
 namespace trovel {
@@ -61,7 +62,7 @@ void DetermineGopherType(FetchRecord& record) {
     record.internalType = GopherType(selector.empty() ? '\0' : selector[0]);
 }
 
-void DetermineNewsType(FetchRecord& record) {
+void DetermineNewsType(Session& session, FetchRecord& record) {
     std::string_view selector = FieldText(record.selector);
     if (selector.find('@') != std::string_view::npos) {
         record.internalType = kTypeNewsArticle;
@@ -71,7 +72,7 @@ void DetermineNewsType(FetchRecord& record) {
         record.internalType = kTypeNewsNextRange;
     } else {
         record.internalType = kTypeNewsGroup;
-        CopyText(Library().newsGroup, selector);
+        CopyText(session.news.group, selector);
     }
 }
 
@@ -96,7 +97,7 @@ void DeriveNativeFileName(FetchRecord& record) {
 }
 
 // Sets internalType from scheme and selector and fills the default port.
-void DetermineType(FetchRecord& record) {
+void DetermineType(Session& session, FetchRecord& record) {
     const std::string scheme = Lowered(FieldText(record.scheme));
     if (scheme == "http") {
         record.internalType = kTypeHttp;
@@ -112,7 +113,7 @@ void DetermineType(FetchRecord& record) {
     } else if (scheme == "file") {
         record.internalType = kTypeLocalFile;
     } else if (scheme == "news") {
-        DetermineNewsType(record);
+        DetermineNewsType(session, record);
         DefaultPort(record, "119");
     } else {
         record.internalType = kTypeUnknown;
@@ -123,33 +124,33 @@ void DetermineType(FetchRecord& record) {
 // The news URL carries a group name, an article id or a range word, and the
 // host is the configured news server. A server set as "host:port" is reached
 // on that port.
-int ParseNewsUrl(std::string_view rest, FetchRecord& record) {
+int ParseNewsUrl(Session& session, std::string_view rest, FetchRecord& record) {
     CopyText(record.selector, rest);
-    std::string_view server = FieldText(Library().newsServer);
+    std::string server = Library().settings.newsServer();
     size_t colon = server.find(':');
     CopyText(record.host, server.substr(0, colon));
     if (colon != std::string_view::npos) {
-        std::string_view port = server.substr(colon + 1);
+        std::string_view port = std::string_view(server).substr(colon + 1);
         if (port.size() > kMaxPortLength) {
             return 0;
         }
         CopyText(record.port, port);
     }
-    DetermineType(record);
+    DetermineType(session, record);
     return 1;
 }
 
 }  // namespace
 
-int ParseUrl(std::string_view url, FetchRecord& record) {
+int ParseUrl(Session& session, std::string_view url, FetchRecord& record) {
     if (url.empty()) {
         Trace(TraceKind::kDetails, "URL string has 0 length, not resolved");
-        return ReportError(kErrParseUrl);
+        return ReportError(session, kErrParseUrl);
     }
     if (url.size() > kMaxUrlLength) {
         Trace(TraceKind::kDetails, "URL string exceeds max length of %d, not resolved",
               static_cast<int>(kMaxUrlLength));
-        return ReportError(kErrParseUrl);
+        return ReportError(session, kErrParseUrl);
     }
     // url may point into record itself (a redirection passes record.url).
     const std::string text(url.substr(0, url.find('\0')));
@@ -160,27 +161,27 @@ int ParseUrl(std::string_view url, FetchRecord& record) {
 
     size_t colon = text.find(':');
     if (colon == std::string::npos) {
-        return ReportError(kErrNoProtocol);
+        return ReportError(session, kErrNoProtocol);
     }
     if (colon == 0 || colon > kMaxSchemeLength) {
-        return ReportError(kErrParseUrl);
+        return ReportError(session, kErrParseUrl);
     }
     CopyText(record.scheme, Lowered(text.substr(0, colon)));
     Trace(TraceKind::kDetails, "Type: %s\n", record.scheme);
 
     std::string_view rest = std::string_view(text).substr(colon + 1);
     if (FieldText(record.scheme) == "news") {
-        return ParseNewsUrl(rest, record);
+        return ParseNewsUrl(session, rest, record);
     }
 
     rest.remove_prefix(std::min<size_t>(2, rest.size()));  // the "//", not verified
     size_t slash = rest.find('/');
     if (slash == std::string_view::npos) {
-        return ReportError(kErrNoHost);
+        return ReportError(session, kErrNoHost);
     }
     std::string_view host = rest.substr(0, slash);
     if (host.empty() || host.size() > kMaxHostLength || HasBlankOrControl(host)) {
-        return ReportError(kErrParseUrl);
+        return ReportError(session, kErrParseUrl);
     }
     CopyText(record.host, Lowered(host));
     Trace(TraceKind::kDetails, "Host: %s\n", record.host);
@@ -188,10 +189,10 @@ int ParseUrl(std::string_view url, FetchRecord& record) {
     std::string_view path = rest.substr(slash + 1);
     path.remove_prefix(std::min(path.find_first_not_of(' '), path.size()));
     if (path.size() > kMaxSelectorLength) {
-        return ReportError(kErrParseUrl);
+        return ReportError(session, kErrParseUrl);
     }
 
-    DetermineType(record);
+    DetermineType(session, record);
     std::string selector;
     if (IsHttpType(record.internalType)) {
         selector = '/';
@@ -212,7 +213,7 @@ int ParseUrl(std::string_view url, FetchRecord& record) {
         Trace(TraceKind::kDetails, "Port: %s", record.port);
     }
 
-    DetermineType(record);
+    DetermineType(session, record);
     DeriveNativeFileName(record);
     return 1;
 }
@@ -256,7 +257,7 @@ int SetNewsServerName(std::string_view host) {
         Trace(TraceKind::kDetails, "Invalid News Server Hostname.");
         return 0;
     }
-    CopyText(Library().newsServer, host);
+    Library().settings.setNewsServer(std::string(host));
     return 1;
 }
 

@@ -8,6 +8,8 @@
 
 namespace trovel {
 
+class Session;
+
 // Longest texts accepted, without terminator.
 constexpr size_t kMaxUrlLength = 256;
 constexpr size_t kMaxSchemeLength = 11;
@@ -18,9 +20,10 @@ constexpr size_t kMaxProxyLength = 256;
 constexpr size_t kMaxNewsServerLength = 63;
 
 // Fills url, scheme, host, port, selector, internalType and nativeFileName of
-// record from url. Returns 1, or 0 with the error id set (no id for an
-// over-long port). On failure the record keeps what was filled before.
-int ParseUrl(std::string_view url, FetchRecord& record);
+// record from url; a news group URL makes its group session's current one.
+// Returns 1, or 0 with the error id set (no id for an over-long port). On
+// failure the record keeps what was filled before.
+int ParseUrl(Session& session, std::string_view url, FetchRecord& record);
 
 // Rewrites a parsed record to go through proxy ("host" or "host:port"): the
 // proxy becomes host (and port), the whole URL the selector (for https, which

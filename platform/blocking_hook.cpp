@@ -7,28 +7,57 @@
 namespace platform {
 namespace {
 
-BlockingHook installedHook = nullptr;
-bool blocking = false;
-bool cancelled = false;
+// Each thread waits on its own sockets with its own hook.
+struct ThreadWaits {
+    BlockingHook installedHook = nullptr;
+    BlockingScope* scope = nullptr;
+    bool blocking = false;
+    bool cancelled = false;
+};
+thread_local ThreadWaits waits;
+
+int RunThreadHook() {
+    if (waits.scope) {
+        return waits.scope->runHook();
+    }
+    return waits.installedHook ? waits.installedHook() : 0;
+}
 
 }  // namespace
 
 BlockingHook SetBlockingHook(BlockingHook hook) {
-    BlockingHook previous = installedHook;
-    installedHook = hook;
+    BlockingHook previous = waits.installedHook;
+    waits.installedHook = hook;
     return previous;
 }
 
 void UnhookBlockingHook() {
-    installedHook = nullptr;
+    waits.installedHook = nullptr;
+}
+
+BlockingHook InstalledBlockingHook() {
+    return waits.installedHook;
 }
 
 bool CancelBlockingCall() {
-    if (!blocking) {
+    if (!waits.blocking) {
         return false;
     }
-    cancelled = true;
+    waits.cancelled = true;
     return true;
+}
+
+BlockingScope::BlockingScope(Hook hook, void* context, Clock::time_point deadline)
+    : hook_(hook), context_(context), deadline_(deadline), outer_(waits.scope) {
+    waits.scope = this;
+}
+
+BlockingScope::~BlockingScope() {
+    waits.scope = outer_;
+}
+
+const BlockingScope* BlockingScope::Current() {
+    return waits.scope;
 }
 
 SocketsVersion StartupSockets() {
@@ -39,10 +68,10 @@ void CleanupSockets() {
     UnhookBlockingHook();
 }
 
-BlockingCall::BlockingCall() : started_(!blocking) {
+BlockingCall::BlockingCall() : started_(!waits.blocking) {
     if (started_) {
-        blocking = true;
-        cancelled = false;
+        waits.blocking = true;
+        waits.cancelled = false;
     } else {
         errno = EINPROGRESS;
     }
@@ -50,15 +79,15 @@ BlockingCall::BlockingCall() : started_(!blocking) {
 
 BlockingCall::~BlockingCall() {
     if (started_) {
-        blocking = false;
-        cancelled = false;
+        waits.blocking = false;
+        waits.cancelled = false;
     }
 }
 
 bool BlockingCall::runHook() {
-    while (!cancelled && installedHook && installedHook()) {
+    while (!waits.cancelled && RunThreadHook()) {
     }
-    if (cancelled) {
+    if (waits.cancelled) {
         errno = ECANCELED;
         return false;
     }

@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "platform/blocking_call.h"
+#include "platform/blocking_hook.h"
 
 namespace platform {
 namespace {
@@ -16,20 +17,38 @@ namespace {
 // Short enough for the hook to keep a window responsive.
 constexpr int kSliceMs = 20;
 
+// The end of a wait of timeoutMs (< 0: none) that starts now, or of the
+// thread's blocking scope when that comes first.
+std::chrono::steady_clock::time_point WaitEnd(int timeoutMs) {
+    const BlockingScope* scope = BlockingScope::Current();
+    auto end = scope ? scope->deadline() : std::chrono::steady_clock::time_point::max();
+    if (timeoutMs >= 0) {
+        end =
+            std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
+    }
+    return end;
+}
+
+bool ScopeExpired() {
+    const BlockingScope* scope = BlockingScope::Current();
+    return scope && std::chrono::steady_clock::now() >= scope->deadline();
+}
+
 // Waits for events on socket in slices, running the hook between them.
 WaitResult WaitFor(int socket, short events, int timeoutMs) {
     BlockingCall call;
     if (!call.started()) {
         return WaitResult::kFailed;
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto end = WaitEnd(timeoutMs);
     for (;;) {
-        int slice = kSliceMs;
-        if (timeoutMs >= 0) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            slice = static_cast<int>(std::clamp<long>(left.count(), 0, kSliceMs));
+        if (ScopeExpired()) {
+            errno = ETIMEDOUT;
+            return WaitResult::kFailed;
         }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        int slice = static_cast<int>(std::clamp<int64_t>(left.count(), 0, kSliceMs));
         pollfd entry{socket, events, 0};
         int ready = poll(&entry, 1, slice);
         if (ready > 0) {
@@ -38,7 +57,11 @@ WaitResult WaitFor(int socket, short events, int timeoutMs) {
         if (ready < 0 && errno != EINTR) {
             return WaitResult::kFailed;
         }
-        if (timeoutMs >= 0 && std::chrono::steady_clock::now() >= deadline) {
+        if (ScopeExpired()) {
+            errno = ETIMEDOUT;
+            return WaitResult::kFailed;
+        }
+        if (timeoutMs >= 0 && std::chrono::steady_clock::now() >= end) {
             return WaitResult::kTimedOut;
         }
         if (!call.runHook()) {

@@ -4,7 +4,8 @@
 // Sockets are plain file descriptors, created non-blocking; every operation
 // below that may wait polls in short slices and calls the hook in between.
 // A cancelled or failed operation returns -1 (or false) with errno set;
-// ECANCELED means CancelBlockingCall() stopped it.
+// ECANCELED means CancelBlockingCall() stopped it, ETIMEDOUT that the
+// deadline of the thread's BlockingScope passed.
 #pragma once
 
 #include <netinet/in.h>

@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 
 #include "netlib/errors.h"
@@ -24,7 +25,10 @@
 namespace trovel {
 namespace {
 
+// Shared by the sessions of every thread: used under lock. A connection's
+// SSL holds its own reference to the client context it was made from.
 struct TlsState {
+    std::mutex lock;
     bool started = false;
     // The client context is made at the first handshake: loading the
     // system's CA store costs a run that never speaks TLS megabytes of memory.
@@ -269,10 +273,12 @@ void MakeContextOnce() {
 }
 
 void Start() {
+    std::lock_guard<std::mutex> hold(tls.lock);
     tls.started = true;
 }
 
 void Stop() {
+    std::lock_guard<std::mutex> hold(tls.lock);
     UseClientContext(nullptr);
     tls.started = false;
     tls.contextMade = false;
@@ -287,6 +293,7 @@ uint32_t SetTrustedCaFile(const char* path) {
     if (!context && !file.empty()) {
         return kErrCaFile;
     }
+    std::lock_guard<std::mutex> hold(tls.lock);
     tls.caFile = file;
     if (tls.started) {
         UseClientContext(context);
@@ -297,22 +304,35 @@ uint32_t SetTrustedCaFile(const char* path) {
     return 0;
 }
 
-uint32_t StartSession(TransactionContext& context, const char* serverName) {
+// A new session on socket from the client context, made first when needed;
+// null with the error id in *error.
+SSL* SessionFromClientContext(int socket, const char* serverName, uint32_t* error) {
+    std::lock_guard<std::mutex> hold(tls.lock);
     if (tls.started) {
         MakeContextOnce();
     }
-    if (!tls.clientContext || context.socket == -1) {
+    *error = !tls.clientContext ? kErrTlsHandshake : !tls.trustAnchors ? kErrNoCaStore : 0u;
+    if (*error) {
+        return nullptr;
+    }
+    SSL* session = NewSession(socket, serverName);
+    if (!session) {
+        *error = kErrTlsHandshake;
+    }
+    return session;
+}
+
+uint32_t StartSession(TransactionContext& context, const char* serverName) {
+    if (context.socket == -1) {
         return kErrTlsHandshake;
     }
-    if (!tls.trustAnchors) {
-        return kErrNoCaStore;
+    uint32_t failure = 0;
+    SSL* session = SessionFromClientContext(context.socket, serverName, &failure);
+    if (!session) {
+        return failure;
     }
     host->trace(TraceKind::kSocket, "TLS handshake with %s on socket %d", serverName,
                 context.socket);
-    SSL* session = NewSession(context.socket, serverName);
-    if (!session) {
-        return kErrTlsHandshake;
-    }
     context.tls = session;
     for (;;) {
         ERR_clear_error();

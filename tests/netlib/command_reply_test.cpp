@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "netlib/reply_scanner.h"
+#include "netlib/session.h"
 #include "netlib/socket_layer.h"
 #include "platform/blocking_hook.h"
 
@@ -105,6 +106,7 @@ int CloseConnection() {
 class Connection {
   public:
     Connection() {
+        EXPECT_TRUE(session.allocateBuffers());
         int ends[2];
         EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, ends), 0);
         context.socket = ends[0];
@@ -148,7 +150,8 @@ class Connection {
     }
 
     static constexpr size_t kLineSize = 83;
-    TransactionContext context{};
+    Session session;
+    TransactionContext& context = session.contexts.control;
 };
 
 TEST(ReplyReceive, TakesTheReplyAndLeavesWhatFollows) {

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t split = input.find('\n');
     std::string_view url = input.substr(0, split);
     FetchRecord record{};
-    if (trovel::ParseUrl(url, record) && split != std::string_view::npos) {
+    trovel::Session& session = trovel::Library().defaultSession;
+    if (trovel::ParseUrl(session, url, record) && split != std::string_view::npos) {
         trovel::ApplyProxy(input.substr(split + 1), record);
     }
     CheckTerminated(record.url);
@@ -25,6 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckTerminated(record.port);
     CheckTerminated(record.selector);
     CheckTerminated(record.nativeFileName);
-    CheckTerminated(trovel::Library().newsGroup);
+    CheckTerminated(session.news.group);
     return 0;
 }

@@ -47,6 +47,13 @@ TrovelLibrary LoadTrovel(const std::string& path) {
     Bind(library, "UtlGetLastHttpStatus", &trovel.UtlGetLastHttpStatus);
     Bind(library, "UtlGetLastHttpField", &trovel.UtlGetLastHttpField);
     Bind(library, "GetCSOInput", &trovel.GetCSOInput);
+    Bind(library, "TrovelOpenSession", &trovel.TrovelOpenSession);
+    Bind(library, "TrovelCloseSession", &trovel.TrovelCloseSession);
+    Bind(library, "TrovelSessionFetch", &trovel.TrovelSessionFetch);
+    Bind(library, "TrovelAbortSession", &trovel.TrovelAbortSession);
+    Bind(library, "TrovelSessionHttpField", &trovel.TrovelSessionHttpField);
+    Bind(library, "TrovelSetSessionProgressWindow", &trovel.TrovelSetSessionProgressWindow);
+    Bind(library, "TrovelSetSessionBlockingHook", &trovel.TrovelSetSessionBlockingHook);
     return trovel;
 }
 

@@ -34,6 +34,13 @@ struct TrovelLibrary {
     UtlGetLastHttpStatusFunction UtlGetLastHttpStatus;
     UtlGetLastHttpFieldFunction UtlGetLastHttpField;
     GetCSOInputFunction GetCSOInput;
+    TrovelOpenSessionFunction TrovelOpenSession;
+    TrovelCloseSessionFunction TrovelCloseSession;
+    TrovelSessionFetchFunction TrovelSessionFetch;
+    TrovelAbortSessionFunction TrovelAbortSession;
+    TrovelSessionHttpFieldFunction TrovelSessionHttpField;
+    TrovelSetSessionProgressWindowFunction TrovelSetSessionProgressWindow;
+    TrovelSetSessionBlockingHookFunction TrovelSetSessionBlockingHook;
 };
 
 // The library, loaded once per process; throws std::runtime_error when it or
