@@ -176,7 +176,7 @@ void BatchFrontEnd::onLibraryError(uint32_t id, const char* text) {
     if (MeansHostDidNotAnswer(id)) {
         hostFailureSeen_ = true;
     }
-    if (id != kLibraryErrorRetrieve) {
+    if (id != kLibraryErrorRetrieve && !(run_ && run_->fetchProblemsMuted)) {
         appendToLog(text);
         printFetchProblem(text);
     }

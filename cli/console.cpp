@@ -3,6 +3,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "foundation/control_bytes.h"
+
 namespace gtrx {
 namespace {
 
@@ -71,7 +73,8 @@ void Console::printLine(std::string_view text) {
     if (!progress_.empty()) {
         std::fputs(kEraseLine, out_);
     }
-    std::fwrite(text.data(), 1, text.size(), out_);
+    std::string line = EscapeControlBytes(text);
+    std::fwrite(line.data(), 1, line.size(), out_);
     std::fputc('\n', out_);
     if (!progress_.empty()) {
         std::fputs(progress_.c_str(), out_);
@@ -80,10 +83,11 @@ void Console::printLine(std::string_view text) {
 }
 
 void Console::showProgress(const std::string& text) {
-    if (!live_ || text == progress_) {
+    std::string line = EscapeControlBytes(text);
+    if (!live_ || line == progress_) {
         return;
     }
-    progress_ = text;
+    progress_ = std::move(line);
     std::fputs(kEraseLine, out_);
     std::fputs(progress_.c_str(), out_);
     std::fflush(out_);

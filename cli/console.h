@@ -31,7 +31,9 @@ class Console {
     // Columns of the terminal; 80 when unknown.
     size_t width() const;
 
-    // Writes text as a line of its own, above the progress line.
+    // Writes text as a line of its own, above the progress line. Here and
+    // in the progress line, control bytes are escaped (EscapeControlBytes):
+    // the texts carry URLs and servers' words.
     void printLine(std::string_view text);
     // Shows text as the progress line; nothing unless live.
     void showProgress(const std::string& text);

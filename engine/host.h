@@ -37,6 +37,8 @@ class CHost {
     std::string name;  // equal to the hostName of its entries
     HostFailState failState = HostOk;
     RobotsState robotsState = RobotsUnknown;
+    // Inline images of this host that failed since the last one retrieved.
+    uint32_t imageFailuresInARow = 0;
     CSDList<CSListString> disallowRules;  // path prefixes, ascending
     // Entries of this host that failed in the run, oldest first. They belong
     // to the run, not to the host.

@@ -14,6 +14,23 @@
 namespace gtrx {
 namespace {
 
+// Failed images of one host, one after the other, after which the run asks
+// that host for no more: a page of a million broken images costs this many
+// requests, not a million.
+constexpr uint32_t kImageFailuresBeforeGivingUp = 10;
+
+// Keeps the network library's words about the fetch in progress out of the
+// log and off the screen while the document's image failures are no longer
+// logged one by one.
+class MutedFetch {
+  public:
+    MutedFetch(RetrievalRun& run, bool mute) : run_(run) { run_.fetchProblemsMuted = mute; }
+    ~MutedFetch() { run_.fetchProblemsMuted = false; }
+
+  private:
+    RetrievalRun& run_;
+};
+
 // The rules a document's URL must pass before it is fetched: the host not
 // given up, and its robots file. Refusals are logged.
 bool HostAllowsImage(RetrievalRun& run, CHost& host, UrlEntry& entry) {
@@ -21,8 +38,12 @@ bool HostAllowsImage(RetrievalRun& run, CHost& host, UrlEntry& entry) {
         ReportRefusal(run, IdNoLongerTrying, entry.urlText);
         return false;
     }
+    if (host.imageFailuresInARow >= kImageFailuresBeforeGivingUp) {
+        ReportRefusal(run, IdImagesGivenUp, entry.urlText);
+        return false;
+    }
     if (!LearnRobots(run, host, entry)) {
-        ReportRunMessage(run, false, IdCouldNotRetrieve, {entry.urlText});
+        ReportRefusal(run, IdCouldNotRetrieve, entry.urlText);
         return false;
     }
     switch (run.network.CheckRobots(host, entry)) {
@@ -35,6 +56,31 @@ bool HostAllowsImage(RetrievalRun& run, CHost& host, UrlEntry& entry) {
         default:
             return true;
     }
+}
+
+// A failure counts towards giving the host up: for its images here, and as
+// the documents' failures do when it did not answer.
+bool FetchImage(RetrievalRun& run, CHost& host, UrlEntry& entry, FetchRecord& record) {
+    run.frontEnd.SetCurrentFetchUrl(&entry.urlText);
+    bool fetched;
+    {
+        MutedFetch muted(run, !run.refusals.logs(IdCouldNotRetrieve));
+        fetched = run.network.FetchDocument(run, record, entry);
+    }
+    if (fetched) {
+        host.imageFailuresInARow = 0;
+        return true;
+    }
+    if (run.frontEnd.HostFailureSeen()) {
+        run.network.HostNotResponding(run, host);
+    }
+    ++host.imageFailuresInARow;
+    ReportRefusal(run, IdCouldNotRetrieve, entry.urlText);
+    // The library may leave part of a failed transfer behind.
+    if (entry.schemeKind != SchemeFile && record.callerFlag == 0 && record.resultFile[0] != '\0') {
+        unlink(std::string(FieldText(record.resultFile)).c_str());
+    }
+    return false;
 }
 
 }  // namespace
@@ -65,10 +111,8 @@ bool RetrieveInlineImage(RetrievalRun& run, bool* foundBefore, std::string& loca
     if (!HostAllowsImage(run, *host, entry)) {
         return false;
     }
-    run.frontEnd.SetCurrentFetchUrl(&entry.urlText);
     FetchRecord record{};
-    if (!run.network.FetchDocument(run, record, entry)) {
-        ReportRunMessage(run, false, IdCouldNotRetrieve, {entry.urlText});
+    if (!FetchImage(run, *host, entry, record)) {
         return false;
     }
     std::string fetched(FieldText(record.resultFile));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "foundation/control_bytes.h"
+
 namespace gtrx {
 namespace {
 
@@ -122,6 +124,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {115, "Total URLs retrieved but not converted:  %lu"},
     {120, "Warning:  \"%s\" was redirected from https to http:  \"%s\""},
     {121, "The CA certificate file \"%s\" holds no certificate that can be read."},
+    {130, "Warning:  Too many images of this host failed.  Image URL \"%s\" not retrieved."},
 };
 
 }  // namespace
@@ -134,7 +137,7 @@ const char* CatalogueText(int id) {
 }
 
 std::string MessageArg::toString() const {
-    return isText_ ? std::string(text_) : std::to_string(number_);
+    return isText_ ? EscapeControlBytes(text_) : std::to_string(number_);
 }
 
 std::string FormatText(std::string_view format, MessageArgs args, size_t limit) {

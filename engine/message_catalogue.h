@@ -103,13 +103,17 @@ enum MessageId : uint16_t {
     IdTotalNotConverted = 115,
     IdInsecureRedirection = 120,
     IdCaFileUnreadable = 121,
+    IdImagesGivenUp = 130,
 };
 
 // The text of id, or null when the catalogue has none.
 const char* CatalogueText(int id);
 
-// One argument of a formatted text: a text or a number. Views must outlive the
-// formatting call, which temporaries of the call's full expression do.
+// One argument of a formatted text: a text or a number. A text is written
+// with its control bytes escaped (EscapeControlBytes): arguments come from
+// outside (URLs, paths, servers' replies), and a formatted text is one entry
+// of a log or one line of a terminal. Views must outlive the formatting
+// call, which temporaries of the call's full expression do.
 class MessageArg {
   public:
     MessageArg(std::string_view text) : text_(text), isText_(true) {}

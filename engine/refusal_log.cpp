@@ -37,6 +37,14 @@ bool RefusalLog::take(int id, std::string_view url) {
     return true;
 }
 
+bool RefusalLog::logs(int id) const {
+    if (!inDocument_) {
+        return true;
+    }
+    auto kind = kinds_.find(id);
+    return kind == kinds_.end() || kind->second.logged < kLoggedPerKind;
+}
+
 void ReportRefusal(RetrievalRun& run, int id, std::string_view url) {
     if (run.refusals.take(id, url)) {
         ReportRunMessage(run, false, id, {url});

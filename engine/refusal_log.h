@@ -30,6 +30,9 @@ class RefusalLog {
     // (always outside a document).
     bool take(int id, std::string_view url);
 
+    // Whether the next refusal with message id would be logged.
+    bool logs(int id) const;
+
   private:
     struct Kind {
         uint32_t logged = 0;

@@ -63,7 +63,10 @@ struct RetrievalRun {
     uint32_t originHostOnly = 1;            // links to hosts not yet in the run are refused
     uint32_t buildingList = 0;              // the initial list is being built
     RunLog log;
-    RefusalLog refusals;                 // of the document being converted or read
+    RefusalLog refusals;  // of the document being converted or read
+    // The fetch in progress is one whose failure is not logged one by one
+    // (RefusalLog): the network library's texts about it are not either.
+    bool fetchProblemsMuted = false;
     File inputFile;                      // the project file being read; later each robots file
     File projectOutput;                  // the project file of failed URLs
     SchemeSlot slots[kSchemeSlotCount];  // http, file, gopher, ftp, wais, https

@@ -1,6 +1,7 @@
 #include "engine/run_messages.h"
 
 #include "engine/retrieval_run.h"
+#include "foundation/control_bytes.h"
 
 namespace gtrx {
 namespace {
@@ -67,11 +68,17 @@ void ReportRunMessage(RetrievalRun& run, bool showBox, int id, MessageArgs args)
         }
         run.frontEnd.ShowMessageBox(box);
     }
-    AppendLogLine(run, text);
+    run.log.appendLine(text);  // the catalogue's own line breaks stay
 }
 
 void AppendLogLine(RetrievalRun& run, std::string_view text) {
-    run.log.appendLine(text);
+    run.log.appendLine(EscapeControlBytes(text));
+}
+
+void LogFetchProblem(RetrievalRun& run, std::string_view text) {
+    if (!run.fetchProblemsMuted) {
+        AppendLogLine(run, text);
+    }
 }
 
 int ShowMessage(FrontEnd& frontEnd, OwnerWindow owner, bool askYesNo, int id, MessageArgs args) {

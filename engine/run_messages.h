@@ -24,8 +24,15 @@ inline constexpr size_t kBoxTextLimit = 1023;
 // nothing. Raises FileWrite when the log cannot be written.
 void ReportRunMessage(RetrievalRun& run, bool showBox, int id, MessageArgs args = {});
 
-// Appends text and CR LF to the run's log when it is open. Raises FileWrite.
+// Appends text (not the catalogue's: the network library's error texts, say)
+// and CR LF to the run's log when it is open, its control bytes escaped.
+// Raises FileWrite.
 void AppendLogLine(RetrievalRun& run, std::string_view text);
+
+// Logs text, a reason the fetch in progress failed as the network library or
+// a server gave it, as AppendLogLine does, unless the run's problems of
+// that fetch are muted (fetchProblemsMuted).
+void LogFetchProblem(RetrievalRun& run, std::string_view text);
 
 // Shows catalogue message id in a box that never reaches the log: Yes/No
 // with the exclamation icon when askYesNo, else OK with the stop icon;

@@ -144,8 +144,10 @@ bool TrovelNetwork::correctResult(RetrievalRun& run, FetchRecord& record, const 
         status != 0 && !IsAcceptedStatus(status)) {
         if (reportHttpStatus) {
             std::string line = ErrorStatusLine(record, status);
-            AppendLogLine(run, line);
-            frontEnd_.ShowFetchProblem(line);
+            LogFetchProblem(run, line);
+            if (!run.fetchProblemsMuted) {
+                frontEnd_.ShowFetchProblem(line);
+            }
         }
         unlink(resultFile.c_str());
         record.resultFile[0] = '\0';

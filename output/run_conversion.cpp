@@ -84,8 +84,10 @@ bool RunConversion::retrieveInlineImage(uint8_t level, std::string_view referenc
                                [&imageDirectory] { return ReserveImageFileName(imageDirectory); });
 }
 
+// Counted with the document's refusals: a page of a million broken images
+// logs a hundred.
 void RunConversion::reportImageError(std::string_view url) {
-    ReportRunMessage(run_, false, IdImageUrlError, {url});
+    ReportRefusal(run_, IdImageUrlError, url);
 }
 
 bool RunConversion::mayReach(std::string_view base, const UrlEntry& target, bool log) {

@@ -246,7 +246,7 @@ void WindowedFrontEnd::onLibraryError(uint32_t id, const char* text) {
         return;
     }
     try {
-        AppendLogLine(*currentRun_, text);
+        LogFetchProblem(*currentRun_, text);
     } catch (const Error&) {
         // The run notices a log that cannot be written at its own next write.
     }

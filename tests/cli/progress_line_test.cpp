@@ -50,5 +50,25 @@ TEST(MessageBoxLineTest, CaptionThenTheTextOnOneLine) {
               "reached.");
 }
 
+// A server's words and URLs reach the terminal without their control bytes.
+TEST(ConsoleTest, ControlBytesAreWrittenEscaped) {
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    {
+        Console console(out, stdin, true);
+        console.showProgress("[ 1%] http://h/\x1b[2J");
+        console.printLine("Unable to connect\x1b]0;title\x07  (http://h/\r\nx)");
+    }
+    std::fclose(out);
+    std::string written(text, size);
+    free(text);
+    EXPECT_EQ(written,
+              "\r\x1b[K[ 1%] http://h/\\x1B[2J"
+              "\r\x1b[KUnable to connect\\x1B]0;title\\x07  (http://h/\\x0D\\x0Ax)\n"
+              "[ 1%] http://h/\\x1B[2J"
+              "\r\x1b[K");
+}
+
 }  // namespace
 }  // namespace gtrx

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "engine/url_resolution.h"
 #include "tests/engine/run_doubles.h"
@@ -147,6 +149,73 @@ TEST_F(InlineImageTest, ImagesTheRunMayNotFetchAreRefusedAndLogged) {
                            : c.logged + "\"http://k/i.gif\"" +
                                  (c.robots == RobotsDenyAll ? " is located." : "") + "\r\n")
             << c.name;
+    }
+}
+
+// A page of broken images: a host whose images fail one after the other is
+// asked for no more of them, a success in between starts the count again;
+// past the document's limit the failures are summed up, not logged, and the
+// network library's words about those fetches muted.
+TEST_F(InlineImageTest, BrokenImagesCostAFewRequestsAndLogLines) {
+    struct Case {
+        const char* name;
+        int images;
+        std::function<std::string(int)> url;  // of the n-th image
+        std::function<bool(int)> broken;
+        size_t fetches;
+        size_t failuresLogged;
+        size_t givenUpLogged;
+        std::string summary;  // the count in the summary line; none when empty
+        size_t mutedFetches;
+    };
+    const Case cases[] = {
+        {"one host, all broken", 1000, [](int n) { return "http://k/" + std::to_string(n); },
+         [](int) { return true; }, 10, 10, 100, "890", 0},
+        {"one host, every tenth fine", 30, [](int n) { return "http://k/" + std::to_string(n); },
+         [](int n) { return n % 10 != 9; }, 30, 27, 0, "", 0},
+        {"a host per image", 150, [](int n) { return "http://k" + std::to_string(n) + "/i.gif"; },
+         [](int) { return true; }, 150, 100, 0, "50", 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir out;
+        JobSettings settings = test::TestSettings();
+        settings.logfile = out.file("run.log");
+        test::RunFixture run(settings);
+        InitRun(*run.run, run.settings);
+        run.run->originHostOnly = 0;
+        std::vector<bool> muted;
+        run.network.onFetch = [&](const UrlEntry&) {
+            muted.push_back(run.run->fetchProblemsMuted);
+        };
+        run.run->refusals.beginDocument("http://h/a.html");
+        for (int n = 0; n < c.images; ++n) {
+            std::string fetched = out.file("fetched" + std::to_string(n));
+            test::WriteFile(fetched, "GIF89a");
+            run.network.documents[c.url(n)] = {!c.broken(n), false, "", fetched};
+            UrlEntry image;
+            ResolveUrl(image, 1, c.url(n), "http://h/a.html");
+            std::string localName = out.file("copy" + std::to_string(n));
+            bool foundBefore = false;
+            EXPECT_EQ(RetrieveInlineImage(*run.run, &foundBefore, localName, image,
+                                          [&localName] { return localName; }),
+                      !c.broken(n));
+        }
+        run.run->refusals.endDocument(*run.run);
+        EXPECT_FALSE(run.run->fetchProblemsMuted);
+        EXPECT_EQ(run.network.fetchedUrls().size(), c.fetches);
+        run.run->log.close();
+        std::string log = test::ReadFile(out.file("run.log"));
+        EXPECT_EQ(test::CountOccurrences(log, "Error:  Could not retrieve URL:  "),
+                  c.failuresLogged);
+        EXPECT_EQ(test::CountOccurrences(log, "Warning:  Too many images of this host failed."),
+                  c.givenUpLogged);
+        EXPECT_EQ(test::CountOccurrences(log, " more URLs found in "), c.summary.empty() ? 0u : 1u);
+        EXPECT_EQ(test::CountOccurrences(
+                      log, "Warning:  " + c.summary + " more URLs found in \"http://h/a.html\""),
+                  c.summary.empty() ? 0u : 1u);
+        EXPECT_EQ(static_cast<size_t>(std::count(muted.begin(), muted.end(), true)),
+                  c.mutedFetches);
     }
 }
 

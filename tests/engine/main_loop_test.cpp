@@ -294,14 +294,20 @@ TEST_F(MainLoopTest, DocumentsThatWriteNothingAreLoggedAndCountedApart) {
 }
 
 TEST_F(MainLoopTest, InvalidRedirectionTargetIsReportedAndTheDocumentStillConverted) {
-    for (std::string target : {"nowhere", "http://h/a\r[file://localhost]\r/etc/x.html"}) {
+    struct Case {
+        std::string target;
+        std::string shown;
+    };
+    for (const auto& [target, shown] :
+         {Case{"nowhere", "nowhere"}, Case{"http://h/a\r[file://localhost]\r/etc/x.html",
+                                           "http://h/a\\x0D[file://localhost]\\x0D/etc/x.html"}}) {
         test::RunFixture run(test::TestSettings("/dest.vff"));
         run.network.documents["http://h/a.html"].finalUrl = target;
         run.output.links[target] = {"secret.txt", "/b.html"};
         run.start("", "http://h/a.html");
         EXPECT_EQ(run.frontEnd.boxes.size(), 1u) << target;
         EXPECT_EQ(run.frontEnd.boxes[0].request.text,
-                  "Warning:  Encountered invalid URL:  \"" + target + "\"");
+                  "Warning:  Encountered invalid URL:  \"" + shown + "\"");
         EXPECT_EQ(run.network.events, (Strings{"install hook", "robots http://h/a.html",
                                                "fetch http://h/a.html", "remove hook"}));
         EXPECT_EQ(run.output.events, (Strings{"begin", "convert 1 " + target, "end"}));

@@ -24,6 +24,11 @@ TEST(FormatTextTest, ConversionsTakeTheirArgumentsInOrder) {
         {"%d is a number", {"text"}, 100, "text is a number"},
         {"%s", {"abcdefgh"}, 5, "abcde"},
         {"abcdefgh %s", {"x"}, 3, "abc"},
+        // Text arguments come from outside: their control bytes are escaped,
+        // the format's own line breaks are not.
+        {"a\r\n%s", {"x\r\nTotal: 999"}, 100, "a\r\nx\\x0D\\x0ATotal: 999"},
+        {"%s", {"\x1b[31mred\x7f\t"}, 100, "\\x1B[31mred\\x7F\\x09"},
+        {"%s", {"caf\xc3\xa9 \\x41"}, 100, "caf\xc3\xa9 \\x41"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FormatText(c.format, c.args, c.limit), c.expected) << c.format;
@@ -79,6 +84,20 @@ TEST_F(MessagesTest, RunMessagesAlwaysReachTheLogAndBoxesWhenAsked) {
               "Retrieval terminated early.  \r\nMaximum # of documents (5)  has been reached.\r\n"
               "Error:  Could not retrieve URL:  \"http://h/\"\r\n"
               "Info:  Converted URL:  \"http://h/\"\r\n");
+}
+
+// Text from outside cannot add lines of its own to the log, nor reach a
+// reader's terminal as escape sequences.
+TEST_F(MessagesTest, OutsideTextCannotForgeLogLines) {
+    const std::string forged = "http://h/i.gif\r\nTotal URLs successfully retrieved:  999";
+    ReportRunMessage(run, false, IdCouldNotRetrieve, {forged});
+    AppendLogLine(run, "Unable to connect\x1b[2J\r\nInfo:  Converted URL:  \"x\"");
+    AppendLogLine(run, " ");
+    EXPECT_EQ(log(),
+              "Error:  Could not retrieve URL:  \"http://h/i.gif\\x0D\\x0ATotal URLs successfully "
+              "retrieved:  999\"\r\n"
+              "Unable to connect\\x1B[2J\\x0D\\x0AInfo:  Converted URL:  \"x\"\r\n"
+              " \r\n");
 }
 
 TEST_F(MessagesTest, BoxesOutsideTheLog) {

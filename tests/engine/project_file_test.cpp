@@ -160,7 +160,7 @@ TEST_F(ProjectFileTest, BadSectionsAreReportedOnceAndSkipped) {
 TEST_F(ProjectFileTest, LineThatMakesNoUrlIsReportedAndSkipped) {
     EXPECT_EQ(read("[http://h]\r\na.html\r\nbad\x1f.html\r\nb.html\r\n"),
               (Strings{"http://h/a.html", "http://h/b.html"}));
-    EXPECT_EQ(log(), "Warning:  Encountered invalid URL:  \"http://h/bad\x1f.html\"\r\n");
+    EXPECT_EQ(log(), "Warning:  Encountered invalid URL:  \"http://h/bad\\x1F.html\"\r\n");
 }
 
 TEST_F(ProjectFileTest, EmptyOrCommentOnlyFilesListNothing) {
