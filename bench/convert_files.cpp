@@ -14,10 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/job_settings.h"
 #include "flatfile/file_sink.h"
 #include "foundation/error.h"
-#include "foundation/field_text.h"
 #include "html/html_converter.h"
 #include "tests/support/local_conversion_run.h"
 
@@ -58,9 +56,9 @@ int main(int argc, char** argv) {
                      argv[0]);
         return 2;
     }
-    gtrx::JobSettings settings;
-    settings.expansion = 0;
-    settings.browser = options.browser;
+    gtrx::ConversionOptions conversion;
+    conversion.followLinks = false;
+    conversion.browser = options.browser;
     gtrx::LocalConversionRun run;
     for (const std::string& file : options.files) {
         run.list("file://localhost" + file);
@@ -70,14 +68,14 @@ int main(int argc, char** argv) {
     try {
         gtrx::FileSink flat(options.output);
         for (size_t i = 0; i < options.files.size(); ++i) {
-            FetchRecord fetch{};
-            gtrx::CopyField(fetch.contentType, options.contentType);
-            gtrx::CopyField(fetch.resultFile, options.files[i]);
-            gtrx::CopyField(fetch.url, "file://localhost" + options.files[i]);
-            gtrx::CopyField(fetch.nativeFileName,
-                            std::filesystem::path(options.files[i]).filename().string());
-            gtrx::HtmlConverter converter(settings, run, 0, static_cast<uint32_t>(i + 1), nullptr,
-                                          &flat, fetch);
+            gtrx::DocumentToConvert document;
+            document.contentType = options.contentType;
+            document.path = options.files[i];
+            document.url = "file://localhost" + options.files[i];
+            document.fileName = std::filesystem::path(options.files[i]).filename().string();
+            document.urlId = static_cast<uint32_t>(i + 1);
+            document.fileIsRetrieved = false;
+            gtrx::HtmlConverter converter(document, conversion, run, nullptr, &flat);
             converter.convert();
             bytesIn += std::filesystem::file_size(options.files[i]);
         }

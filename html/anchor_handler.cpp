@@ -1,9 +1,7 @@
-// HtmlConverter's anchors and jump destinations: named anchors and element
-// identifiers become jump destinations, links jump links to listed
-// documents or program links to the browser. A BASE element gives the base
-// that links are resolved against.
+#include "html/anchor_handler.h"
+
 #include "html/byte_scan.h"
-#include "html/html_converter.h"
+#include "html/code_strings.h"
 #include "html/tag_attributes.h"
 #include "html/text_util.h"
 
@@ -39,17 +37,16 @@ bool MayNameAnId(std::string_view text) {
 // every EL closes one. The document's header goes before the anchor's first
 // code, so that its note and jump destination never stand inside a link; an
 // anchor's own destinations go before its link.
-void HtmlConverter::handleAnchor(TagFlag flag, std::string_view text) {
-    closeLink();
+void AnchorHandler::handleAnchor(TagFlag flag, std::string_view text) {
+    out_.closeLink();
     if (flag != TagFlag::Start) {
         return;
     }
     AnchorAttributes anchor = ReadAnchor(text);
     for (const std::optional<std::string>* place : {&anchor.name, &anchor.id}) {
         if (*place && (place == &anchor.name || anchor.id != anchor.name)) {
-            writeDocumentHeader();
-            emitJump(FlatFileCode::JD, urlId_, **place);
-            anchorState_ = AnchorState::Name;
+            out_.writeDocumentHeader();
+            out_.emitJump(FlatFileCode::JD, out_.document().urlId, **place);
         }
     }
     if (anchor.href) {
@@ -60,14 +57,12 @@ void HtmlConverter::handleAnchor(TagFlag flag, std::string_view text) {
 // A link within the document jumps to its named anchor; a link to a listed
 // document jumps to that document (and its anchor); any other link starts
 // the browser, when one is set, on its URL.
-void HtmlConverter::writeLink(std::string_view value) {
+void AnchorHandler::writeLink(std::string_view value) {
     if (value.empty()) {
         return;
     }
     if (value.front() == '#') {
-        writeDocumentHeader();
-        emitJump(FlatFileCode::JL, urlId_, value.substr(1));
-        anchorState_ = AnchorState::Link;
+        out_.openJumpLink(out_.document().urlId, value.substr(1));
         return;
     }
     size_t hash = value.find('#');
@@ -79,11 +74,10 @@ void HtmlConverter::writeLink(std::string_view value) {
     }
     std::string_view fragment = hash == std::string_view::npos ? "" : value.substr(hash + 1);
     ConversionRun::Link link = resolveLink(urlPart);
+    const std::string& browser = out_.options().browser;
     if (link.number != 0) {
-        writeDocumentHeader();
-        emitJump(FlatFileCode::JL, link.number, fragment);
-        anchorState_ = AnchorState::Link;
-    } else if (!settings_.browser.empty()) {
+        out_.openJumpLink(link.number, fragment);
+    } else if (!browser.empty()) {
         // A reference the run cannot resolve (mailto:, say) goes to the
         // browser as written.
         std::string url(link.urlText.empty() ? urlPart : std::string_view(link.urlText));
@@ -91,9 +85,7 @@ void HtmlConverter::writeLink(std::string_view value) {
             url += "#";
             url += fragment;
         }
-        writeDocumentHeader();
-        emit(FlatFileCode::PL, CodeString(settings_.browser) + " " + CommandLineUrl(url));
-        anchorState_ = AnchorState::Link;
+        out_.openLink(FlatFileCode::PL, BrowserCommand(browser, url));
     }
 }
 
@@ -103,64 +95,44 @@ void HtmlConverter::writeLink(std::string_view value) {
 // converted, so the answer for a reference holds for the whole document: a
 // page's references, which repeat (its navigation, a function named again
 // and again), are resolved once.
-ConversionRun::Link HtmlConverter::resolveLink(std::string_view reference) {
-    uint8_t linkLevel = level_ == UINT8_MAX ? level_ : level_ + 1;
-    if (settings_.expansion == 1) {
-        return run_.resolveLink(linkLevel, reference, url_, true);
+ConversionRun::Link AnchorHandler::resolveLink(std::string_view reference) {
+    const DocumentToConvert& document = out_.document();
+    uint8_t level = document.level;
+    uint8_t linkLevel = level == UINT8_MAX ? level : level + 1;
+    const std::string& url = document.url;
+    if (out_.options().followLinks) {
+        return run_.resolveLink(linkLevel, reference, url, true);
     }
     auto known = resolvedLinks_.find(reference);
     if (known == resolvedLinks_.end()) {
         known =
-            resolvedLinks_.emplace(reference, run_.resolveLink(linkLevel, reference, url_, false))
+            resolvedLinks_.emplace(reference, run_.resolveLink(linkLevel, reference, url, false))
                 .first;
     }
     return known->second;
 }
 
-void HtmlConverter::closeLink() {
-    if (anchorState_ == AnchorState::Link) {
-        emit(FlatFileCode::EL);
-        writePendingDestinations();
-    }
-    anchorState_ = AnchorState::None;
-}
-
 // Any element's ID is a place that fragment links reach, as a named anchor
 // is.
-void HtmlConverter::handleIdentifier(std::string_view text) {
+void AnchorHandler::handleIdentifier(std::string_view text) {
     if (!MayNameAnId(text)) {
         return;
     }
     std::optional<std::string> id = AttributeValue("ID", text);
     if (id && !id->empty()) {
-        writeDestination(*id);
+        out_.writeDestination(*id);
     }
-}
-
-void HtmlConverter::writeDestination(std::string_view fragment) {
-    if (headerPending_ || anchorState_ == AnchorState::Link) {
-        pendingDestinations_.emplace_back(fragment);
-    } else {
-        emitJump(FlatFileCode::JD, urlId_, fragment);
-    }
-}
-
-void HtmlConverter::writePendingDestinations() {
-    for (const std::string& fragment : pendingDestinations_) {
-        emitJump(FlatFileCode::JD, urlId_, fragment);
-    }
-    pendingDestinations_.clear();
 }
 
 // The first BASE with an HREF counts. Links and images are resolved against
 // it, while what they may reach is still judged by the document's own URL.
-void HtmlConverter::handleBase(std::string_view text) {
+void AnchorHandler::handleBase(std::string_view text) {
     if (!base_.empty()) {
         return;
     }
     if (std::optional<std::string> href = AttributeValue("HREF", text)) {
         std::string_view reference = TrimmedAsciiSpace(*href);
-        base_ = run_.absoluteUrl(reference.substr(0, reference.find('#')), url_);
+        base_ = run_.absoluteUrl(reference.substr(0, reference.find('#')), out_.document().url);
     }
 }
 
@@ -197,7 +169,7 @@ bool NamesAPage(std::string_view relations) {
 
 }  // namespace
 
-void HtmlConverter::handleLinkElement(std::string_view text) {
+void AnchorHandler::handleLinkElement(std::string_view text) {
     std::optional<std::string> relations = AttributeValue("REL", text);
     std::optional<std::string> href = AttributeValue("HREF", text);
     if (!relations || !href || !NamesAPage(*relations)) {
@@ -212,7 +184,7 @@ void HtmlConverter::handleLinkElement(std::string_view text) {
     resolveLink(resolved);
 }
 
-std::string HtmlConverter::againstBase(std::string_view reference) {
+std::string AnchorHandler::againstBase(std::string_view reference) const {
     if (base_.empty()) {
         return std::string(reference);
     }

@@ -65,7 +65,7 @@ bool ByteReader::readRaw() {
         rawEnd_ -= rawBegin_;
         rawBegin_ = 0;
     }
-    size_t got = file_.read(raw_ + rawEnd_, sizeof raw_ - rawEnd_);
+    size_t got = source_.read(raw_ + rawEnd_, sizeof raw_ - rawEnd_);
     fileEnded_ = got == 0;
     rawEnd_ += got;
     return got > 0;

@@ -6,21 +6,22 @@
 #include <cstring>
 #include <string_view>
 
-#include "foundation/file.h"
 #include "html/charset_decoder.h"
+#include "html/document_source.h"
 
 namespace gtrx {
 
-// Reads an open file in its character set and hands it out as UTF-8, byte
-// by byte without a system call per byte, and can look a few bytes ahead
-// without consuming them. Memory stays fixed whatever the file's size. The
-// file must outlive the reader and is read from its current position on.
+// Reads a document in its character set and hands it out as UTF-8, byte by
+// byte without a read of the source per byte, and can look a few bytes ahead
+// without consuming them. Memory stays fixed whatever the document's size.
+// The source must outlive the reader and is read from where it stands on.
 // Read failures raise Error FileRead.
 class ByteReader {
   public:
     static constexpr size_t kMaxLookAhead = 16;
 
-    ByteReader(File& file, const Charset& charset) : file_(file), decoder_(charset) {}
+    ByteReader(DocumentSource& source, const Charset& charset)
+        : source_(source), decoder_(charset) {}
     ByteReader(const ByteReader&) = delete;
     ByteReader& operator=(const ByteReader&) = delete;
 
@@ -82,7 +83,7 @@ class ByteReader {
     // Reads more of the file behind the undecoded bytes; false at its end.
     bool readRaw();
 
-    File& file_;
+    DocumentSource& source_;
     CharsetDecoder decoder_;
     // The file's bytes not yet decoded. A third of the decoded buffer, so
     // that decoding a full block always fits.

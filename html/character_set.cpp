@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "foundation/error.h"
-#include "foundation/file.h"
 #include "html/tag_attributes.h"
 #include "html/text_util.h"
 #include "html/utf8.h"
@@ -91,14 +90,14 @@ class Utf8Validator {
     size_t carried_ = 0;
 };
 
-bool RestIsValidUtf8(File& file, std::string_view head) {
+bool RestIsValidUtf8(DocumentSource& source, std::string_view head) {
     Utf8Validator validator;
     if (!validator.feed(head)) {
         return false;
     }
     char block[64 * 1024];
     try {
-        for (size_t got; (got = file.read(block, sizeof block)) > 0;) {
+        for (size_t got; (got = source.read(block, sizeof block)) > 0;) {
             if (!validator.feed(std::string_view(block, got))) {
                 return false;
             }
@@ -228,13 +227,13 @@ std::optional<Charset> DeclaredCharset(std::string_view head) {
 
 namespace {
 
-// DocumentCharset, leaving the file wherever reading stopped.
-Charset CharsetReadFrom(File& file, std::string_view contentType, bool html) {
+// DocumentCharset, leaving the source wherever reading stopped.
+Charset CharsetReadFrom(DocumentSource& source, std::string_view contentType, bool html) {
     char head[kDeclarationScanLength];
     size_t length = 0;
     try {
-        for (size_t got = 1; file.isOpen() && got > 0 && length < sizeof head; length += got) {
-            got = file.read(head + length, sizeof head - length);
+        for (size_t got = 1; got > 0 && length < sizeof head; length += got) {
+            got = source.read(head + length, sizeof head - length);
         }
     } catch (const Error&) {
         // What could be read decides.
@@ -252,7 +251,7 @@ Charset CharsetReadFrom(File& file, std::string_view contentType, bool html) {
             return *declared;
         }
     }
-    if (file.isOpen() && RestIsValidUtf8(file, start)) {
+    if (RestIsValidUtf8(source, start)) {
         return Charset{Encoding::Utf8, ""};
     }
     return Charset{Encoding::Windows1252, ""};
@@ -260,11 +259,9 @@ Charset CharsetReadFrom(File& file, std::string_view contentType, bool html) {
 
 }  // namespace
 
-Charset DocumentCharset(File& file, std::string_view contentType, bool html) {
-    Charset charset = CharsetReadFrom(file, contentType, html);
-    if (file.isOpen()) {
-        file.rewind();
-    }
+Charset DocumentCharset(DocumentSource& source, std::string_view contentType, bool html) {
+    Charset charset = CharsetReadFrom(source, contentType, html);
+    source.rewind();
     return charset;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/file.h"
+#include "html/document_source.h"
 
 namespace gtrx {
 
@@ -48,11 +48,11 @@ std::optional<Charset> DeclaredCharset(std::string_view head);
 // How much of a document's start DeclaredCharset is given.
 constexpr size_t kDeclarationScanLength = 1024;
 
-// The character set of the document in file, read from its start: its
+// The character set of the document in source, read from its start: its
 // byte-order mark's, else contentType's, else (for HTML) its own
 // declaration's, else UTF-8 when every byte of it is valid UTF-8, else
-// Windows-1252. Read errors count as the end of the file. The file is left
-// at its start again (raises FileOperation when that fails).
-Charset DocumentCharset(File& file, std::string_view contentType, bool html);
+// Windows-1252. Read errors count as the end of the document. The source is
+// left at its start again (raises FileOperation when that fails).
+Charset DocumentCharset(DocumentSource& source, std::string_view contentType, bool html);
 
 }  // namespace gtrx

@@ -1,7 +1,6 @@
 #include "html/content_kind.h"
 
 #include "foundation/error.h"
-#include "foundation/file.h"
 #include "html/charset_decoder.h"
 #include "html/text_util.h"
 
@@ -147,15 +146,14 @@ std::optional<ContentKind> ContentKindOfType(std::string_view contentType) {
     return StartsWithIgnoringCase(type, "image/") ? ContentKind::Image : ContentKind::Unconvertible;
 }
 
-ContentKind SniffContentKind(const std::string& path) {
+ContentKind SniffContentKind(DocumentSource& source) {
     char buffer[512];
     size_t length = 0;
     try {
-        File file;
-        file.open(path, File::Mode::Read);
         for (size_t got = 1; got > 0 && length < sizeof buffer; length += got) {
-            got = file.read(buffer + length, sizeof buffer - length);
+            got = source.read(buffer + length, sizeof buffer - length);
         }
+        source.rewind();
     } catch (const Error&) {
         return ContentKind::Unreadable;
     }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "html/document_source.h"
+
 namespace gtrx {
 
 enum class ContentKind : uint32_t {
@@ -33,16 +35,15 @@ enum class ContentKind : uint32_t {
 // tell.
 std::optional<ContentKind> ContentKindOfType(std::string_view contentType);
 
-// Looks at the first 512 bytes of the file at path: Gif, Jpeg or Tiff when
-// they begin with that format's signature, Image for PNG's or for an SVG
-// document (an "<svg" element before any other, after an XML declaration,
-// comments or a doctype); else (decoded first when a
+// Looks at the first 512 bytes of source, and goes back to its start: Gif,
+// Jpeg or Tiff when they begin with that format's signature, Image for PNG's
+// or for an SVG document (an "<svg" element before any other, after an XML
+// declaration, comments or a doctype); else (decoded first when a
 // UTF-16 byte-order mark starts them) NonText when they hold a NUL byte or
 // more than one control character in twenty (bytes above 127 are text in
 // some character set); Html when "<H", "<TITLE" or "<BODY" (in any case)
 // begins before the last six bytes; PostScript when more than three bytes
-// begin "%!"; else PlainText. Unreadable when the file cannot be opened or
-// read.
-ContentKind SniffContentKind(const std::string& path);
+// begin "%!"; else PlainText. Unreadable when it cannot be read.
+ContentKind SniffContentKind(DocumentSource& source);
 
 }  // namespace gtrx

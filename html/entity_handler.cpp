@@ -1,7 +1,6 @@
-// HtmlConverter's handler of character references ("&eacute;", "&#233;",
-// "&#x2014;").
+#include "html/entity_handler.h"
+
 #include "html/character_reference.h"
-#include "html/html_converter.h"
 #include "html/text_util.h"
 #include "html/windows_1252.h"
 
@@ -19,14 +18,27 @@ constexpr WrittenReference kWrittenReferences[] = {
     {"quot;", "\""}, {"reg;", "\xAE"}, {"copy;", "\xA9"},
 };
 
+// Numbers, and control characters, become character codes of their
+// Windows-1252 bytes ("&#65;" is "<CH:65>"); other ASCII characters are
+// written as text.
+void WriteReferencedCharacter(DocumentWriter& out, uint32_t cp, bool numeric) {
+    if (!numeric && cp >= 0x20 && cp < 0x7F) {
+        char c = static_cast<char>(cp);
+        out.writeDocumentText(std::string_view(&c, 1));
+    } else if (cp < 0x80) {
+        out.emit(FlatFileCode::CH, cp);
+    } else {
+        out.writeCharacter(cp);
+    }
+}
+
 }  // namespace
 
-// Names are case-sensitive and must end with their ";"; a reference that
-// matches nothing, or the number 0, writes nothing.
-void HtmlConverter::handleEntity(std::string_view text) {
-    if (spacePending_) {
-        writer_.writeText(" ");
-        spacePending_ = false;
+// Names are case-sensitive and must end with their ";".
+void WriteCharacterReference(DocumentWriter& out, std::string_view text) {
+    if (out.spaceOwed()) {
+        out.writeRaw(" ");
+        out.oweSpace(false);
     }
     std::string_view reference = text.substr(1);
     std::string_view name = reference.starts_with("#") ? reference.substr(1) : reference;
@@ -34,7 +46,7 @@ void HtmlConverter::handleEntity(std::string_view text) {
         bool matches =
             written.name == "reg;" ? name == written.name : name.starts_with(written.name);
         if (matches) {
-            writer_.writeText(written.bytes);
+            out.writeRaw(written.bytes);
             return;
         }
     }
@@ -42,23 +54,9 @@ void HtmlConverter::handleEntity(std::string_view text) {
     if (!characters) {
         return;
     }
-    writeReferencedCharacter(characters->first, characters->numeric);
+    WriteReferencedCharacter(out, characters->first, characters->numeric);
     if (characters->second != 0) {
-        writeReferencedCharacter(characters->second, characters->numeric);
-    }
-}
-
-// Numbers, and control characters, become character codes of their
-// Windows-1252 bytes ("&#65;" is "<CH:65>"); other ASCII characters are
-// written as text.
-void HtmlConverter::writeReferencedCharacter(uint32_t cp, bool numeric) {
-    if (!numeric && cp >= 0x20 && cp < 0x7F) {
-        char c = static_cast<char>(cp);
-        writeDocumentText(std::string_view(&c, 1));
-    } else if (cp < 0x80) {
-        emit(FlatFileCode::CH, cp);
-    } else {
-        writeCharacter(cp);
+        WriteReferencedCharacter(out, characters->second, characters->numeric);
     }
 }
 

@@ -4,14 +4,13 @@
 #include <cstddef>
 #include <string_view>
 
-#include "foundation/file.h"
 #include "html/byte_reader.h"
 #include "html/character_set.h"
 #include "html/html_token.h"
 
 namespace gtrx {
 
-// A pull tokenizer over an open file, decoded from charset into UTF-8: each
+// A pull tokenizer over a document, decoded from charset into UTF-8: each
 // next() yields one token, current() and its text available through text()
 // until the following call. It never builds a tree or checks nesting. Comments
 // ("<!-- ... -->") are skipped, and so are the contents of SCRIPT and STYLE
@@ -27,12 +26,13 @@ namespace gtrx {
 // or entity reference longer than that is cut; a longer run of text is
 // handed out in pieces, cut after its last white space where it has any and
 // never inside a character, so that no byte is lost. Read failures raise
-// Error FileRead. The file must outlive the tokenizer.
+// Error FileRead. The source must outlive the tokenizer.
 class HtmlTokenizer {
   public:
     static constexpr size_t kTextCapacity = 1023;
 
-    explicit HtmlTokenizer(File& input, const Charset& charset = {}) : reader_(input, charset) {}
+    explicit HtmlTokenizer(DocumentSource& input, const Charset& charset = {})
+        : reader_(input, charset) {}
     HtmlTokenizer(const HtmlTokenizer&) = delete;
     HtmlTokenizer& operator=(const HtmlTokenizer&) = delete;
 

@@ -1,27 +1,19 @@
-// HtmlConverter's images: inline images of HTML documents and documents
-// that are images themselves, both placed as objects beside the flat file.
+#include "html/image_handler.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 
 #include "flatfile/image_objects.h"
-#include "foundation/field_text.h"
 #include "foundation/file.h"
-#include "html/html_converter.h"
+#include "html/code_strings.h"
 #include "html/tag_attributes.h"
 
 namespace gtrx {
 namespace {
 
 constexpr char kPlaceholderName[] = "00000#DEFAULT.BMP";
-
-// The picture that stands for an inline image not retrieved, when the
-// program has one.
-const std::string& PlaceholderPath() {
-    static const std::string path = ProgramFile("DEFAULT.BMP");
-    return path;
-}
 
 bool IsRegularFile(const std::string& path, uint64_t* size = nullptr) {
     struct stat info;
@@ -36,25 +28,29 @@ bool IsRegularFile(const std::string& path, uint64_t* size = nullptr) {
 
 }  // namespace
 
+uint32_t ImageHandler::objectCopy() const {
+    return out_.options().copyObjects ? 1 : 0;
+}
+
 // An image stands in the text as an object, or failing that as its
 // alternative text, written as document text so that its "<" and bytes
 // beyond ASCII cannot break the flat file.
-void HtmlConverter::handleImage(TagFlag flag, std::string_view text) {
+void ImageHandler::handle(TagFlag flag, std::string_view text) {
     if (flag != TagFlag::Start) {
         return;
     }
     ImageAttributes image = ReadImage(text);
-    if (settings_.get_inline_images == 1 && placeRetrievedImage(image)) {
+    if (out_.options().inlineImages && placeRetrievedImage(image)) {
         return;
     }
     if (placePlaceholderImage(image)) {
         return;
     }
-    writeDocumentText(image.alternativeText.value_or(""));
-    writer_.writeText("\r\n");
+    out_.writeDocumentText(image.alternativeText.value_or(""));
+    out_.writeRaw("\r\n");
 }
 
-bool HtmlConverter::placeRetrievedImage(const ImageAttributes& image) {
+bool ImageHandler::placeRetrievedImage(const ImageAttributes& image) {
     std::string_view source = image.source ? std::string_view(*image.source) : "";
     std::string_view reference = source.substr(0, source.find('#'));
     if (reference.empty()) {
@@ -62,72 +58,69 @@ bool HtmlConverter::placeRetrievedImage(const ImageAttributes& image) {
     }
     std::string path;
     bool foundBefore = false;
-    if (!run_.retrieveInlineImage(level_, againstBase(reference), url_, destinationDirectory_,
-                                  &foundBefore, path)) {
+    const DocumentToConvert& document = out_.document();
+    if (!run_.retrieveInlineImage(document.level, anchors_.againstBase(reference), document.url,
+                                  out_.options().imageDirectory, &foundBefore, path)) {
         return false;
     }
     uint64_t size = 0;
     if (!foundBefore && IsRegularFile(path, &size)) {
         addImageBytes(size);
     }
-    std::string name = JumpName(urlId_, source);
+    std::string name = JumpName(document.urlId, source);
     ObjectRecord object{image.knownExtension,
-                        objectCopy_,
+                        objectCopy(),
                         name,
                         path,
                         ImageFilterFor(source),
-                        ImageBorder(anchorState_ == AnchorState::Link, image.border)};
-    emit(FlatFileCode::OD, object);
-    emit(FlatFileCode::OB, object);
+                        ImageBorder(out_.linkOpen(), image.border)};
+    out_.emit(FlatFileCode::OD, object);
+    out_.emit(FlatFileCode::OB, object);
     return true;
 }
 
-bool HtmlConverter::placePlaceholderImage(const ImageAttributes& image) {
-    const std::string& path = PlaceholderPath();
+bool ImageHandler::placePlaceholderImage(const ImageAttributes& image) {
+    const std::string& path = out_.options().placeholderImage;
     if (!placeholderFound_) {
-        placeholderFound_ = IsRegularFile(path);
+        placeholderFound_ = !path.empty() && IsRegularFile(path);
     }
     if (!*placeholderFound_) {
         return false;
     }
-    ObjectRecord object{
-        1,    objectCopy_,          kPlaceholderName,
-        path, ImageFilterFor(path), ImageBorder(anchorState_ == AnchorState::Link, image.border)};
-    emit(FlatFileCode::OD, object);
-    emit(FlatFileCode::OB, object);
+    ObjectRecord object{1,    objectCopy(),         kPlaceholderName,
+                        path, ImageFilterFor(path), ImageBorder(out_.linkOpen(), image.border)};
+    out_.emit(FlatFileCode::OD, object);
+    out_.emit(FlatFileCode::OB, object);
     return true;
 }
 
 // The retrieved file moves beside the flat file; a file URL's file is the
 // user's own and is copied, never removed.
-void HtmlConverter::convertImageDocument(std::string_view extension, uint32_t type) {
-    if (!input_.isOpen()) {
-        return;
-    }
-    writeDocumentHeader();
-    addImageBytes(input_.size());
-    input_.close();
-    std::string retrieved(FieldText(fetch_.resultFile));
-    std::string path = ReserveImageFileName(destinationDirectory_);
-    if (path.empty() || !CopyFileBytes(retrieved, path)) {
-        if (!path.empty()) {
-            unlink(path.c_str());
+void ImageHandler::placeImageDocument(const std::string& path, uint64_t size,
+                                      std::string_view extension, uint32_t type) {
+    out_.writeDocumentHeader();
+    addImageBytes(size);
+    const DocumentToConvert& document = out_.document();
+    std::string placed = ReserveImageFileName(out_.options().imageDirectory);
+    if (placed.empty() || !CopyFileBytes(path, placed)) {
+        if (!placed.empty()) {
+            unlink(placed.c_str());
         }
-        run_.reportImageError(url_);
+        run_.reportImageError(document.url);
         return;
     }
-    if (fetch_.callerFlag == 0) {
-        unlink(retrieved.c_str());
+    if (document.fileIsRetrieved) {
+        unlink(path.c_str());
     }
-    std::string name = JumpName(urlId_, extension);
+    std::string name = JumpName(document.urlId, extension);
     std::string_view filter = extension == "JPG" ? kJpegFilter : "";
-    ObjectRecord object{type, objectCopy_, name, path, filter, std::nullopt};
-    emit(FlatFileCode::OD, object);
-    emit(FlatFileCode::OB, object);
-    recordBreak("");
+    ObjectRecord object{type, objectCopy(), name, placed, filter, std::nullopt};
+    out_.emit(FlatFileCode::OD, object);
+    out_.emit(FlatFileCode::OB, object);
+    out_.recordBreak("");
 }
 
-void HtmlConverter::addImageBytes(uint64_t bytes) {
+void ImageHandler::addImageBytes(uint64_t bytes) {
     imageBytes_ =
         static_cast<uint32_t>(std::min<uint64_t>(uint64_t{imageBytes_} + bytes, UINT32_MAX));
 }

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "foundation/field_text.h"
 #include "html/byte_reader.h"
 #include "html/html_converter.h"
 #include "html/text_util.h"
@@ -31,13 +30,13 @@ size_t NextCharacter(std::string_view block, size_t at) {
 }  // namespace
 
 bool HtmlConverter::convertPlainText() {
-    if (headerPending_) {
-        recordBreak("Title");
-        writeDocumentHeader();
-        writeDocumentText(FieldText(fetch_.nativeFileName));
-        emit(FlatFileCode::RD);
+    if (out_.headerPending()) {
+        out_.recordBreak("Title");
+        out_.writeDocumentHeader();
+        out_.writeDocumentText(document_.fileName);
+        out_.emit(FlatFileCode::RD);
     }
-    auto reader = std::make_unique<ByteReader>(input_, documentCharset());
+    auto reader = std::make_unique<ByteReader>(*input_, documentCharset());
     char buffer[kBlockSize];
     for (;;) {
         size_t length = reader->read(buffer, sizeof buffer);
@@ -58,14 +57,14 @@ void HtmlConverter::writePlainTextBlock(std::string_view block) {
     size_t lineStart = 0;
     for (size_t lineFeed = block.find('\n'); lineFeed != std::string_view::npos;
          lineFeed = block.find('\n', lineStart)) {
-        writeDocumentText(block.substr(lineStart, lineFeed - lineStart));
-        emit(FlatFileCode::CR);
+        out_.writeDocumentText(block.substr(lineStart, lineFeed - lineStart));
+        out_.emit(FlatFileCode::CR);
         size_t next = lineFeed + 1;
         bool paragraphEnd = false;
         size_t second = NextCharacter(block, next);
         if (IsAt(block, next, '\n')) {
             for (; IsAt(block, next, '\n'); ++next) {
-                emit(FlatFileCode::CR);
+                out_.emit(FlatFileCode::CR);
             }
             paragraphEnd = true;
         } else if (IsAt(block, next, '\t') ||
@@ -74,13 +73,13 @@ void HtmlConverter::writePlainTextBlock(std::string_view block) {
             paragraphEnd = true;
         }
         if (paragraphEnd) {
-            emit(FlatFileCode::RD);
+            out_.emit(FlatFileCode::RD);
         } else if (!IsSpaceAt(block, second)) {
-            writer_.writeText(" ");
+            out_.writeRaw(" ");
         }
         lineStart = next;
     }
-    writeDocumentText(block.substr(lineStart));
+    out_.writeDocumentText(block.substr(lineStart));
 }
 
 }  // namespace gtrx

@@ -93,6 +93,11 @@ inline std::string_view TrimmedAsciiSpace(std::string_view text) {
     return text;
 }
 
+// A length in twips as the flat file holds it, cut to 16 bits.
+inline int16_t ClampTwips(int value) {
+    return static_cast<int16_t>(value < -32768 ? -32768 : value > 32767 ? 32767 : value);
+}
+
 // The position of the first occurrence of needle in text at or after from,
 // ignoring case; npos when there is none.
 size_t FindIgnoringCase(std::string_view text, std::string_view needle, size_t from = 0);

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/program_files.h"
 #include "engine/retrieval_run.h"
 #include "engine/run_messages.h"
+#include "flatfile/image_objects.h"
 #include "foundation/error.h"
+#include "foundation/field_text.h"
 #include "html/html_converter.h"
 #include "search/search_index.h"
 
@@ -37,6 +40,31 @@ EmptyDocument EmptinessOf(const HtmlConverter& converter) {
         default:
             return EmptyDocument::KindNotConverted;
     }
+}
+
+DocumentToConvert DocumentOf(const FetchRecord& fetch, uint32_t urlId, uint8_t level) {
+    DocumentToConvert document;
+    document.url = FieldText(fetch.url);
+    document.contentType = FieldText(fetch.contentType);
+    document.fileName = FieldText(fetch.nativeFileName);
+    document.urlId = urlId;
+    document.level = level;
+    document.path = FieldText(fetch.resultFile);
+    document.fileIsRetrieved = fetch.callerFlag == 0;
+    return document;
+}
+
+// Objects are copied into the infobase only once the flat file's header is
+// complete.
+ConversionOptions OptionsOf(const JobSettings& settings, bool headerWritten) {
+    ConversionOptions options;
+    options.browser = settings.browser;
+    options.followLinks = settings.expansion == 1;
+    options.inlineImages = settings.get_inline_images == 1;
+    options.imageDirectory = DestinationDirectory(settings.destination);
+    options.placeholderImage = ProgramFile("DEFAULT.BMP");
+    options.copyObjects = headerWritten;
+    return options;
 }
 
 }  // namespace
@@ -124,8 +152,10 @@ bool FlatFileOutput::convertDocument(uint8_t level, bool* deleteInputOut, uint32
     // document's file has been copied beside the flat file by then, and the
     // kinds that are not converted leave nothing that refers to theirs.
     try {
-        HtmlConverter converter(*settings_, *conversion_, level, urlId, objectDefinitionFile_.get(),
-                                flatFile_.get(), *fetch, headerWritten_);
+        DocumentToConvert document = DocumentOf(*fetch, urlId, level);
+        ConversionOptions options = OptionsOf(*settings_, headerWritten_);
+        HtmlConverter converter(document, options, *conversion_, objectDefinitionFile_.get(),
+                                flatFile_.get());
         converter.convert();
         emptyDocument_ = EmptinessOf(converter);
         flatFile_->flush();

@@ -34,8 +34,8 @@ class ConvertedDocumentTest : public test::ConverterTest {
 };
 
 TEST_F(ConvertedDocumentTest, ReadsEveryConstructOfAnHtmlDocument) {
-    settings.browser = "/usr/bin/browser";
-    settings.expansion = 0;  // links to unlisted documents start the browser
+    options.browser = "/usr/bin/browser";
+    options.followLinks = false;  // links to unlisted documents start the browser
     run.list("http://h/d/b.html");
     std::string flat = Convert(
         "<HTML><HEAD><TITLE>The  title</TITLE></HEAD><BODY>\n"

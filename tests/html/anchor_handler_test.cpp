@@ -48,13 +48,13 @@ TEST_F(AnchorTest, LinkToAListedDocumentJumpsToIt) {
     ListDocument34();
     EXPECT_EQ(ConvertBody("<A HREF=\"b.html\">x</A>"), "<JL:Jump,\"00034#\">x\r\n<EL>");
     EXPECT_EQ(ConvertBody("<A HREF=\"b.html#part2\">x</A>"), "<JL:Jump,\"00034#part2\">x\r\n<EL>");
-    settings.expansion = 0;
+    options.followLinks = false;
     EXPECT_EQ(ConvertBody("<A HREF=\"/d/b.html\">x</A>"), "<JL:Jump,\"00034#\">x\r\n<EL>");
 }
 
 TEST_F(AnchorTest, AttributesCountInAnyOrderAndQuoting) {
     ListDocument34();
-    settings.expansion = 0;
+    options.followLinks = false;
     struct Case {
         const char* html;
         const char* body;
@@ -119,10 +119,7 @@ TEST_F(AnchorTest, BaseHrefIsTheBaseOfLinksAndImages) {
     };
     for (const Case& c : cases) {
         LocalConversionRun fresh;
-        FetchRecord fetch = Fetch(c.html, "text/html");
-        test::StringSink flat;
-        HtmlConverter converter(settings, fresh, level, 12, &definitions, &flat, fetch);
-        converter.convert();
+        Convert(Document(c.html), fresh);
         EXPECT_EQ(fresh.listed(), c.listed) << c.html;
     }
     // A fragment link stays within the document whatever the base.
@@ -151,28 +148,22 @@ TEST_F(AnchorTest, LinkElementsToPagesOfTheWorkListThemAndWriteNothing) {
     };
     for (const Case& c : cases) {
         LocalConversionRun fresh;
-        FetchRecord fetch = Fetch(c.html, "text/html");
-        test::StringSink flat;
-        HtmlConverter converter(settings, fresh, level, 12, &definitions, &flat, fetch);
-        converter.convert();
+        EXPECT_EQ(Convert(Document(c.html), fresh), "") << c.html;
         EXPECT_EQ(fresh.listed(), c.listed) << c.html;
-        EXPECT_EQ(flat.bytes(), "") << c.html;
     }
 }
 
 TEST_F(AnchorTest, FollowedLinkJoinsTheListOneLevelDeeper) {
     RecordingRun recording;
-    FetchRecord fetch = Fetch("<A HREF=\"c.html#s\">x</A>", "text/html");
-    test::StringSink flat;
-    HtmlConverter converter(settings, recording, 3, 12, &definitions, &flat, fetch);
-    converter.convert();
+    level = 3;
+    std::string out = Convert(Document("<A HREF=\"c.html#s\">x</A>"), recording);
     ASSERT_EQ(recording.requests.size(), 1u);
     EXPECT_EQ(recording.requests[0].level, 4);
     EXPECT_EQ(recording.requests[0].reference, "c.html");
     EXPECT_EQ(recording.requests[0].base, "http://h/d/a.html");
     EXPECT_TRUE(recording.requests[0].follow);
     EXPECT_EQ(recording.listed(), std::vector<std::string>{"http://h/d/c.html"});
-    EXPECT_NE(flat.bytes().find("<JL:Jump,\"00001#s\">"), std::string::npos) << flat.bytes();
+    EXPECT_NE(out.find("<JL:Jump,\"00001#s\">"), std::string::npos) << out;
 }
 
 // A followed link lists or is refused each time, which the run does; a link
@@ -181,36 +172,33 @@ TEST_F(AnchorTest, RepeatedLinksGoToTheRunOnceOnlyWhenNotFollowed) {
     const std::string page =
         "<A HREF=\"c.html#1\">x</A><A HREF=\"c.html#2\">y</A><A HREF=\"d.html\">z</A>"
         "<A HREF=\"c.html\">w</A>";
-    for (uint32_t expansion : {1u, 0u}) {
-        settings.expansion = expansion;
+    for (bool follow : {true, false}) {
+        options.followLinks = follow;
         RecordingRun recording;
         recording.list("http://h/d/c.html");
-        FetchRecord fetch = Fetch(page, "text/html");
-        test::StringSink flat;
-        HtmlConverter converter(settings, recording, 1, 12, &definitions, &flat, fetch);
-        converter.convert();
+        std::string out = Convert(Document(page), recording);
         std::vector<std::string> asked;
         for (const RecordingRun::Request& request : recording.requests) {
             asked.push_back(request.reference);
         }
         std::vector<std::string> expected = {"c.html", "d.html"};
-        if (expansion == 1) {
+        if (follow) {
             expected = {"c.html", "c.html", "d.html", "c.html"};
         }
         EXPECT_EQ(asked, expected);
         for (std::string jump :
              {"<JL:Jump,\"00001#1\">x", "<JL:Jump,\"00001#2\">y", "<JL:Jump,\"00001#\">w"}) {
-            EXPECT_NE(flat.bytes().find(jump), std::string::npos) << jump << flat.bytes();
+            EXPECT_NE(out.find(jump), std::string::npos) << jump << out;
         }
     }
 }
 
 TEST_F(AnchorTest, UnlistedLinkStartsTheBrowserOrStaysText) {
-    settings.expansion = 0;
+    options.followLinks = false;
     EXPECT_EQ(ConvertBody("<A HREF=c.html>x</A>"), "x\r\n");
     EXPECT_TRUE(run.listed().empty());
 
-    settings.browser = "C:\\WEB\\VIEW.EXE";
+    options.browser = "C:\\WEB\\VIEW.EXE";
     std::string out = Convert("y<A HREF=c.html#f>x</A>");
     EXPECT_TRUE(
         out.ends_with("y\r\n<PL:Program,\"C:\\WEB\\VIEW.EXE http://h/d/c.html#f\">x\r\n<EL>"))
@@ -218,10 +206,10 @@ TEST_F(AnchorTest, UnlistedLinkStartsTheBrowserOrStaysText) {
 }
 
 TEST_F(AnchorTest, InvalidReferenceGoesToTheBrowserAsWritten) {
-    settings.browser = "B";
+    options.browser = "B";
     std::string out = Convert("y<A HREF=\"mailto:me@h\">x</A>");
     EXPECT_TRUE(out.ends_with("y\r\n<PL:Program,\"B mailto:me@h\">x\r\n<EL>")) << out;
-    settings.browser.clear();
+    options.browser.clear();
     EXPECT_EQ(ConvertBody("<A HREF=\"mailto:me@h\">x</A>"), "x\r\n");
 }
 
@@ -243,14 +231,14 @@ TEST_F(AnchorTest, AnchorsWithoutALinkWriteNothing) {
 
 TEST_F(AnchorTest, QuotesInNamesCannotEndTheCodesString) {
     EXPECT_EQ(ConvertBody("<A NAME='a\"b'>x"), "<JD:\"00012#a%22b\">x\r\n");
-    settings.browser = "B";
+    options.browser = "B";
     std::string out = Convert("y<A HREF='mailto:a\"b'>x");
     EXPECT_TRUE(out.ends_with("<PL:Program,\"B mailto:a%22b\">x\r\n<EL>")) << out;
 }
 
 TEST_F(AnchorTest, ProgramLinkHandsTheUrlOverAsOneArgument) {
-    settings.expansion = 0;
-    settings.browser = "/usr/bin/firefox";
+    options.followLinks = false;
+    options.browser = "/usr/bin/firefox";
     struct Case {
         const char* href;
         const char* target;
@@ -278,8 +266,8 @@ TEST_F(AnchorTest, LinkOpenAtTheEndIsClosed) {
 
 TEST_F(AnchorTest, HeaderComesBeforeAnAnchorThatStartsTheDocument) {
     ListDocument34();
-    settings.expansion = 0;
-    settings.browser = "B";
+    options.followLinks = false;
+    options.browser = "B";
     const std::string header =
         "<NT:1.31944,0.69444><PL:Program,\"B http://h/d/a.html\">"
         "http://h/d/a.html<EL><CR>URL ID: 00012#</NT><JD:\"00012#\">";

@@ -3,16 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <list>
 #include <string>
 
-#include "engine/job_settings.h"
 #include "html/html_converter.h"
 #include "platform/text_metrics.h"
 #include "tests/flatfile/string_sink.h"
 #include "tests/html/flat_file_syntax.h"
 #include "tests/support/local_conversion_run.h"
-#include "tests/support/temp_dir.h"
 
 namespace gtrx::test {
 
@@ -35,17 +33,35 @@ class ConverterTest : public ::testing::Test {
     ConverterTest() { platform::SetTextMetrics(&metrics); }
     ~ConverterTest() override { platform::SetTextMetrics(nullptr); }
 
-    // Converts bytes as document urlId with the given content type and
-    // returns what the flat file received, which must be well-formed.
-    std::string Convert(const std::string& bytes, const std::string& contentType = "text/html",
-                        uint32_t urlId = 12) {
-        FetchRecord fetch = Fetch(bytes, contentType);
+    // bytes in memory (kept by the fixture) as document urlId at url, of
+    // contentType.
+    DocumentToConvert Document(const std::string& bytes,
+                               const std::string& contentType = "text/html", uint32_t urlId = 12) {
+        DocumentToConvert document;
+        document.url = url;
+        document.contentType = contentType;
+        document.fileName = "a.txt";
+        document.urlId = urlId;
+        document.level = level;
+        document.bytes = kept_.emplace_back(bytes);
+        return document;
+    }
+
+    // Converts document with run and returns what the flat file received,
+    // which must be well-formed.
+    std::string Convert(const DocumentToConvert& document, ConversionRun& through) {
         StringSink flat;
-        HtmlConverter converter(settings, run, level, urlId, &definitions, &flat, fetch);
+        HtmlConverter converter(document, options, through, &definitions, &flat);
         converter.convert();
         lastKind = converter.contentKind();
         EXPECT_EQ(FlatFileSyntaxError(flat.bytes()), "") << flat.bytes();
         return flat.bytes();
+    }
+
+    // Converts bytes as document urlId with the given content type.
+    std::string Convert(const std::string& bytes, const std::string& contentType = "text/html",
+                        uint32_t urlId = 12) {
+        return Convert(Document(bytes, contentType, urlId), run);
     }
 
     // As Convert, with the document header (note and jump destination of
@@ -62,25 +78,16 @@ class ConverterTest : public ::testing::Test {
         return out.erase(note, end + destination.size() - note);
     }
 
-    FetchRecord Fetch(const std::string& bytes, const std::string& contentType) {
-        FetchRecord fetch{};
-        std::string path = dir.file("document");
-        WriteFile(path, bytes);
-        std::strncpy(fetch.resultFile, path.c_str(), sizeof fetch.resultFile - 1);
-        std::strncpy(fetch.contentType, contentType.c_str(), sizeof fetch.contentType - 1);
-        std::strncpy(fetch.url, url.c_str(), sizeof fetch.url - 1);
-        std::strncpy(fetch.nativeFileName, "a.txt", sizeof fetch.nativeFileName - 1);
-        return fetch;
-    }
-
     HundredTwipsMetrics metrics;
-    TempDir dir;
-    JobSettings settings;
+    ConversionOptions options;
     LocalConversionRun run;
     StringSink definitions;
     std::string url = "http://h/d/a.html";
     uint8_t level = 1;
     ContentKind lastKind = ContentKind::Unreadable;
+
+  private:
+    std::list<std::string> kept_;
 };
 
 }  // namespace gtrx::test

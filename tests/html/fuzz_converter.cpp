@@ -10,7 +10,6 @@
 #include <iterator>
 #include <string>
 
-#include "engine/job_settings.h"
 #include "html/html_converter.h"
 #include "tests/flatfile/string_sink.h"
 #include "tests/html/flat_file_syntax.h"
@@ -32,30 +31,16 @@ const std::string& WorkFolder() {
     return folder;
 }
 
-const std::string& DocumentPath() {
-    static const std::string path = WorkFolder() + "/page.html";
-    return path;
-}
-
 void RemoveImageFiles() {
     for (const auto& entry : std::filesystem::directory_iterator(WorkFolder())) {
-        if (entry.path() != DocumentPath()) {
-            std::filesystem::remove(entry.path());
-        }
-    }
-}
-
-void WriteDocument(const uint8_t* data, size_t size) {
-    std::FILE* file = std::fopen(DocumentPath().c_str(), "wb");
-    if (!file || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
-        std::abort();
+        std::filesystem::remove(entry.path());
     }
 }
 
 }  // namespace
 
 // The first two bytes pick the content type (with its character set) and
-// the settings; the rest is the document.
+// the options; the rest is the document, read from memory.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) {
         return 0;
@@ -71,24 +56,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         "text/html; charset=shift_jis",
     };
     uint8_t choice = data[0];
-    WriteDocument(data + 2, size - 2);
+    gtrx::DocumentToConvert document;
+    document.contentType = kTypes[data[1] % std::size(kTypes)];
+    document.url = "http://h/dir/page.html";
+    document.fileName = "page.html";
+    document.urlId = 1;
+    document.level = choice >> 4;
+    document.bytes = std::string_view(reinterpret_cast<const char*>(data + 2), size - 2);
 
-    FetchRecord fetch{};
-    std::strcpy(fetch.contentType, kTypes[data[1] % std::size(kTypes)]);
-    std::strcpy(fetch.url, "http://h/dir/page.html");
-    std::strcpy(fetch.nativeFileName, "page.html");
-    std::strncpy(fetch.resultFile, DocumentPath().c_str(), sizeof fetch.resultFile - 1);
-
-    gtrx::JobSettings settings;
-    // Image file names are reserved (and released) beside the destination.
-    settings.destination = DocumentPath() + ".vff";
-    settings.expansion = (choice >> 2) & 1;
-    settings.browser = (choice & 8) ? "/usr/bin/browser" : "";
+    gtrx::ConversionOptions options;
+    // Image file names are reserved (and released) in the work folder.
+    options.imageDirectory = WorkFolder() + "/";
+    options.followLinks = (choice >> 2) & 1;
+    options.browser = (choice & 8) ? "/usr/bin/browser" : "";
     gtrx::LocalConversionRun run;
     run.list("http://h/dir/page.html");
     gtrx::test::StringSink definitions;
     gtrx::test::StringSink flat;
-    gtrx::HtmlConverter converter(settings, run, choice >> 4, 1, &definitions, &flat, fetch);
+    gtrx::HtmlConverter converter(document, options, run, &definitions, &flat);
     converter.convert();
     RemoveImageFiles();
 

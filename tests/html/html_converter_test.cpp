@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "foundation/error.h"
+#include "html/code_strings.h"
 #include "tests/html/converter_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace gtrx {
 namespace {
@@ -29,8 +31,14 @@ TEST(ContentKindTest, NamedTypesIgnoreCaseAndParameters) {
     EXPECT_EQ(ContentKindOfType(" ; charset=utf-8"), std::nullopt);
 }
 
+// A source whose reads fail.
+class FailingSource : public DocumentSource {
+  public:
+    size_t read(char*, size_t) override { throw Error(ErrorKind::FileRead, 5, "doc"); }
+    void rewind() override {}
+};
+
 TEST(SniffContentKindTest, LooksAtTheFirstBytes) {
-    test::TempDir dir;
     struct Case {
         std::string bytes;
         ContentKind kind;
@@ -70,10 +78,11 @@ TEST(SniffContentKindTest, LooksAtTheFirstBytes) {
         {"plain words\tand tabs\n", ContentKind::PlainText},
     };
     for (const Case& c : cases) {
-        test::WriteFile(dir.file("f"), c.bytes);
-        EXPECT_EQ(SniffContentKind(dir.file("f")), c.kind) << c.bytes;
+        MemorySource source(c.bytes);
+        EXPECT_EQ(SniffContentKind(source), c.kind) << c.bytes;
     }
-    EXPECT_EQ(SniffContentKind(dir.file("missing")), ContentKind::Unreadable);
+    FailingSource failing;
+    EXPECT_EQ(SniffContentKind(failing), ContentKind::Unreadable);
 }
 
 TEST_F(ConverterTest, DocumentsWithoutATypeAreSniffed) {
@@ -102,14 +111,14 @@ TEST_F(ConverterTest, HeaderNamesTheUrlAndTheDocumentsNumber) {
 }
 
 TEST_F(ConverterTest, HeaderWithBrowserLinksTheUrl) {
-    settings.browser = "C:\\WEB\\VIEW.EXE";
+    options.browser = "C:\\WEB\\VIEW.EXE";
     EXPECT_EQ(Convert("x"),
               "<NT:2.29167,0.69444><PL:Program,\"C:\\WEB\\VIEW.EXE http://h/d/a.html\">"
               "http://h/d/a.html<EL><CR>URL ID: 00012#</NT><JD:\"00012#\">x\r\n");
 }
 
 TEST_F(ConverterTest, HeaderLinkHandsTheUrlOverAsOneArgument) {
-    settings.browser = "/usr/bin/firefox";
+    options.browser = "/usr/bin/firefox";
     url = "http://h/a b --kiosk";
     std::string out = Convert("x");
     EXPECT_NE(out.find("<PL:Program,\"/usr/bin/firefox http://h/a%20b%20--kiosk\">"
@@ -188,19 +197,20 @@ class CancellingRun : public LocalConversionRun {
 
 TEST_F(ConverterTest, CancelEndsTheDocumentAfterTheCurrentToken) {
     CancellingRun cancelling;
-    FetchRecord fetch = Fetch("one<B>two</B>three", "text/html");
+    DocumentToConvert document = Document("one<B>two</B>three");
     test::StringSink flat;
-    HtmlConverter converter(settings, cancelling, level, 12, &definitions, &flat, fetch);
+    HtmlConverter converter(document, options, cancelling, &definitions, &flat);
     EXPECT_TRUE(converter.convert());
     EXPECT_EQ(flat.bytes(), kDocumentHeader + "one\r\n<BD+>");
 }
 
 TEST_F(ConverterTest, MissingInputRaisesFileOpen) {
-    FetchRecord fetch = Fetch("x", "text/html");
-    std::strcpy(fetch.resultFile, dir.file("missing").c_str());
+    test::TempDir dir;
+    DocumentToConvert document = Document("x");
+    document.path = dir.file("missing");
     test::StringSink flat;
     try {
-        HtmlConverter converter(settings, run, level, 12, &definitions, &flat, fetch);
+        HtmlConverter converter(document, options, run, &definitions, &flat);
         ADD_FAILURE() << "no error";
     } catch (const Error& error) {
         EXPECT_EQ(error.kind(), ErrorKind::FileOpen);
@@ -216,9 +226,9 @@ TEST_F(ConverterTest, ImageStandsAsItsAlternativeText) {
 }
 
 TEST(JumpNameTest, FiveDigitsAndTheFragment) {
-    EXPECT_EQ(HtmlConverter::JumpName(12, ""), "00012#");
-    EXPECT_EQ(HtmlConverter::JumpName(34, "part2"), "00034#part2");
-    EXPECT_EQ(HtmlConverter::JumpName(65535, "x"), "65535#x");
+    EXPECT_EQ(JumpName(12, ""), "00012#");
+    EXPECT_EQ(JumpName(34, "part2"), "00034#part2");
+    EXPECT_EQ(JumpName(65535, "x"), "65535#x");
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "html/utf8.h"
-#include "tests/support/temp_dir.h"
 
 namespace gtrx {
 namespace {
@@ -31,10 +30,7 @@ class HtmlTokenizerTest : public ::testing::Test {
   protected:
     // Every token of bytes, in order.
     std::vector<Seen> Tokenize(const std::string& bytes) {
-        std::string path = dir.file("doc.html");
-        test::WriteFile(path, bytes);
-        File input;
-        input.open(path, File::Mode::Read);
+        MemorySource input(bytes);
         HtmlTokenizer tokenizer(input);
         std::vector<Seen> seen;
         if (!tokenizer.start()) {
@@ -47,8 +43,6 @@ class HtmlTokenizerTest : public ::testing::Test {
         EXPECT_FALSE(tokenizer.next());
         return seen;
     }
-
-    test::TempDir dir;
 };
 
 TEST_F(HtmlTokenizerTest, CutsTextTagsAndReferences) {
@@ -147,9 +141,7 @@ TEST_F(HtmlTokenizerTest, EmptyFileYieldsNoToken) {
 }
 
 TEST_F(HtmlTokenizerTest, RemembersThePreviousToken) {
-    test::WriteFile(dir.file("p.html"), "<P>x");
-    File input;
-    input.open(dir.file("p.html"), File::Mode::Read);
+    MemorySource input("<P>x");
     HtmlTokenizer tokenizer(input);
     ASSERT_TRUE(tokenizer.start());
     ASSERT_TRUE(tokenizer.next());

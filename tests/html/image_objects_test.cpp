@@ -9,6 +9,7 @@
 #include "flatfile/image_objects.h"
 #include "html/html_converter.h"
 #include "tests/html/converter_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace gtrx {
 namespace {
@@ -53,16 +54,19 @@ class ImageRun : public LocalConversionRun {
 
 class ImageObjectTest : public test::ConverterTest {
   protected:
-    ImageObjectTest() { settings.destination = dir.file("out/site.vff"); }
+    ImageObjectTest() { options.imageDirectory = dir.file("out") + "/"; }
 
-    // Converts bytes with the image run; returns the flat file's bytes.
+    // Converts bytes, retrieved into a file, with the image run; returns the
+    // flat file's bytes.
     std::string ConvertWithImages(const std::string& bytes, const std::string& type = "text/html",
-                                  uint32_t callerFlag = 0) {
+                                  bool fileIsRetrieved = true) {
         fs::create_directories(dir.file("out"));
-        fetch = Fetch(bytes, type);
-        fetch.callerFlag = callerFlag;
+        document = Document("", type);
+        document.path = dir.file("document");
+        document.fileIsRetrieved = fileIsRetrieved;
+        test::WriteFile(document.path, bytes);
         test::StringSink flat;
-        HtmlConverter converter(settings, images, level, 12, &definitions, &flat, fetch);
+        HtmlConverter converter(document, options, images, &definitions, &flat);
         converter.convert();
         imageBytes = converter.imageBytes();
         return flat.bytes();
@@ -78,8 +82,9 @@ class ImageObjectTest : public test::ConverterTest {
         return files;
     }
 
+    test::TempDir dir;
     ImageRun images;
-    FetchRecord fetch{};
+    DocumentToConvert document;
     uint32_t imageBytes = 0;
 };
 
@@ -122,7 +127,7 @@ TEST_F(ImageObjectTest, ImageNotRetrievedFallsBackToItsAlternativeText) {
     EXPECT_EQ(definitions.bytes(), "");
     EXPECT_EQ(images.requests.size(), 1u);  // nothing to ask for without a source
 
-    settings.get_inline_images = 0;
+    options.inlineImages = false;
     images.images["a.gif"] = "GIF89a";
     EXPECT_EQ(ConvertWithImages("x<IMG SRC=a.gif ALT=A>"), kDocumentHeader + "x\r\nA\r\n");
     EXPECT_EQ(images.requests.size(), 1u);
@@ -142,7 +147,7 @@ TEST_F(ImageObjectTest, ImageDocumentMovesBesideTheFlatFile) {
         std::vector<std::string> files = ImageFiles();
         ASSERT_EQ(files.size(), 1u);
         EXPECT_EQ(test::ReadFile(files[0]), "picture bytes");
-        EXPECT_FALSE(fs::exists(fetch.resultFile)) << type;
+        EXPECT_FALSE(fs::exists(document.path)) << type;
         std::string filter = std::string(type) == "image/jpeg" ? ",\"HSIIJPG.DLL\"" : "";
         std::string name = object.substr(5, 9);
         EXPECT_EQ(definitions.bytes(),
@@ -153,16 +158,16 @@ TEST_F(ImageObjectTest, ImageDocumentMovesBesideTheFlatFile) {
 
 // A file URL's document is the user's own file: it is copied, never removed.
 TEST_F(ImageObjectTest, ImageDocumentOfAFileUrlStaysWhereItIs) {
-    ConvertWithImages("picture bytes", "image/gif", 1);
+    ConvertWithImages("picture bytes", "image/gif", false);
     EXPECT_EQ(ImageFiles().size(), 1u);
-    EXPECT_EQ(test::ReadFile(fetch.resultFile), "picture bytes");
+    EXPECT_EQ(test::ReadFile(document.path), "picture bytes");
 }
 
 TEST_F(ImageObjectTest, ImageDocumentThatCannotBeMovedWritesOnlyItsHeader) {
-    settings.destination = dir.file("missing/site.vff");
+    options.imageDirectory = dir.file("missing") + "/";
     EXPECT_EQ(ConvertWithImages("picture bytes", "image/gif"), kDocumentHeader);
     EXPECT_EQ(images.errors, std::vector<std::string>{"http://h/d/a.html"});
-    EXPECT_TRUE(fs::exists(fetch.resultFile));
+    EXPECT_TRUE(fs::exists(document.path));
     EXPECT_EQ(definitions.bytes(), "");
 }
 
