@@ -117,6 +117,11 @@ std::vector<Option> MakeOptions(JobSettings& s, BatchOptions& o, CommandLineActi
         {"", "inline-images", "", "no-inline-images",
          "retrieve inline images and place them beside the flat file", OnOff(s.get_inline_images),
          Flag(s.get_inline_images)},
+        {"", "ascii-fallback", "", "no-ascii-fallback",
+         "write the characters that Windows-1252 lacks as readable stand-ins (\"a\" for an "
+         "\"a\" with a macron, \"?\" where there is none), for viewers that know only "
+         "Windows-1252, instead of as their Unicode numbers",
+         OnOff(s.ascii_fallback), Flag(s.ascii_fallback)},
         {"", "any-host", "", "origin-host-only",
          "follow links to any server, not only to those of the start URLs",
          OnOff(s.origin_host_only == 0), Flag(s.origin_host_only, true)},

@@ -126,6 +126,7 @@ bool LoadJobSettings(JobSettings& settings, platform::SettingsStore& store,
     LoadDepth(store, settings.depth);
     LoadFlag(store, "get_inline_images", '0', settings.get_inline_images, 0);
     LoadFlag(store, "attend", '0', settings.attend, 0);
+    LoadFlag(store, "ascii_fallback", '1', settings.ascii_fallback, 1);
     LoadText(store, "deffile", settings.deffile);
     LoadText(store, "logfile", settings.logfile);
     LoadText(store, "browser", settings.browser);
@@ -153,6 +154,7 @@ bool SaveJobSettings(JobSettings& settings, platform::SettingsStore& store,
     writeFlag("get_inline_images", settings.get_inline_images);
     writeFlag("connect_any", !settings.origin_host_only);
     writeFlag("attend", settings.attend);
+    writeFlag("ascii_fallback", settings.ascii_fallback);
     if (settings.seconds < kMinSavedSeconds) {
         settings.seconds = kMinSavedSeconds;
     }

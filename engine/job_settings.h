@@ -31,6 +31,7 @@ struct JobSettings {
     uint32_t get_inline_images = 1;   // retrieve inline images
     uint32_t origin_host_only = 1;    // follow links only on the start URL's host
     uint32_t attend = 1;              // the run may stop to ask the user
+    uint32_t ascii_fallback = 0;      // stand-ins for the characters Windows-1252 lacks
     uint8_t depth = kMaxDepth;        // levels of links to follow, 0 to 250
     uint32_t max_output_size = 1024;  // KB, 1 to 2,000,000
     uint32_t max_docs = 100;          // 1 to 65535

@@ -60,7 +60,8 @@ void BlockHandler::handle(ElementKind kind, TagFlag flag, std::string_view text)
             out_.emit(FlatFileCode::CR);
             break;
         case ElementKind::P:
-            if (start) {
+            // A list item's first paragraph stands beside its number.
+            if (start && out_.line() != DocumentWriter::Line::Marked) {
                 out_.recordBreak("");
             }
             break;
@@ -70,7 +71,12 @@ void BlockHandler::handle(ElementKind kind, TagFlag flag, std::string_view text)
         case ElementKind::Title:
             out_.recordBreak(start ? "Title" : "");
             break;
-        default:  // BODY, HEAD, HTML
+        case ElementKind::Body:
+        case ElementKind::Head:
+        case ElementKind::Html:
+            break;
+        default:  // DIV, SECTION, FIGURE, DETAILS, ...
+            out_.endLine();
             break;
     }
 }

@@ -11,8 +11,9 @@
 
 namespace gtrx {
 
-// Headings and titles start records with named levels, paragraphs and the
-// other blocks start records, a rule is a separator paragraph, PRE a
+// Headings and titles start records with named levels, paragraphs start
+// records (a list item's first one excepted), the other blocks begin and end
+// lines without adding empty ones, a rule is a separator paragraph, PRE a
 // fixed-pitch block with its own line width, CENTER centred text. Nothing
 // checks nesting. The writer, lists and styles must outlive the handler.
 class BlockHandler {

@@ -32,6 +32,9 @@ struct ConversionOptions {
     // The picture that stands for an inline image not retrieved, when that
     // file is there; empty: none.
     std::string placeholderImage;
+    // Characters that Windows-1252 lacks as readable stand-ins (for readers
+    // that know only Windows-1252) instead of as their Unicode numbers.
+    bool asciiFallback = false;
     // Whether objects are marked to be copied into the infobase (once the
     // flat file's header is complete).
     bool copyObjects = true;

@@ -2,6 +2,7 @@
 
 #include "html/byte_scan.h"
 #include "html/code_strings.h"
+#include "html/composition.h"
 #include "html/utf8.h"
 #include "html/windows_1252.h"
 #include "platform/text_metrics.h"
@@ -16,7 +17,77 @@ constexpr int kMaxLabelHeight = 1440;
 constexpr int kFallbackLabelHeight = 640;
 constexpr int kNoteExtraHeight = 800;
 
+// The codes that lay out lines and paragraphs.
+bool BreaksLine(FlatFileCode kind) {
+    return kind == FlatFileCode::RD || kind == FlatFileCode::HR || kind == FlatFileCode::CR ||
+           kind == FlatFileCode::TB;
+}
+
+bool ShapesParagraph(FlatFileCode kind) {
+    return kind == FlatFileCode::IN || kind == FlatFileCode::LW || kind == FlatFileCode::JU ||
+           kind == FlatFileCode::PS;
+}
+
 }  // namespace
+
+void DocumentWriter::emit(FlatFileCode kind, const CodeArgument& argument) {
+    if (openCells_ > 0 && (BreaksLine(kind) || ShapesParagraph(kind))) {
+        if (BreaksLine(kind)) {
+            separate();
+        }
+        return;
+    }
+    bool content = kind == FlatFileCode::OB || kind == FlatFileCode::CH;
+    if (content) {
+        writeOwedSpace();
+    }
+    writer_.emit(kind, argument);
+    if (BreaksLine(kind)) {
+        line_ = Line::Empty;
+    } else if (content) {
+        line_ = Line::Content;
+    }
+}
+
+void DocumentWriter::emitTableLayout(FlatFileCode kind) {
+    spaceOwed_ = false;
+    writer_.emit(kind);
+    line_ = Line::Empty;
+}
+
+void DocumentWriter::writePlainText(std::string_view text) {
+    if (!text.empty()) {
+        writeOwedSpace();
+        writer_.writeText(text);
+        line_ = Line::Content;
+    }
+}
+
+void DocumentWriter::endLine() {
+    if (openCells_ > 0) {
+        separate();
+    } else if (line_ == Line::Content) {
+        recordBreak("");
+    }
+}
+
+void DocumentWriter::separate() {
+    spaceOwed_ = spaceOwed_ || line_ == Line::Content;
+}
+
+void DocumentWriter::writeOwedSpace() {
+    if (spaceOwed_) {
+        spaceOwed_ = false;
+        writer_.writeText(" ");
+    }
+}
+
+void DocumentWriter::writeOwedMark(std::string_view text) {
+    if (owedMark_ != 0 && !text.starts_with("[")) {
+        writer_.writeText(std::string_view(&owedMark_, 1));
+    }
+    owedMark_ = 0;
+}
 
 // The name goes into a buffer the writer keeps, as links and places come by
 // the thousand in a document.
@@ -41,26 +112,33 @@ void DocumentWriter::writeDocumentHeader() {
     int width = extent.width < 0 || extent.width > kMaxNoteWidth ? kMaxNoteWidth : extent.width;
     int height =
         extent.height < 0 || extent.height > kMaxLabelHeight ? kFallbackLabelHeight : extent.height;
-    emit(FlatFileCode::NT, NoteRecord{1, static_cast<int16_t>(width),
-                                      static_cast<int16_t>(height + kNoteExtraHeight)});
+    // The note is no part of the document's lines.
+    Line line = line_;
+    writer_.emit(FlatFileCode::NT, NoteRecord{1, static_cast<int16_t>(width),
+                                              static_cast<int16_t>(height + kNoteExtraHeight)});
     if (withBrowser) {
-        emit(FlatFileCode::PL, label);
+        writer_.emit(FlatFileCode::PL, label);
     }
     // A control byte of the URL must not lay out the note.
     writeDocumentText(url, ControlBytes::AsCharacterCodes);
     if (withBrowser) {
-        emit(FlatFileCode::EL);
+        writer_.emit(FlatFileCode::EL);
     }
-    emit(FlatFileCode::CR);
+    writer_.emit(FlatFileCode::CR);
     std::string ownName = JumpName(document_.urlId, "");
     writer_.writeText("URL ID: " + ownName);
-    emit(FlatFileCode::NT, NoteRecord{2});
-    emit(FlatFileCode::JD, ownName);
+    writer_.emit(FlatFileCode::NT, NoteRecord{2});
+    writer_.emit(FlatFileCode::JD, ownName);
+    line_ = line;
     documentWritten_ = true;
     writeHeldDestinations();
 }
 
 void DocumentWriter::recordBreak(std::string_view name) {
+    if (openCells_ > 0) {
+        separate();
+        return;
+    }
     emit(FlatFileCode::RD, RecordBreak{0, name});
     if (styleFlags_ & Bold) {
         emit(FlatFileCode::BD, ToggleOn);
@@ -81,13 +159,23 @@ void DocumentWriter::recordBreak(std::string_view name) {
 
 // "<" doubled, tabs, line feeds and form feeds as layout codes when asked,
 // every other ASCII byte that is not printable as a character code, and
-// characters beyond ASCII as Windows-1252 codes or their stand-ins.
+// characters beyond ASCII as character codes. A letter followed by combining
+// marks is written as the one character they compose, where there is one.
 void DocumentWriter::writeDocumentText(std::string_view text, ControlBytes control) {
     while (!text.empty()) {
         size_t run = PrintableAsciiRun(text);
-        writer_.writeText(text.substr(0, run));
+        uint32_t composed = 0;
+        size_t marks = 0;
+        if (run > 0 && run < text.size() && static_cast<unsigned char>(text[run]) >= 0x80) {
+            composed = static_cast<unsigned char>(text[run - 1]);
+            marks = ComposeFollowingMarks(text.substr(run), &composed);
+        }
+        writePlainText(text.substr(0, marks > 0 ? run - 1 : run));
         text.remove_prefix(run);
-        if (!text.empty()) {
+        if (marks > 0) {
+            writeCharacter(composed);
+            text.remove_prefix(marks);
+        } else if (!text.empty()) {
             text.remove_prefix(writeSpecialCharacter(text, control));
         }
     }
@@ -100,11 +188,12 @@ size_t DocumentWriter::writeSpecialCharacter(std::string_view text, ControlBytes
     uint32_t cp;
     size_t length;
     if (c >= 0x80 && (length = DecodeUtf8(text, &cp)) > 0) {
+        length += ComposeFollowingMarks(text.substr(length), &cp);
         writeCharacter(cp);
         return length;
     }
     if (c == '<') {
-        writer_.writeText("<<");
+        writePlainText("<<");
     } else if (c >= 0x80 || control == ControlBytes::AsCharacterCodes) {
         emit(FlatFileCode::CH, c);
     } else if (c == '\t') {
@@ -122,10 +211,16 @@ size_t DocumentWriter::writeSpecialCharacter(std::string_view text, ControlBytes
     return 1;
 }
 
+// A character that Windows-1252 lacks is written as its Unicode number, which
+// lies above 255, where no Windows-1252 code does; the C1 control characters
+// (U+0080 to U+009F), whose numbers are Windows-1252 codes, and readers that
+// know only Windows-1252 get stand-ins.
 void DocumentWriter::writeCharacter(uint32_t cp) {
     int byte = UnicodeToWindows1252(cp);
     if (byte >= 0) {
         emit(FlatFileCode::CH, byte);
+    } else if (cp > 0xFF && !options_.asciiFallback) {
+        emit(FlatFileCode::CH, cp);
     } else {
         writeFallback(Windows1252Fallback(cp));
     }
@@ -137,9 +232,9 @@ void DocumentWriter::writeFallback(std::string_view fallback) {
         if (c >= 0x80) {
             emit(FlatFileCode::CH, c);
         } else if (c == '<') {
-            writer_.writeText("<<");
+            writePlainText("<<");
         } else {
-            writer_.writeChar(c);
+            writePlainText(std::string_view(reinterpret_cast<const char*>(&c), 1));
         }
     }
 }

@@ -17,8 +17,9 @@ namespace gtrx {
 // Writes one document's record: its header (a note naming its URL and its
 // own jump destination) before its first text or anchor, record breaks that
 // restate the styles in force, and document text, which arrives in UTF-8
-// and goes out in Windows-1252 with readable stand-ins for the characters
-// that has not. It keeps what the flat file requires: a jump destination
+// and goes out in Windows-1252, each character that has not as a character
+// code of its Unicode number (or, when the options ask, a readable
+// stand-in). It keeps what the flat file requires: a jump destination
 // never stands before the header or inside a link. document, options and
 // the sinks must outlive the writer; failed writes are not errors here, the
 // sinks know what reached them.
@@ -36,11 +37,16 @@ class DocumentWriter {
     const DocumentToConvert& document() const { return document_; }
     const ConversionOptions& options() const { return options_; }
 
-    void emit(FlatFileCode kind, const CodeArgument& argument = {}) {
-        writer_.emit(kind, argument);
-    }
+    // Inside a table cell, which is one line of its row, the codes that
+    // would break the line part words instead, and indents and line widths
+    // are left out.
+    void emit(FlatFileCode kind, const CodeArgument& argument = {});
+    // A code that lays out a table's rows and cells, which no cell can hold.
+    void emitTableLayout(FlatFileCode kind);
     // Bytes as they are, without any rewriting.
     void writeRaw(std::string_view bytes) { writer_.writeText(bytes); }
+    // Text that needs no rewriting, written as it is.
+    void writePlainText(std::string_view text);
     // A JD or JL code naming JumpName(urlId, fragment).
     void emitJump(FlatFileCode kind, uint32_t urlId, std::string_view fragment);
 
@@ -59,13 +65,14 @@ class DocumentWriter {
     // Text is UTF-8; a byte that is no part of a UTF-8 character stands for
     // itself, as a Windows-1252 byte.
     void writeDocumentText(std::string_view text, ControlBytes control = ControlBytes::AsLayout);
-    // One character beyond ASCII, as its Windows-1252 code or its stand-in.
+    // One character beyond ASCII, as a character code.
     void writeCharacter(uint32_t cp);
 
     // What record breaks restate.
     void setStyle(StyleFlag style, bool on) {
         styleFlags_ = on ? styleFlags_ | style : styleFlags_ & ~style;
     }
+    bool hasStyle(StyleFlag style) const { return styleFlags_ & style; }
     void setCentered(bool centered) { centered_ = centered; }
     void setLineWidth(int16_t twips) { lineWidth_ = twips; }
     int16_t lineWidth() const { return lineWidth_; }
@@ -80,15 +87,53 @@ class DocumentWriter {
     // owed or a link is open.
     void writeDestination(std::string_view fragment);
 
-    // Line ends after an inline element, owed as a space to the text that
-    // follows unless a block comes first.
+    // A space owed to the text that follows unless a block comes first: for
+    // line ends after an inline element, and between the blocks of a cell.
+    // The writing of text and characters pays it.
     bool spaceOwed() const { return spaceOwed_; }
     void oweSpace(bool owed) { spaceOwed_ = owed; }
+
+    // Whether anything has been written on the current line: its text, or
+    // only the number or bullet of a list item (or a term's indent), or
+    // nothing since the line began.
+    enum class Line { Empty, Marked, Content };
+    Line line() const { return line_; }
+    void markLine() {
+        if (openCells_ == 0) {
+            line_ = Line::Marked;
+        }
+    }
+    // A block begins or ends: the line ends, unless nothing has been written
+    // on it (blocks in blocks add no empty lines); in a table cell a space
+    // parts the block from what came before.
+    void endLine();
+
+    // Table cells open, across nested tables: while one is, the output is one
+    // line of a row.
+    void openCell() { ++openCells_; }
+    void closeCell() { openCells_ -= openCells_ > 0 ? 1 : 0; }
+    bool inCell() const { return openCells_ > 0; }
+    // A space owed between what came before on the line and what follows.
+    void separate();
+    // A block, list or table element begins: the space owed to line ends
+    // before it is not, unless it stands in a cell, where blocks part words.
+    void beginLayout() {
+        if (openCells_ == 0) {
+            spaceOwed_ = false;
+        }
+    }
+
+    // A mark ("^", "_") owed to the first text of a superscript or
+    // subscript; cleared by an empty one's end.
+    void oweMark(char mark) { owedMark_ = mark; }
+    // Writes the mark owed, unless text is a footnote mark in brackets.
+    void writeOwedMark(std::string_view text);
 
   private:
     size_t writeSpecialCharacter(std::string_view text, ControlBytes control);
     void writeFallback(std::string_view fallback);
     void writeHeldDestinations();
+    void writeOwedSpace();
 
     const DocumentToConvert& document_;
     const ConversionOptions& options_;
@@ -100,6 +145,9 @@ class DocumentWriter {
     int16_t lineWidth_ = 0;  // twips; not 0 inside PRE
     bool linkOpen_ = false;
     bool spaceOwed_ = false;
+    Line line_ = Line::Empty;
+    uint32_t openCells_ = 0;
+    char owedMark_ = 0;
     std::vector<std::string> heldDestinations_;
     std::string jumpName_;  // room for the name of a jump code
 };

@@ -40,6 +40,7 @@ void WriteCharacterReference(DocumentWriter& out, std::string_view text) {
         out.writeRaw(" ");
         out.oweSpace(false);
     }
+    out.writeOwedMark(text);
     std::string_view reference = text.substr(1);
     std::string_view name = reference.starts_with("#") ? reference.substr(1) : reference;
     for (const WrittenReference& written : kWrittenReferences) {

@@ -13,6 +13,7 @@ HtmlConverter::HtmlConverter(const DocumentToConvert& document, const Conversion
       styles_(out_),
       lists_(out_),
       blocks_(out_, lists_, styles_),
+      tables_(out_),
       text_(out_),
       images_(out_, run, anchors_) {
     if (document.path.empty()) {
@@ -76,13 +77,17 @@ bool HtmlConverter::dispatch(const HtmlToken& token, std::string_view text) {
                 anchors_.handleAnchor(token.endFlag, text);
                 break;
             case ElementGroup::Block:
-                out_.oweSpace(false);
+                out_.beginLayout();
                 blocks_.handle(token.kind, token.endFlag, text);
                 tokenizer_->setPreformatted(blocks_.preformatted());
                 break;
             case ElementGroup::List:
-                out_.oweSpace(false);
-                lists_.handle(token.kind, token.endFlag, tokenizer_->previous());
+                out_.beginLayout();
+                lists_.handle(token.kind, token.endFlag, text, tokenizer_->previous());
+                break;
+            case ElementGroup::Table:
+                out_.beginLayout();
+                tables_.handle(token.kind, token.endFlag, text);
                 break;
             case ElementGroup::CharacterStyle:
                 styles_.handle(token.kind, token.endFlag);
@@ -94,7 +99,7 @@ bool HtmlConverter::dispatch(const HtmlToken& token, std::string_view text) {
                 WriteCharacterReference(out_, text);
                 break;
             case ElementGroup::Form:
-                out_.oweSpace(false);
+                out_.beginLayout();
                 break;
             case ElementGroup::None:
                 break;

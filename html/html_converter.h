@@ -20,6 +20,7 @@
 #include "html/image_handler.h"
 #include "html/list_handler.h"
 #include "html/style_handler.h"
+#include "html/table_handler.h"
 #include "html/text_handler.h"
 
 namespace gtrx {
@@ -79,6 +80,7 @@ class HtmlConverter {
     StyleHandler styles_;
     ListHandler lists_;
     BlockHandler blocks_;
+    TableHandler tables_;
     TextHandler text_;
     ImageHandler images_;
     std::unique_ptr<HtmlTokenizer> tokenizer_;  // while HTML is converted

@@ -60,6 +60,41 @@ enum class ElementKind : uint32_t {
     Style = 67,
     Base = 68,
     Link = 69,
+    // Tables.
+    Table = 70,
+    Caption = 71,
+    Tr = 72,
+    Td = 73,
+    Th = 74,
+    Thead = 75,
+    Tbody = 76,
+    Tfoot = 77,
+    Colgroup = 78,
+    Col = 79,
+    // The other block elements of today's HTML, which begin and end lines.
+    Article = 80,
+    Aside = 81,
+    Details = 82,
+    Dialog = 83,
+    Div = 84,
+    Fieldset = 85,
+    Figcaption = 86,
+    Figure = 87,
+    Footer = 88,
+    Header = 89,
+    Hgroup = 90,
+    Legend = 91,
+    Main = 92,
+    Nav = 93,
+    Search = 94,
+    Section = 95,
+    Summary = 96,
+    // Superscripts and subscripts, character styles.
+    Sup = 97,
+    Sub = 98,
+    // Foreign content: graphics and formulas, whose elements are no HTML.
+    Svg = 99,
+    Math = 100,
 };
 
 // Which handler of the converter a token goes to.
@@ -72,6 +107,7 @@ enum class ElementGroup : uint32_t {
     Image = 5,
     Form = 6,
     Entity = 7,
+    Table = 8,
 };
 
 // Whether a token is a start tag ("<X"), an end tag ("</X") or no tag.

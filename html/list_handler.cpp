@@ -1,8 +1,11 @@
 #include "html/list_handler.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <optional>
+#include <string>
 
+#include "html/list_numbers.h"
+#include "html/tag_attributes.h"
 #include "html/text_util.h"
 
 namespace gtrx {
@@ -29,11 +32,29 @@ ListHandler::ListType ListHandler::ListTypeOf(ElementKind kind) {
     }
 }
 
+ListHandler::ListLevel ListHandler::ListLevelOf(ListType type, std::string_view text) {
+    ListLevel list{type};
+    if (type != ListType::Ol) {
+        return list;
+    }
+    // Without a START, a reversed list would count down from its number of
+    // items, which lie ahead of the one pass over the document: it counts up.
+    if (std::optional<std::string> start = AttributeValue("START", text)) {
+        list.next = ReadDecimal(*start);
+        list.step = RawAttributeValue("REVERSED", text) ? -1 : 1;
+    }
+    if (std::optional<std::string> numbering = AttributeValue("TYPE", text)) {
+        list.numbering = NumberingOfType(*numbering);
+    }
+    return list;
+}
+
 int ListHandler::depth() const {
     return static_cast<int>(std::min<size_t>(stack_.size(), 32767));
 }
 
-void ListHandler::handle(ElementKind kind, TagFlag flag, const HtmlToken& previous) {
+void ListHandler::handle(ElementKind kind, TagFlag flag, std::string_view text,
+                         const HtmlToken& previous) {
     bool start = flag == TagFlag::Start;
     switch (kind) {
         case ElementKind::Dl:
@@ -44,7 +65,7 @@ void ListHandler::handle(ElementKind kind, TagFlag flag, const HtmlToken& previo
             ListType type = ListTypeOf(kind);
             out_.recordBreak("");
             if (start) {
-                stack_.push_back({type});
+                stack_.push_back(ListLevelOf(type, text));
                 break;
             }
             auto innermost = std::find_if(stack_.rbegin(), stack_.rend(),
@@ -59,11 +80,12 @@ void ListHandler::handle(ElementKind kind, TagFlag flag, const HtmlToken& previo
             if (start) {
                 out_.emit(FlatFileCode::HR);
                 writeIndent((depth() + (kind == ElementKind::Dd ? 1 : 0)) * kListIndent, 0);
+                out_.markLine();
             }
             break;
         case ElementKind::Li:
             if (start) {
-                startItem(previous);
+                startItem(text, previous);
             }
             break;
         default:
@@ -71,21 +93,28 @@ void ListHandler::handle(ElementKind kind, TagFlag flag, const HtmlToken& previo
     }
 }
 
-void ListHandler::startItem(const HtmlToken& previous) {
+void ListHandler::startItem(std::string_view text, const HtmlToken& previous) {
     if (previous.kind != ElementKind::P) {
         out_.emit(FlatFileCode::HR);
     }
     writeIndent(depth() * kListIndent, kHangingIndent);
     if (!stack_.empty() && stack_.back().type == ListType::Ol) {
-        char number[16];
-        std::snprintf(number, sizeof number, "%d.", ++stack_.back().counter);
-        out_.writeRaw(number);
+        writeNumber(stack_.back(), text);
     } else {
         out_.emit(FlatFileCode::FT, FontRecord{"Symbol", 1, 3});
-        out_.writeRaw(std::string_view(reinterpret_cast<const char*>(&kSymbolBullet), 1));
+        out_.writePlainText(std::string_view(reinterpret_cast<const char*>(&kSymbolBullet), 1));
         out_.emit(FlatFileCode::FT);
     }
     out_.emit(FlatFileCode::TB);
+    out_.markLine();
+}
+
+void ListHandler::writeNumber(ListLevel& list, std::string_view text) {
+    if (std::optional<std::string> value = AttributeValue("VALUE", text)) {
+        list.next = ReadDecimal(*value);
+    }
+    out_.writePlainText(ListNumber(list.next, list.numbering) + ".");
+    list.next += list.next == INT32_MIN || list.next == INT32_MAX ? 0 : list.step;
 }
 
 void ListHandler::writeIndent(int left, int firstLine) {

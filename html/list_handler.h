@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "html/document_writer.h"
@@ -12,24 +13,32 @@ namespace gtrx {
 // A list item becomes a paragraph with a hanging indent by its list's depth,
 // led by its number in an ordered list and by a bullet elsewhere; a
 // definition list's terms and definitions are indented paragraphs. Lists
-// begin and end with a record break. The writer must outlive the handler.
+// begin and end with a record break. An ordered list counts from its START
+// (1 by default), down from it when REVERSED, in the numbers its TYPE names ("1",
+// "a", "A", "i", "I"); an item's VALUE sets its own number and those after
+// it. The writer must outlive the handler.
 class ListHandler {
   public:
     explicit ListHandler(DocumentWriter& out) : out_(out) {}
 
-    // A start or end tag of the list group; previous is the token before it.
-    void handle(ElementKind kind, TagFlag flag, const HtmlToken& previous);
+    // A start or end tag of the list group, with its text; previous is the
+    // token before it.
+    void handle(ElementKind kind, TagFlag flag, std::string_view text, const HtmlToken& previous);
     bool inList() const { return !stack_.empty(); }
 
   private:
     enum class ListType : uint32_t { Dl = 1, Dir = 2, Menu = 3, Ol = 4, Ul = 5 };
     struct ListLevel {
         ListType type;
-        uint16_t counter = 0;
+        int32_t next = 1;  // the number of the next item
+        int32_t step = 1;  // -1 when reversed
+        char numbering = '1';
     };
     static ListType ListTypeOf(ElementKind kind);
+    static ListLevel ListLevelOf(ListType type, std::string_view text);
     int depth() const;
-    void startItem(const HtmlToken& previous);
+    void startItem(std::string_view text, const HtmlToken& previous);
+    void writeNumber(ListLevel& list, std::string_view text);
     void writeIndent(int left, int firstLine);
 
     DocumentWriter& out_;

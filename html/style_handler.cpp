@@ -42,6 +42,12 @@ void StyleHandler::handle(ElementKind kind, TagFlag flag) {
         case ElementKind::Var:
             named("Variable");
             break;
+        case ElementKind::Sup:
+            out_.oweMark(flag == TagFlag::Start ? '^' : 0);
+            break;
+        case ElementKind::Sub:
+            out_.oweMark(flag == TagFlag::Start ? '_' : 0);
+            break;
         default:
             break;
     }

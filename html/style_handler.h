@@ -13,8 +13,11 @@ namespace gtrx {
 
 // B, I and U become bold, italic and underline toggles, which record breaks
 // restate; the phrase elements (CITE, CODE, EM, ...) become named style
-// spans, counted per name so that nested ones close in turn. Nothing closes
-// an element left open. The writer must outlive the handler.
+// spans, counted per name so that nested ones close in turn. The flat file
+// has no raised or lowered text: a superscript is written after "^" and a
+// subscript after "_" ("2^30", "H_2O"), as plain-text mail writes them; a
+// footnote mark in brackets ("[1]") needs none. Nothing closes an element
+// left open. The writer must outlive the handler.
 class StyleHandler {
   public:
     explicit StyleHandler(DocumentWriter& out) : out_(out) {}

@@ -16,19 +16,31 @@ struct TagName {
 constexpr TagName kTagNames[] = {
     {"A", ElementKind::Anchor},
     {"ADDRESS", ElementKind::Address},
+    {"ARTICLE", ElementKind::Article},
+    {"ASIDE", ElementKind::Aside},
     {"B", ElementKind::B},
     {"BASE", ElementKind::Base},
     {"BLOCKQUOTE", ElementKind::Blockquote},
     {"BODY", ElementKind::Body},
     {"BR", ElementKind::Br},
+    {"CAPTION", ElementKind::Caption},
     {"CENTER", ElementKind::Center},
     {"CITE", ElementKind::Cite},
     {"CODE", ElementKind::Code},
+    {"COL", ElementKind::Col},
+    {"COLGROUP", ElementKind::Colgroup},
     {"DD", ElementKind::Dd},
+    {"DETAILS", ElementKind::Details},
+    {"DIALOG", ElementKind::Dialog},
     {"DIR", ElementKind::Dir},
+    {"DIV", ElementKind::Div},
     {"DL", ElementKind::Dl},
     {"DT", ElementKind::Dt},
     {"EM", ElementKind::Em},
+    {"FIELDSET", ElementKind::Fieldset},
+    {"FIGCAPTION", ElementKind::Figcaption},
+    {"FIGURE", ElementKind::Figure},
+    {"FOOTER", ElementKind::Footer},
     {"FORM", ElementKind::Form},
     {"H1", ElementKind::H1},
     {"H2", ElementKind::H2},
@@ -37,26 +49,45 @@ constexpr TagName kTagNames[] = {
     {"H5", ElementKind::H5},
     {"H6", ElementKind::H6},
     {"HEAD", ElementKind::Head},
+    {"HEADER", ElementKind::Header},
+    {"HGROUP", ElementKind::Hgroup},
     {"HR", ElementKind::Hr},
     {"HTML", ElementKind::Html},
     {"I", ElementKind::I},
     {"IMG", ElementKind::Img},
     {"INPUT", ElementKind::Input},
     {"KBD", ElementKind::Kbd},
+    {"LEGEND", ElementKind::Legend},
     {"LI", ElementKind::Li},
     {"LINK", ElementKind::Link},
+    {"MAIN", ElementKind::Main},
+    {"MATH", ElementKind::Math},
     {"MENU", ElementKind::Menu},
+    {"NAV", ElementKind::Nav},
     {"OL", ElementKind::Ol},
     {"OPTION", ElementKind::Option},
     {"P", ElementKind::P},
     {"PRE", ElementKind::Pre},
     {"SAMP", ElementKind::Samp},
     {"SCRIPT", ElementKind::Script},
+    {"SEARCH", ElementKind::Search},
+    {"SECTION", ElementKind::Section},
     {"SELECT", ElementKind::Select},
     {"STRONG", ElementKind::Strong},
     {"STYLE", ElementKind::Style},
+    {"SUB", ElementKind::Sub},
+    {"SUMMARY", ElementKind::Summary},
+    {"SUP", ElementKind::Sup},
+    {"SVG", ElementKind::Svg},
+    {"TABLE", ElementKind::Table},
+    {"TBODY", ElementKind::Tbody},
+    {"TD", ElementKind::Td},
     {"TEXTAREA", ElementKind::Textarea},
+    {"TFOOT", ElementKind::Tfoot},
+    {"TH", ElementKind::Th},
+    {"THEAD", ElementKind::Thead},
     {"TITLE", ElementKind::Title},
+    {"TR", ElementKind::Tr},
     {"TT", ElementKind::Tt},
     {"U", ElementKind::U},
     {"UL", ElementKind::Ul},
@@ -86,10 +117,19 @@ constexpr ElementGroup GroupOf(ElementKind kind) {
     if (kind == ElementKind::Entity) {
         return ElementGroup::Entity;
     }
+    if (number >= 70 && number <= 79) {
+        return ElementGroup::Table;
+    }
+    if (number >= 80 && number <= 96) {
+        return ElementGroup::Block;
+    }
+    if (kind == ElementKind::Sup || kind == ElementKind::Sub) {
+        return ElementGroup::CharacterStyle;
+    }
     return ElementGroup::None;
 }
 
-constexpr size_t kLongestName = 10;  // BLOCKQUOTE
+constexpr size_t kLongestName = 10;  // BLOCKQUOTE, FIGCAPTION
 
 // A name of at most kLongestName bytes in capitals, packed with its length
 // into two words, so that comparing two names is comparing two numbers.
@@ -125,7 +165,7 @@ constexpr NameKey KeyOf(std::string_view name) {
 // unknown tags would pay for in mispredicted branches. An empty slot holds
 // the key of the empty name, with no kind.
 struct NameTable {
-    static constexpr int kSlotBits = 8;
+    static constexpr int kSlotBits = 9;
     static constexpr size_t kSlots = size_t{1} << kSlotBits;
     uint64_t seed = kGoldenRatio;
     std::array<NameKey, kSlots> keys{};

@@ -10,11 +10,12 @@ namespace gtrx {
 // The group a kind belongs to.
 ElementGroup GroupOfKind(ElementKind kind);
 
-// Whether elements of group lay out blocks (block, list and form elements),
-// so that the white space of the HTML source around them is no text.
+// Whether elements of group lay out blocks (block, list, table and form
+// elements), so that the white space of the HTML source around them is no
+// text.
 inline bool IsLayoutGroup(ElementGroup group) {
     return group == ElementGroup::Block || group == ElementGroup::List ||
-           group == ElementGroup::Form;
+           group == ElementGroup::Form || group == ElementGroup::Table;
 }
 
 // Classifies the text of a tag ("<B>", "</UL >", "<P CLASS=x>") or of an

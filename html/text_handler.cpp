@@ -67,6 +67,10 @@ size_t CollapseWhiteSpace(std::string_view text, bool leadingSpace, char* out, b
     return next - out;
 }
 
+bool IsBetweenItems(const HtmlToken& previous) {
+    return previous.group == ElementGroup::Table || previous.group == ElementGroup::List;
+}
+
 }  // namespace
 
 void TextHandler::handle(std::string_view text, const HtmlToken& previous, bool preformatted) {
@@ -75,18 +79,38 @@ void TextHandler::handle(std::string_view text, const HtmlToken& previous, bool 
         out_.oweSpace(out_.spaceOwed() || (!text.empty() && !IsLayoutGroup(previous.group)));
         return;
     }
+    // White space that begins a line, or stands between the rows, cells and
+    // items of tables and lists, is the HTML source's layout.
+    bool lineStart = !preformatted && out_.line() != DocumentWriter::Line::Content;
+    if (!preformatted && IsBetweenItems(previous) && TrimmedAsciiSpace(text).empty()) {
+        out_.oweSpace(false);
+        return;
+    }
+    if (lineStart) {
+        size_t first = 0;
+        while (first < text.size() && IsAsciiSpace(static_cast<unsigned char>(text[first]))) {
+            ++first;
+        }
+        text.remove_prefix(first);
+        if (text.empty()) {
+            out_.oweSpace(false);
+            return;
+        }
+    }
     out_.writeDocumentHeader();
     std::string decoded;
     if (text.find('&') != std::string_view::npos) {
         decoded = DecodeCharacterReferences(text);
         text = decoded;
     }
+    bool leadingSpace = out_.spaceOwed() && !lineStart;
+    out_.oweSpace(false);
+    out_.writeOwedMark(text);
     if (preformatted) {
         writePreformattedText(text);
     } else {
-        writeCollapsedText(text, out_.spaceOwed());
+        writeCollapsedText(text, leadingSpace);
     }
-    out_.oweSpace(false);
     out_.writeRaw("\r\n");
 }
 
@@ -110,7 +134,7 @@ void TextHandler::writeCollapsedText(std::string_view text, bool leadingSpace) {
     std::string_view collapsed(collapsedText_.data(), length);
     // Most text is plain and needs no codes.
     if (plain) {
-        out_.writeRaw(collapsed);
+        out_.writePlainText(collapsed);
     } else {
         out_.writeDocumentText(collapsed);
     }

@@ -63,6 +63,7 @@ ConversionOptions OptionsOf(const JobSettings& settings, bool headerWritten) {
     options.inlineImages = settings.get_inline_images == 1;
     options.imageDirectory = DestinationDirectory(settings.destination);
     options.placeholderImage = ProgramFile("DEFAULT.BMP");
+    options.asciiFallback = settings.ascii_fallback == 1;
     options.copyObjects = headerWritten;
     return options;
 }

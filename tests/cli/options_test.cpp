@@ -26,11 +26,27 @@ TEST(ParseCommandLineTest, OptionsSetTheSettingsOverTheStoredOnes) {
     stored.seconds = 30;
     stored.logfile = "/stored.log";
     stored.attend = 1;
-    Parsed p = Parse(
-        {"--url", "http://h/", "--dest=out.vff", "--depth", "3", "--max-docs=7",
-         "--max-output-size", "64", "--no-inline-images", "--any-host", "--log", "", "--proxy",
-         "p:3128", "--timeout", "5", "--failed-project", "--ca-file", "/etc/ca.pem"},
-        stored);
+    Parsed p = Parse({"--url",
+                      "http://h/",
+                      "--dest=out.vff",
+                      "--depth",
+                      "3",
+                      "--max-docs=7",
+                      "--max-output-size",
+                      "64",
+                      "--no-inline-images",
+                      "--any-host",
+                      "--log",
+                      "",
+                      "--proxy",
+                      "p:3128",
+                      "--timeout",
+                      "5",
+                      "--failed-project",
+                      "--ca-file",
+                      "/etc/ca.pem",
+                      "--ascii-fallback"},
+                     stored);
     ASSERT_EQ(p.commandLine.action, CommandLineAction::Run) << p.commandLine.error;
     EXPECT_EQ(p.options.startUrl, "http://h/");
     EXPECT_EQ(p.settings.destination, "out.vff");
@@ -42,6 +58,7 @@ TEST(ParseCommandLineTest, OptionsSetTheSettingsOverTheStoredOnes) {
     EXPECT_EQ(p.settings.logfile, "");
     EXPECT_EQ(p.settings.http_proxy, "p:3128");
     EXPECT_EQ(p.settings.ca_file, "/etc/ca.pem");
+    EXPECT_EQ(p.settings.ascii_fallback, 1u);
     EXPECT_EQ(p.settings.seconds, 30u);  // stored, not overridden
     EXPECT_EQ(p.settings.attend, 0u);    // unattended without --attend
     EXPECT_EQ(p.options.timeoutSeconds, 5u);
@@ -111,6 +128,7 @@ TEST(UsageTextTest, ListsEveryOptionWithTheCurrentDefaults) {
                                "--follow, --no-follow",
                                "--image-links, --no-image-links",
                                "--inline-images, --no-inline-images",
+                               "--ascii-fallback, --no-ascii-fallback",
                                "--any-host, --origin-host-only",
                                "--seconds N",
                                "--timeout SECONDS",

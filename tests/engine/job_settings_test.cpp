@@ -70,6 +70,7 @@ TEST_F(JobSettingsTest, StoredNumbersAndFlagsAreClampedAsTheyLoad) {
     auto imageLinks = [](const JobSettings& s) { return s.image_links; };
     auto originOnly = [](const JobSettings& s) { return s.origin_host_only; };
     auto attend = [](const JobSettings& s) { return s.attend; };
+    auto fallback = [](const JobSettings& s) { return s.ascii_fallback; };
     const LoadCase cases[] = {
         {"depth=300", depth, 250},
         {"depth=-1", depth, 250},
@@ -98,6 +99,8 @@ TEST_F(JobSettingsTest, StoredNumbersAndFlagsAreClampedAsTheyLoad) {
         {"image_links=0", imageLinks, 0},
         {"attend=0", attend, 0},
         {"attend=", attend, 1},
+        {"ascii_fallback=1", fallback, 1},
+        {"ascii_fallback=yes", fallback, 0},
     };
     for (const auto& c : cases) {
         storeHolds(std::string(c.stored) + "\n");
@@ -132,7 +135,8 @@ TEST_F(JobSettingsTest, SaveWritesTheStoredFormsAndRaisesShortPauses) {
     ASSERT_TRUE(SaveJobSettings(settings, store));
     EXPECT_EQ(settings.seconds, 15u);
     EXPECT_EQ(test::ReadFile(storePath()),
-              "attend=1\nca_file=/etc/private-ca.pem\nconnect_any=1\ndeffile=/d/x.def\ndepth=0\n"
+              "ascii_fallback=0\nattend=1\nca_file=/etc/private-ca.pem\nconnect_any=1\ndeffile=/d/"
+              "x.def\ndepth=0\n"
               "email=me@example.org\n"
               "expansion=1\nget_inline_images=1\nimage_links=1\nmax_docs=100\n"
               "max_output_size=1024\nseconds=15\n");

@@ -41,15 +41,15 @@ TEST_F(CharacterReferenceTest, ReferencesBecomeBytesOrCharacterCodes) {
         // The numbers 128 to 159 mean the Windows-1252 characters of those bytes.
         {"&#150;", "<CH:150>"},
         {"&#129;", "<CH:129>"},
-        // Characters beyond Latin-1 in Windows-1252, or their stand-ins.
+        // Characters beyond Latin-1 in Windows-1252, or their Unicode numbers.
         {"&#8212;", "<CH:151>"},
         {"&#x20AC;", "<CH:128>"},
-        {"&#256;", "A"},
-        {"&#x2264;", "<<="},
-        {"&#1000;", "?"},
-        {"&#128512;", "?"},
-        {"&#xD800;", "?"},
-        {"&#99999999999999999999;", "?"},
+        {"&#256;", "<CH:256>"},
+        {"&#x2264;", "<CH:8804>"},
+        {"&#1000;", "<CH:1000>"},
+        {"&#128512;", "<CH:128512>"},
+        {"&#xD800;", "<CH:65533>"},
+        {"&#99999999999999999999;", "<CH:65533>"},
         // The names of HTML 4 and HTML5.
         {"&nbsp;", "<CH:160>"},
         {"&mdash;", "<CH:151>"},
@@ -57,15 +57,15 @@ TEST_F(CharacterReferenceTest, ReferencesBecomeBytesOrCharacterCodes) {
         {"&rdquo;", "<CH:148>"},
         {"&euro;", "<CH:128>"},
         {"&hellip;", "<CH:133>"},
-        {"&rarr;", "->"},
-        {"&le;", "<<="},
-        {"&alpha;", "a"},
+        {"&rarr;", "<CH:8594>"},
+        {"&le;", "<CH:8804>"},
+        {"&alpha;", "<CH:945>"},
         {"&apos;", "'"},
         {"&lbrace;", "{"},
         {"&Tab;", "<CH:9>"},
-        {"&zwnj;", ""},
+        {"&zwnj;", "<CH:8204>"},
         {"&fjlig;", "fj"},
-        {"&nlt;", "not <<"},
+        {"&nlt;", "<CH:8814>"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ConvertBody(std::string("x") + c.reference), "x\r\n" + c.written) << c.reference;

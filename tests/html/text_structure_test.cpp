@@ -186,5 +186,119 @@ TEST_F(TextStructureTest, CharacterStylesAndNamedStyles) {
     });
 }
 
+// Each row a line, cells parted by tabs, as a reader of the page sees them.
+TEST_F(TextStructureTest, TablesWriteRowsAsLinesAndCellsParted) {
+    ExpectBodies({
+        {"<table><tr><th>Name</th><th>Size</th></tr>\n  <tr>\n    <td>smallint</td>\n"
+         "    <td>2 bytes</td>\n  </tr></table>",
+         "<BD+>Name\r\n<BD-><TB><BD+>Size\r\n<BD-><CR>smallint\r\n<TB>2 bytes\r\n<RD>"},
+        // Cells glued in the source still part.
+        {"<table><tr><td>8-bit<td>i8<td>u8<tr><td>16-bit<td>i16<td>u16</table>",
+         "8-bit\r\n<TB>i8\r\n<TB>u8\r\n<CR>16-bit\r\n<TB>i16\r\n<TB>u16\r\n<RD>"},
+        // A spanning cell owes the columns it covers their tabs.
+        {"<table><tr><td colspan=2>a<td>b<tr><td>1<td>2<td>3</table>",
+         "a\r\n<TB><TB>b\r\n<CR>1\r\n<TB>2\r\n<TB>3\r\n<RD>"},
+        {"<table><tr><td colspan=\"99999\">a<td>b</table>", "a\r\n" +
+                                                                std::string(64 * 4, ' ')
+                                                                    .replace(0, 64 * 4,
+                                                                             [] {
+                                                                                 std::string tabs;
+                                                                                 for (int i = 0;
+                                                                                      i < 64; ++i) {
+                                                                                     tabs += "<TB>";
+                                                                                 }
+                                                                                 return tabs;
+                                                                             }()) +
+                                                                "b\r\n<RD>"},
+        // The caption is the line before the rows.
+        {"<table><caption>Types</caption><tr><td>a</td></tr></table>", "Types\r\n<CR>a\r\n<RD>"},
+        // A table ends the paragraph it stands in.
+        {"<p>Before<table><tr><td>a</table>after", "<RD>Before\r\n<RD>a\r\n<RD>after\r\n"},
+        // A table in a cell is flattened into it.
+        {"<table><tr><td>x<table><tr><td>a<td>b<tr><td>c</table>y<td>z</table>",
+         "x\r\n a\r\n b\r\n c\r\n y\r\n<TB>z\r\n<RD>"},
+        // Blocks, breaks and lists in a cell keep it on its row's line.
+        {"<table><tr><td><p>one</p><p>two<br>three</p><td><ul><li>i<li>j</ul></table>",
+         "one\r\n two\r\n three\r\n<TB><FT:Symbol,SR,SY>\xB7<FT> i\r\n"
+         "<FT:Symbol,SR,SY> \xB7<FT> j\r\n<RD>"},
+        // A header cell inside bold text leaves the bold on.
+        {"<b><table><tr><th>h</table></b>", "<BD+>h\r\n<RD><BD+><BD->"},
+        // Table tags outside a table, and a table never closed.
+        {"<td>a</tr>b", "a\r\nb\r\n"},
+        {"<table><tr><td>a", "a\r\n"},
+    });
+}
+
+// Blocks of today's pages begin and end lines; nested ones add no empty
+// line, and inline elements stay inline.
+TEST_F(TextStructureTest, BlockElementsBeginAndEndLines) {
+    ExpectBodies({
+        {"<p>Text<div class=note>Note</div>after", "<RD>Text\r\n<RD>Note\r\n<RD>after\r\n"},
+        {"<div><div><section><p>x</p></section></div></div><div>y</div>", "<RD>x\r\n<RD>y\r\n<RD>"},
+        {"a<details><summary>More</summary>hidden</details>b",
+         "a\r\n<RD>More\r\n<RD>hidden\r\n<RD>b\r\n"},
+        {"<figure><img alt=''><figcaption>Fig. 1</figcaption></figure>", "\r\nFig. 1\r\n<RD>"},
+        {"<nav><a href=#a>Prev</a> <a href=#b>Next</a></nav><main>Body</main>",
+         "<JL:Jump,\"00012#a\">Prev\r\n<EL> \r\n<JL:Jump,\"00012#b\">Next\r\n<EL><RD>Body\r\n<RD>"},
+        {"a<span>b</span><abbr>c</abbr>", "a\r\nb\r\nc\r\n"},
+        // Indentation of the source at the start of a line is no text.
+        {"<div>\n    <p>\n      x\n    </p>\n</div>", "<RD>x \r\n<RD>"},
+    });
+}
+
+TEST_F(TextStructureTest, ListItemsBeginWithTheirFirstParagraph) {
+    ExpectBodies({
+        {"<ul><li><p>one</p></li><li>\n  <p>two</p>\n</li></ul>",
+         "<RD><HR>" + kIndent1 + kBullet + "one\r\n<HR>" + kIndent1 + kBullet + "two\r\n<RD>"},
+        {"<dl><dt>term<dd><p>meaning</p></dl>",
+         "<RD><HR><IN:0.50000,0.00000,0.00000>term\r\n<HR><IN:1.00000,0.00000,0.00000>meaning\r\n"
+         "<RD>"},
+        // A second paragraph of the item is a paragraph of its own.
+        {"<ul><li><p>a</p><p>b</p></ul>", "<RD><HR>" + kIndent1 + kBullet + "a\r\n<RD>b\r\n<RD>"},
+    });
+}
+
+TEST_F(TextStructureTest, OrderedListsNumberAsTheirAttributesSay) {
+    auto numbers = [this](const std::string& html) {
+        std::string body = ConvertBody(html);
+        std::string found;
+        for (size_t at = body.find(kIndent1); at != std::string::npos;
+             at = body.find(kIndent1, at + 1)) {
+            size_t start = at + kIndent1.size();
+            found += body.substr(start, body.find("<TB>", start) - start) + " ";
+        }
+        return found;
+    };
+    struct Case {
+        const char* html;
+        const char* numbers;
+    };
+    const Case cases[] = {
+        {"<ol start=5><li>a<li>b</ol>", "5. 6. "},
+        {"<ol><li>a<li value=10>b<li>c</ol>", "1. 10. 11. "},
+        {"<ol reversed start=3><li>a<li>b<li>c<li>d</ol>", "3. 2. 1. 0. "},
+        {"<ol reversed><li>a<li>b</ol>", "1. 2. "},
+        {"<ol type=a start=26><li>a<li>b</ol>", "z. aa. "},
+        {"<ol type=I start=3999><li>a<li>b</ol>", "MMMCMXCIX. 4000. "},
+        {"<ol type=i><li>a<li>b<li>c<li>d</ol>", "i. ii. iii. iv. "},
+        {"<ol type=A start=0><li>a<li>b</ol>", "0. A. "},
+        {"<ol start=-2 type=x><li>a</ol>", "-2. "},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(numbers(c.html), c.numbers) << c.html;
+    }
+}
+
+TEST_F(TextStructureTest, SuperscriptsAndSubscriptsKeepTheirMeaning) {
+    ExpectBodies({
+        {"-(2<sup>7</sup>) to 2<sup>7</sup> - 1", "-(2\r\n^7\r\n) to 2\r\n^7\r\n - 1\r\n"},
+        {"H<sub>2</sub>O", "H\r\n_2\r\nO\r\n"},
+        {"word<sup>[1]</sup>", "word\r\n[1]\r\n"},
+        {"word<sup><a href=#fn>[2]</a></sup>", "word\r\n<JL:Jump,\"00012#fn\">[2]\r\n<EL>"},
+        {"x<sup></sup>y", "x\r\ny\r\n"},
+        {"30<sup>&deg;</sup>", "30\r\n^<CH:176>"},
+    });
+}
+
 }  // namespace
 }  // namespace gtrx
