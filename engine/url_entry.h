@@ -45,9 +45,9 @@ size_t UrlPathStart(std::string_view urlText);
 // Any 32-bit hash of the URL text; only UrlIndex depends on its values.
 uint32_t HashUrlText(std::string_view urlText);
 
-// A URL as the engine holds, fetches and compares it: byte for byte, never
-// normalised. Made by ParseUrl or ResolveUrl; owned by its creator until a
-// UrlIndex takes it over.
+// A URL as the engine holds, fetches and compares it: normalised when made
+// (url_resolution.h), then compared byte for byte. Made by ParseUrl or
+// ResolveUrl; owned by its creator until a UrlIndex takes it over.
 struct UrlEntry {
     uint32_t hash = 0;  // HashUrlText(urlText)
     // Links of the bucket chain of the one UrlIndex that holds the entry.
@@ -58,7 +58,7 @@ struct UrlEntry {
     // the engine's own entries; a link found in a level-n document has n + 1.
     uint8_t level = 0;
     SchemeKind schemeKind = SchemeUnknown;
-    std::string hostName;  // between "://" and the next "/", port included
+    std::string hostName;  // between "://" and the path, port included
     std::string urlText;
 };
 

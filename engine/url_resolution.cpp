@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/url_normalisation.h"
 #include "foundation/error.h"
 
 namespace gtrx {
@@ -31,119 +32,150 @@ bool HasControlByte(std::string_view text) {
     });
 }
 
-// ParseUrl without the hash. Only a base that a relative reference is
-// resolved against goes without its urlText, which the result replaces.
-enum class UrlText { Set, Skipped };
-void ParseUrlText(UrlEntry& entry, uint8_t level, std::string_view text,
-                  UrlText urlText = UrlText::Set) {
+std::string Lowered(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower;
+}
+
+// The text before a fragment: the fragment names a place in a document,
+// never another document.
+std::string_view WithoutFragment(std::string_view text) {
+    return text.substr(0, text.find('#'));
+}
+
+// A path (up to a "?") and a query (from the "?" on, empty when there is
+// none).
+struct PathAndQuery {
+    std::string_view path;
+    std::string_view query;
+};
+
+PathAndQuery SplitQuery(std::string_view text) {
+    size_t question = std::min(text.find('?'), text.size());
+    return {text.substr(0, question), text.substr(question)};
+}
+
+// scheme "://" hostName, then path and query with their percent-encoding
+// normalised and the path's dot segments removed; "/" for an empty path.
+std::string ComposedUrl(std::string_view scheme, std::string_view hostName, std::string_view path,
+                        std::string_view query) {
+    std::string encodedPath;
+    AppendNormalisedEncoding(encodedPath, path);
+    std::string text;
+    text.reserve(scheme.size() + 3 + hostName.size() + encodedPath.size() + query.size() + 1);
+    text.append(scheme).append("://").append(hostName);
+    std::string cleanPath = RemoveDotSegments(encodedPath);
+    text.append(cleanPath.empty() ? "/" : cleanPath);
+    AppendNormalisedEncoding(text, query);
+    return text;
+}
+
+constexpr std::string_view kFileUrlStart = "file://localhost/";
+
+// A drive letter written "D|" in a file URL's path becomes "D:".
+void WriteDriveLetter(std::string& fileUrl) {
+    size_t drive = kFileUrlStart.size() + 1;
+    if (fileUrl.size() > drive && fileUrl[drive] == '|') {
+        fileUrl[drive] = ':';
+    }
+}
+
+// ParseUrl without the hash.
+void ParseUrlText(UrlEntry& entry, uint8_t level, std::string_view text) {
     text = SkipBlanks(text);
     entry.level = level;
     size_t colon = text.find(':');
-    if (colon == text.npos || HasControlByte(text)) {
+    if (colon == text.npos || HasControlByte(text) || !IsSchemeName(text.substr(0, colon)) ||
+        text.substr(colon + 1, 2) != "//") {
         RaiseInvalid(entry, text);
     }
-    entry.schemeKind = SchemeOfName(text.substr(0, colon));
-    if (text.substr(colon + 1, 2) != "//") {
-        RaiseInvalid(entry, text);
-    }
-    size_t hostStart = colon + 3;
-    size_t pathStart = text.find('/', hostStart);
+    std::string scheme = Lowered(text.substr(0, colon));
+    entry.schemeKind = SchemeOfName(scheme);
+    std::string_view rest = WithoutFragment(text.substr(colon + 3));
     if (entry.schemeKind == SchemeFile) {
-        if (pathStart == text.npos) {
+        size_t pathStart = rest.find('/');
+        if (pathStart == rest.npos) {
             RaiseInvalid(entry, text);
         }
-        static constexpr std::string_view kPrefix = "file://localhost";
+        PathAndQuery parts = SplitQuery(rest.substr(pathStart));
         entry.hostName = "localhost";
-        if (urlText == UrlText::Skipped) {
-            return;
-        }
-        entry.urlText.assign(kPrefix).append(text.substr(pathStart));
-        if (text.size() - pathStart > 2 && entry.urlText[kPrefix.size() + 2] == '|') {
-            entry.urlText[kPrefix.size() + 2] = ':';
-        }
+        entry.urlText = ComposedUrl(scheme, entry.hostName, parts.path, parts.query);
+        WriteDriveLetter(entry.urlText);
         return;
     }
-    entry.hostName = std::string(text.substr(hostStart, pathStart - hostStart));
-    if (urlText == UrlText::Skipped) {
+    size_t authorityEnd = std::min(rest.find_first_of("/?"), rest.size());
+    PathAndQuery parts = SplitQuery(rest.substr(authorityEnd));
+    entry.hostName = NormalisedAuthority(rest.substr(0, authorityEnd), entry.schemeKind);
+    entry.urlText = ComposedUrl(scheme, entry.hostName, parts.path, parts.query);
+}
+
+// The scheme text of a parsed URL, before its "://".
+std::string_view SchemeText(std::string_view urlText) {
+    return urlText.substr(0, urlText.find(':'));
+}
+
+// reference, which has no scheme of its own, against the parsed base in
+// entry (RFC 3986, 5.2.2), into entry.
+void ResolveRelative(UrlEntry& entry, std::string_view reference) {
+    std::string_view base = entry.urlText;
+    std::string_view scheme = SchemeText(base);
+    if (reference.starts_with("//")) {
+        ParseUrlText(entry, entry.level, std::string(scheme) + ":" + std::string(reference));
         return;
     }
-    entry.urlText = text;
-    if (pathStart == text.npos) {
-        entry.urlText += '/';
-    }
-}
-
-// directory + "/" + name.
-std::string Joined(std::string_view directory, std::string_view name) {
-    std::string joined;
-    joined.reserve(directory.size() + 1 + name.size());
-    joined.append(directory).append("/").append(name);
-    return joined;
-}
-
-// The text of a relative reference against base: base's directory, then the
-// reference, each leading "../" taking one directory off while there is one.
-std::string RelativeUrl(std::string_view base, std::string_view reference) {
-    size_t root = UrlPathStart(base);
-    if (root == base.size()) {
-        return Joined(base, reference);
-    }
-    std::string_view directory = base.substr(0, base.rfind('/'));
-    while (reference.starts_with("../") && directory.size() > root) {
-        reference.remove_prefix(3);
-        size_t cut = directory.rfind('/');
-        if (cut == directory.npos || cut < root) {
-            break;
+    PathAndQuery baseParts = SplitQuery(base.substr(UrlPathStart(base)));
+    PathAndQuery parts = SplitQuery(reference);
+    std::string path;
+    std::string_view query = parts.query;
+    if (parts.path.empty()) {
+        path = baseParts.path;
+        if (reference.find('?') == std::string_view::npos) {
+            query = baseParts.query;
         }
-        directory = directory.substr(0, cut);
+    } else if (parts.path.front() == '/') {
+        path = parts.path;
+    } else {
+        path.assign(baseParts.path.substr(0, baseParts.path.rfind('/') + 1)).append(parts.path);
     }
-    while (reference.starts_with("../")) {
-        reference.remove_prefix(3);
+    entry.urlText = ComposedUrl(scheme, entry.hostName, path, query);
+    if (entry.schemeKind == SchemeFile) {
+        WriteDriveLetter(entry.urlText);
     }
-    return Joined(directory, reference);
 }
 
 // ResolveUrl without the hash, which a caller that only wants the text does
 // not need.
 void ResolveUrlText(UrlEntry& entry, uint8_t level, std::string_view reference,
                     std::string_view base) {
-    reference = SkipBlanks(reference);
-    base = SkipBlanks(base);
-    size_t colon = reference.find(':');
-    // Only "scheme://" can be absolute: most references of a page are not,
-    // and are not made to raise on the way.
-    if (colon != reference.npos && reference.substr(colon + 1, 2) == "//") {
-        try {
-            ParseUrlText(entry, level, reference);
-            return;
-        } catch (const Error& e) {
-            if (e.kind() != ErrorKind::InvalidUrl) {
-                throw;
-            }
-        }
-    }
-    ParseUrlText(entry, level, base, UrlText::Skipped);
-
-    std::string text;
-    if (colon != reference.npos) {
-        SchemeKind scheme = SchemeOfName(reference.substr(0, colon));
-        if (scheme == SchemeUnknown) {
-            RaiseInvalid(entry, reference);
-        }
-        std::string_view rest = reference.substr(colon + 1);
-        entry.schemeKind = scheme;
-        text = std::string(reference.substr(0, colon)) + "://" + entry.hostName +
-               (rest.starts_with('/') ? "" : "/") + std::string(rest);
-    } else if (reference.starts_with('/')) {
-        text = std::string(SchemeName(entry.schemeKind)) + "://" + entry.hostName +
-               std::string(reference);
-    } else {
-        text = RelativeUrl(base, reference);
-    }
-    if (HasControlByte(text)) {
+    reference = WithoutFragment(SkipBlanks(reference));
+    if (HasControlByte(reference)) {
         RaiseInvalid(entry, reference);
     }
-    entry.urlText = std::move(text);
+    size_t colon = reference.find(':');
+    bool hasScheme = colon != reference.npos && IsSchemeName(reference.substr(0, colon));
+    std::string_view rest = hasScheme ? reference.substr(colon + 1) : reference;
+    if (hasScheme && rest.starts_with("//")) {
+        ParseUrlText(entry, level, reference);
+        return;
+    }
+    SchemeKind scheme = hasScheme ? SchemeOfName(Lowered(reference.substr(0, colon))) : SchemeHttp;
+    if (hasScheme && scheme == SchemeUnknown) {
+        RaiseInvalid(entry, reference);  // mailto:, javascript: and the like
+    }
+    ParseUrlText(entry, level, base);
+    if (!hasScheme || scheme == entry.schemeKind) {
+        ResolveRelative(entry, rest);
+        return;
+    }
+    // Another scheme without a server names the base's server.
+    std::string text = Lowered(reference.substr(0, colon)) + "://" + entry.hostName +
+                       (rest.starts_with('/') ? "" : "/") + std::string(rest);
+    ParseUrlText(entry, level, text);
 }
 
 }  // namespace

@@ -67,8 +67,8 @@ TEST_F(AddUrlTest, EachRefusalIsLoggedWithItsOwnMessage) {
         {"http://h/deep.html", 3,
          "Warning:  Max depth exceeded.  URL \"http://h/deep.html\" not retrieved."},
         {"news://n/g", 1, "Error:  Protocol not supported in \"news://n/g.\""},
-        {"http://h:80/", 1, "Warning:  Out of retrieval bounds URL \"http://h:80/\""},
-        {"http://H/", 1, "Warning:  Out of retrieval bounds URL \"http://H/\""},
+        {"http://h:81/", 1, "Warning:  Out of retrieval bounds URL \"http://h:81/\""},
+        {"http://H:80/./", 1, "Warning:  Duplicate URL \"http://h/\" retrieved only once"},
         {"http://deny/a", 1,
          "Warning:  Varox Gatherix has been denied all access to site where \"http://deny/a\" "
          "is located."},

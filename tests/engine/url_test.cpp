@@ -17,25 +17,43 @@ struct ParseCase {
     const char* url;
 };
 
-TEST(ParseUrlTest, AbsoluteUrls) {
+TEST(ParseUrlTest, AbsoluteUrlsAreNormalised) {
     const ParseCase cases[] = {
         {"http://h", SchemeHttp, "h", "http://h/"},
         {"http://h/", SchemeHttp, "h", "http://h/"},
         {"  http://h:8080/x", SchemeHttp, "h:8080", "http://h:8080/x"},
-        {"\t http://H/", SchemeHttp, "H", "http://H/"},
+        // Scheme and host in lower case, the default port dropped.
+        {"\t http://H/", SchemeHttp, "h", "http://h/"},
+        {"HTTP://Www.Example.ORG:80/A", SchemeHttp, "www.example.org", "http://www.example.org/A"},
+        {"https://h:443/", SchemeHttps, "h", "https://h/"},
+        {"https://h:80/", SchemeHttps, "h:80", "https://h:80/"},
+        {"http://h:/x", SchemeHttp, "h", "http://h/x"},
+        {"http://User@H:81/", SchemeHttp, "User@h:81", "http://User@h:81/"},
+        {"http://[::1]:8080/", SchemeHttp, "[::1]:8080", "http://[::1]:8080/"},
+        {"gopher://g:70/1x", SchemeGopher, "g", "gopher://g/1x"},
+        {"ftp://f:21/pub/", SchemeFtp, "f", "ftp://f/pub/"},
+        {"wais://w/db", SchemeWais, "w", "wais://w/db"},
+        {"https://h", SchemeHttps, "h", "https://h/"},
+        {"http://h?q", SchemeHttp, "h", "http://h/?q"},
         {"file:///D|/dir/x.htm", SchemeFile, "localhost", "file://localhost/D:/dir/x.htm"},
         {"file://pc/D|/x.htm", SchemeFile, "localhost", "file://localhost/D:/x.htm"},
         {"file://localhost/home/u/a|b", SchemeFile, "localhost", "file://localhost/home/u/a|b"},
-        {"HTTP://h/", SchemeUnknown, "h", "HTTP://h/"},
+        {"file:///home/u/./docs/../a.html", SchemeFile, "localhost",
+         "file://localhost/home/u/a.html"},
         {"news://s/g", SchemeUnknown, "s", "news://s/g"},
-        {"gopher://g:70/1x", SchemeGopher, "g:70", "gopher://g:70/1x"},
-        {"ftp://f/pub/", SchemeFtp, "f", "ftp://f/pub/"},
-        {"wais://w/db", SchemeWais, "w", "wais://w/db"},
-        {"https://h", SchemeHttps, "h", "https://h/"},
-        {"HTTPS://h/", SchemeUnknown, "h", "HTTPS://h/"},
         {"http://", SchemeHttp, "", "http:///"},
-        {"http://h/a b?q=1#f", SchemeHttp, "h", "http://h/a b?q=1#f"},
-        {"http://h/caf\xc3\xa9~", SchemeHttp, "h", "http://h/caf\xc3\xa9~"},
+        // Dot segments go, escapes of unreserved characters are decoded,
+        // other escapes get capitals, and what cannot stand in a URL is
+        // escaped; the fragment is no part of the document's URL.
+        {"http://h/./a/b/../b/deep.html", SchemeHttp, "h", "http://h/a/b/deep.html"},
+        {"http://h/../../c/../index.html", SchemeHttp, "h", "http://h/index.html"},
+        {"http://h/a/.", SchemeHttp, "h", "http://h/a/"},
+        {"http://h/rb/%69mg/%7euser/%2fx%3F", SchemeHttp, "h", "http://h/rb/img/~user/%2Fx%3F"},
+        {"http://h/rb/%2E%2E/img/x.gif", SchemeHttp, "h", "http://h/img/x.gif"},
+        {"http://h/100%/%zz%4", SchemeHttp, "h", "http://h/100%25/%25zz%254"},
+        {"http://h/a b?q=1 2#f", SchemeHttp, "h", "http://h/a%20b?q=1%202"},
+        {"http://h/caf\xc3\xa9~\"<>`{}", SchemeHttp, "h", "http://h/caf%C3%A9~%22%3C%3E%60%7B%7D"},
+        {"http://h/?a=%41&b=./..", SchemeHttp, "h", "http://h/?a=A&b=./.."},
     };
     for (const auto& c : cases) {
         UrlEntry entry;
@@ -60,6 +78,8 @@ TEST(ParseUrlTest, MalformedUrlsRaiseInvalidUrlAndEmptyTheEntry) {
         "   ",
         ":",
         "news:comp.lang",
+        "1http://h/",
+        "ht tp://h/",
         // Control bytes anywhere after the leading blanks: a CR or LF would
         // split the lines of a project file or a log.
         "http://h/a\r[file://localhost]\r/etc/passwd",
@@ -94,36 +114,67 @@ struct ResolveCase {
     SchemeKind scheme;
 };
 
+// The examples of RFC 3986, 5.4, and what pages of today hold.
 TEST(ResolveUrlTest, ReferencesAgainstABase) {
     const char* base = "http://h/a/b.html";
+    const char* rfc = "http://a/b/c/d;p?q";
     const ResolveCase cases[] = {
+        {"g:h", rfc, nullptr, SchemeUnknown},
+        {"g", rfc, "http://a/b/c/g", SchemeHttp},
+        {"./g", rfc, "http://a/b/c/g", SchemeHttp},
+        {"g/", rfc, "http://a/b/c/g/", SchemeHttp},
+        {"/g", rfc, "http://a/g", SchemeHttp},
+        {"//g", rfc, "http://g/", SchemeHttp},
+        {"?y", rfc, "http://a/b/c/d;p?y", SchemeHttp},
+        {"g?y", rfc, "http://a/b/c/g?y", SchemeHttp},
+        {"#s", rfc, "http://a/b/c/d;p?q", SchemeHttp},
+        {"g#s", rfc, "http://a/b/c/g", SchemeHttp},
+        {";x", rfc, "http://a/b/c/;x", SchemeHttp},
+        {"", rfc, "http://a/b/c/d;p?q", SchemeHttp},
+        {".", rfc, "http://a/b/c/", SchemeHttp},
+        {"..", rfc, "http://a/b/", SchemeHttp},
+        {"../g", rfc, "http://a/b/g", SchemeHttp},
+        {"../../../g", rfc, "http://a/g", SchemeHttp},
+        {"/./g", rfc, "http://a/g", SchemeHttp},
+        {"/../g", rfc, "http://a/g", SchemeHttp},
+        {"g.", rfc, "http://a/b/c/g.", SchemeHttp},
+        {"..g", rfc, "http://a/b/c/..g", SchemeHttp},
+        {"./../g", rfc, "http://a/b/g", SchemeHttp},
+        {"g/../h", rfc, "http://a/b/c/h", SchemeHttp},
+        {"g;x=1/../y", rfc, "http://a/b/c/y", SchemeHttp},
+        {"g?y/./x", rfc, "http://a/b/c/g?y/./x", SchemeHttp},
+        {"http:g", rfc, "http://a/b/c/g", SchemeHttp},
         {"c.html", base, "http://h/a/c.html", SchemeHttp},
-        {"../c.html", base, "http://h/c.html", SchemeHttp},
-        {"../../../c.html", base, "http://h/c.html", SchemeHttp},
-        {"./c.html", base, "http://h/a/./c.html", SchemeHttp},
-        {"/x/c.html", base, "http://h/x/c.html", SchemeHttp},
-        {"http:c.html", base, "http://h/c.html", SchemeHttp},
+        {"./timers.html", "http://h/api/./fs.html", "http://h/api/timers.html", SchemeHttp},
+        {"./c.html", base, "http://h/a/c.html", SchemeHttp},
+        {"?page=2", "http://h/a/b/deep.html", "http://h/a/b/deep.html?page=2", SchemeHttp},
+        {"//k:8080/x.html", base, "http://k:8080/x.html", SchemeHttp},
+        {"//k/x.html", "https://h/", "https://k/x.html", SchemeHttps},
+        {"/wiki/Help:Contents", base, "http://h/wiki/Help:Contents", SchemeHttp},
+        {"./File:x.html", base, "http://h/a/File:x.html", SchemeHttp},
+        {"c.cgi?t=12:30", base, "http://h/a/c.cgi?t=12:30", SchemeHttp},
+        {"Help:Contents", base, nullptr, SchemeUnknown},
         {"ftp:/pub/f.txt", base, "ftp://h/pub/f.txt", SchemeFtp},
-        {"gopher://g:70/1x", base, "gopher://g:70/1x", SchemeGopher},
-        {"//k/c.html", base, "http://h//k/c.html", SchemeHttp},
+        {"gopher://g:70/1x", base, "gopher://g/1x", SchemeGopher},
+        {"HTTP://K/c.html", base, "http://k/c.html", SchemeHttp},
+        {"HTTP:c.html", base, "http://h/a/c.html", SchemeHttp},
+        {"https:c.html", base, "https://h/c.html", SchemeHttps},
+        {"/rb/ok/./../img/x.gif", base, "http://h/rb/img/x.gif", SchemeHttp},
+        {"/rb/%69mg/x.gif", base, "http://h/rb/img/x.gif", SchemeHttp},
+        {"my page.html", base, "http://h/a/my%20page.html", SchemeHttp},
         {"  c.html", "\thttp://h/a/b.html", "http://h/a/c.html", SchemeHttp},
         {"c.html", "http://h", "http://h/c.html", SchemeHttp},
-        {"c.html", "http://h/", "http://h/c.html", SchemeHttp},
         {"../c.html", "http://h/", "http://h/c.html", SchemeHttp},
-        {"../../c.html", "http://h/a/b/d.html", "http://h/c.html", SchemeHttp},
-        {"../x/../c.html", "http://h/a/b/d.html", "http://h/a/x/../c.html", SchemeHttp},
+        {"../x/../c.html", "http://h/a/b/d.html", "http://h/a/c.html", SchemeHttp},
         {"c?t=1/2", "http://h/a/b.html?x", "http://h/a/c?t=1/2", SchemeHttp},
-        {"/y.gif", "gopher://g:70/1x", "gopher://g:70/y.gif", SchemeGopher},
-        {"b.htm", "file:///D|/dir/a.htm", "file:///D|/dir/b.htm", SchemeFile},
+        {"/y.gif", "gopher://g:70/1x", "gopher://g/y.gif", SchemeGopher},
+        {"b.htm", "file:///D|/dir/a.htm", "file://localhost/D:/dir/b.htm", SchemeFile},
         {"/etc/x", "file://localhost/home/a.htm", "file://localhost/etc/x", SchemeFile},
         {"/robots.txt", "https://h:8443/a/b.html", "https://h:8443/robots.txt", SchemeHttps},
-        {"../c.html", "https://h/a/b.html", "https://h/c.html", SchemeHttps},
-        {"https:c.html", base, "https://h/c.html", SchemeHttps},
         {"http://h/c.html", "https://h/a/b.html", "http://h/c.html", SchemeHttp},
         {"mailto:someone", base, nullptr, SchemeUnknown},
-        {"c.cgi?t=12:30", base, nullptr, SchemeUnknown},
+        {"javascript:void(0)", base, nullptr, SchemeUnknown},
         {"news:comp.lang", base, nullptr, SchemeUnknown},
-        {"HTTP:c.html", base, nullptr, SchemeUnknown},
         {"c.html", "not a url", nullptr, SchemeUnknown},
         {"c.html", "", nullptr, SchemeUnknown},
         {"a\r[file://localhost]\r/etc/passwd", base, nullptr, SchemeUnknown},
@@ -171,7 +222,7 @@ TEST(UrlIndexTest, FindsByExactTextAndPrefersTheLatestInsert) {
     UrlEntry* second = index.insert(Entry("http://h/a"));
     EXPECT_EQ(index.find(*Entry("http://h/a")), second);
     EXPECT_EQ(index.find(*Entry("http://h/b")), other);
-    EXPECT_EQ(index.find(*Entry("http://H/a")), nullptr);
+    EXPECT_EQ(index.find(*Entry("http://H/a")), second);  // one URL once normalised
     EXPECT_EQ(index.find(*Entry("http://h/a/")), nullptr);
     EXPECT_NE(first, second);
 }

@@ -100,7 +100,7 @@ TEST_F(AnchorTest, ReferencesInALinkAreDecodedBeforeItIsResolved) {
         "<A HREF=\"x.cgi?a=1&amp;b=2&#38;c=3\">y</A>"
         "<A HREF='caf&eacute;.html'>z</A>");
     EXPECT_EQ(run.listed(), (std::vector<std::string>{"http://h/d/x.cgi?a=1&b=2&c=3",
-                                                      "http://h/d/caf\xC3\xA9.html"}));
+                                                      "http://h/d/caf%C3%A9.html"}));
 }
 
 TEST_F(AnchorTest, BaseHrefIsTheBaseOfLinksAndImages) {

@@ -1,0 +1,137 @@
+// gtrx32 on sites made to show what today's web asks of a crawl: links as
+// browsers resolve them, checked against the access log of the nginx that
+// serves them on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+#include "tests/e2e/gtrx_process.h"
+#include "tests/support/nginx_server.h"
+#include "tests/support/temp_dir.h"
+
+namespace gtrx::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+struct Request {
+    double time;
+    std::string uri;
+};
+
+std::vector<Request> AccessLog(const NginxServer& server) {
+    std::vector<Request> requests;
+    std::istringstream lines(ReadFile(server.accessLogPath()));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        Request request;
+        std::string method;
+        fields >> request.time >> method >> request.uri;
+        requests.push_back(request);
+    }
+    return requests;
+}
+
+Strings Uris(const std::vector<Request>& requests) {
+    Strings uris;
+    for (const Request& request : requests) {
+        uris.push_back(request.uri);
+    }
+    return uris;
+}
+
+// A site of pages written by each test, served by nginx with the test's
+// extra configuration, gathered into a flat file of its own.
+class WebTest : public ::testing::Test {
+  protected:
+    // "@PORT@" in text stands for the server's port.
+    void page(const std::string& path, const std::string& text) {
+        fs::path file = root_.file(path.substr(1));
+        fs::create_directories(file.parent_path());
+        std::string bytes = text;
+        for (size_t at; (at = bytes.find("@PORT@")) != std::string::npos;) {
+            bytes.replace(at, 6, std::to_string(server().port()));
+        }
+        WriteFile(file.string(), bytes);
+    }
+
+    // The server starts with the first page or the first use, so that a test
+    // sets its configuration first.
+    const NginxServer& server() {
+        if (!nginx_) {
+            nginx_ = std::make_unique<NginxServer>(root_.path(), config_);
+        }
+        return *nginx_;
+    }
+    std::string url(const std::string& path) { return server().baseUrl() + path; }
+
+    GtrxResult gather(const std::string& start, Strings options = {}) {
+        Strings arguments = {"--url", start, "--dest",    out_.file("site.vff"),
+                             "--log", log_,  "--seconds", "0"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        return RunGtrx(arguments);
+    }
+
+    std::string log() const { return ReadFile(log_); }
+
+    Strings convertedUrls() const {
+        Strings urls;
+        std::istringstream lines(log());
+        const std::string prefix = "Info:  Converted URL:  \"";
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with(prefix)) {
+                urls.push_back(line.substr(prefix.size(), line.size() - prefix.size() - 2));
+            }
+        }
+        return urls;
+    }
+
+    std::string config_;
+    TempDir root_;
+    TempDir out_;
+    std::string log_ = out_.file("run.log");
+    std::unique_ptr<NginxServer> nginx_;
+};
+
+// Each link below went wrong once: a site multiplied itself under "/./",
+// "?page=2" went to the directory, "//host" and colons in paths were dropped,
+// a BASE holding ".." and pages named only by LINK elements were lost.
+TEST_F(WebTest, LinksResolveAsABrowserResolvesThem) {
+    config_ = "location /wiki/ { default_type text/html; }";
+    page("/index.html",
+         "<html><head><link rel=\"index\" href=\"genindex.html\">"
+         "<link rel=\"stylesheet\" href=\"style.css\"></head><body>"
+         "<a href=\"./timers.html\">timers</a> <a href=\"a/b/../b/deep.html\">deep</a> "
+         "<a href=\"wiki/Help:Contents\">help</a> <a href=\"./File:x.html\">file</a> "
+         "<a href=\"//127.0.0.1:@PORT@/net.html\">net</a> <a href=\"x/y/base.html\">base</a> "
+         "<a href=\"/%69ndex.html\">again</a> <a href=\"HTTP://127.0.0.1:@PORT@/\">root</a>"
+         "</body></html>");
+    page("/genindex.html", "<p>Index</p>");
+    page("/style.css", "p { }");
+    page("/timers.html", "<p><a href=\"./index.html\">up</a> <a href=\"./timers.html\">me</a>");
+    page("/a/b/deep.html",
+         "<p><a href=\"?page=2\">next</a> <a href=\"../../c/../index.html\">home</a> "
+         "<a href=\"../b/./deep.html#top\">me</a>");
+    page("/wiki/Help:Contents", "<p>Help</p>");
+    page("/File:x.html", "<p>File page</p>");
+    page("/net.html", "<p>Network path</p>");
+    page("/x/y/base.html", "<base href=\"../z/../\"><p><a href=\"target.html\">t</a>");
+    page("/x/target.html", "<p>Target</p>");
+
+    GtrxResult result = gather(url("/index.html"));
+    EXPECT_EQ(result.status, 0) << result.output << log();
+    Strings expected = {"/robots.txt",           "/index.html",
+                        "/genindex.html",        "/timers.html",
+                        "/a/b/deep.html",        "/wiki/Help:Contents",
+                        "/File:x.html",          "/net.html",
+                        "/x/y/base.html",        "/",
+                        "/a/b/deep.html?page=2", "/x/target.html"};
+    EXPECT_EQ(Uris(AccessLog(server())), expected);
+    EXPECT_EQ(convertedUrls().size(), expected.size() - 1) << log();
+}
+
+}  // namespace
+}  // namespace gtrx::test
