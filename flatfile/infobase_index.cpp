@@ -1,6 +1,7 @@
 #include "flatfile/infobase_index.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace gtrx {
 namespace {
@@ -100,6 +101,29 @@ InfobaseIndex::InfobaseIndex(const FlatFileModel& model) : model_(model) {
         pageHasNote = pageHasNote || note;
     }
     addPage(pageStart, count);
+    distinguishSameTitles();
+}
+
+void InfobaseIndex::distinguishSameTitles() {
+    std::unordered_map<std::string, int> pagesTitled;
+    for (const InfobasePage& page : pages_) {
+        ++pagesTitled[page.title];
+    }
+    for (ContentsEntry& entry : contents_) {
+        const InfobasePage& page = pages_[entry.page];
+        if (entry.depth != 0 || pagesTitled[page.title] < 2) {
+            continue;
+        }
+        std::string_view url = page.url;
+        url = url.substr(0, url.find_first_of("?#"));
+        while (url.ends_with('/')) {
+            url.remove_suffix(1);
+        }
+        std::string_view name = url.substr(url.rfind('/') + 1);
+        if (!name.empty() && name != url) {
+            entry.title += " (" + std::string(name) + ")";
+        }
+    }
 }
 
 void InfobaseIndex::addPage(uint32_t firstRecord, uint32_t endRecord) {

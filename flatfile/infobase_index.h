@@ -25,6 +25,8 @@ struct ContentsEntry {
     uint32_t record = 0;
     uint32_t page = 0;
     int depth = 0;
+    // A page's entry whose title other pages share is followed by the last
+    // part of its URL's path ("Index (genindex-A.html)").
     std::string title;
 };
 
@@ -40,6 +42,7 @@ class InfobaseIndex {
 
   private:
     void addPage(uint32_t firstRecord, uint32_t endRecord);
+    void distinguishSameTitles();
 
     const FlatFileModel& model_;
     std::vector<InfobasePage> pages_;

@@ -240,7 +240,9 @@ class PageBuilder {
             case K::JumpLink:
             case K::ProgramLink:
                 link_ = static_cast<int>(page_.links.size());
-                page_.links.push_back({e.kind == K::ProgramLink, std::string(text)});
+                page_.links.push_back({e.kind == K::ProgramLink,
+                                       e.kind == K::JumpLink && !model_.destination(text),
+                                       std::string(text)});
                 break;
             case K::EndLink:
                 link_ = -1;

@@ -54,6 +54,7 @@ struct Paragraph {
 
 struct PageLink {
     bool program = false;  // PL: runs a command; else JL: jumps
+    bool dead = false;     // a jump to a destination the infobase lacks
     std::string target;    // destination name or command, Windows-1252 as written
 };
 

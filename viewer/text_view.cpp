@@ -5,7 +5,6 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
-#include <cctype>
 
 namespace gtrx {
 namespace {
@@ -28,24 +27,18 @@ constexpr Fl_Color kPaper = 0xFFFFFF00;
 constexpr Fl_Color kInk = 0x20202000;
 constexpr Fl_Color kJumpLink = 0x1A0DAB00;
 constexpr Fl_Color kProgramLink = 0x6A1B9A00;
+constexpr Fl_Color kDeadLink = 0x80808000;
 constexpr Fl_Color kNoteBackground = 0xFFF8DC00;
 constexpr Fl_Color kNoteBar = 0xC9B98800;
 constexpr Fl_Color kRule = 0xB0B0B000;
 constexpr Fl_Color kFound = 0xFFE06600;
+constexpr Fl_Color kCurrentMatch = 0xFF963200;
 
 Fl_Font FontOf(const TextStyle& style) {
     Fl_Font base = style.face == FontFace::Mono    ? FL_COURIER
                    : style.face == FontFace::Serif ? FL_TIMES
                                                    : FL_HELVETICA;
     return base + (style.bold ? FL_BOLD : 0) + (style.italic ? FL_ITALIC : 0);
-}
-
-Fl_Fontsize PixelsOf(const TextStyle& style) {
-    return static_cast<Fl_Fontsize>(style.points * 4 / 3);
-}
-
-void UseFont(const TextStyle& style) {
-    fl_font(FontOf(style), PixelsOf(style));
 }
 
 int Pixels(int twips) {
@@ -108,10 +101,6 @@ uint32_t CharacterEnd(const std::string& text, uint32_t start, uint32_t end) {
     return i;
 }
 
-char Lower(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
 }  // namespace
 
 TextView::TextView(int x, int y, int w, int h)
@@ -133,9 +122,25 @@ void TextView::setHandlers(ImageSource images, LinkHandler click, HoverHandler h
     hover_ = std::move(hover);
 }
 
+void TextView::useFont(const TextStyle& style) const {
+    fl_font(FontOf(style), std::max(1, style.points * 4 * zoom_ / 300));
+}
+
+void TextView::setZoom(int percent) {
+    size_t paragraph = topParagraph();
+    zoom_ = percent;
+    laidOutWidth_ = -1;
+    if (content_) {
+        layout();
+        scrollToParagraph(paragraph);
+    }
+    redraw();
+}
+
 void TextView::setContent(const PageContent* content) {
     content_ = content;
-    clearFind();
+    matches_.clear();
+    current_ = 0;
     top_ = 0;
     leftScroll_ = 0;
     laidOutWidth_ = -1;
@@ -154,13 +159,7 @@ void TextView::resize(int x, int y, int w, int h) {
                        Fl::scrollbar_size());
     if (content_ && laidOutWidth_ != textWidth()) {
         // Keep the paragraph at the top where it was.
-        size_t paragraph = 0;
-        for (const Line& line : lines_) {
-            if (line.y + line.height > top_) {
-                paragraph = line.paragraph;
-                break;
-            }
-        }
+        size_t paragraph = topParagraph();
         layout();
         scrollToParagraph(paragraph);
     }
@@ -220,12 +219,12 @@ void TextView::layoutParagraph(size_t index, int& y) {
                 ascent = std::max(ascent, image ? image->h() : kMissingImageSize);
                 continue;
             }
-            UseFont(run.style);
+            useFont(run.style);
             ascent = std::max(ascent, fl_height() - fl_descent());
             descent = std::max(descent, fl_descent());
         }
         if (ascent == 0) {
-            UseFont(emptyStyle);
+            useFont(emptyStyle);
             ascent = fl_height() - fl_descent();
             descent = fl_descent();
         }
@@ -296,7 +295,7 @@ void TextView::layoutParagraph(size_t index, int& y) {
             case TextRun::Kind::Text:
                 break;
         }
-        UseFont(run.style);
+        useFont(run.style);
         uint32_t i = run.start;
         while (i < run.end) {
             bool space = p.text[i] == ' ';
@@ -314,13 +313,13 @@ void TextView::layoutParagraph(size_t index, int& y) {
                     } else if (wordStart > 0) {
                         wrapWord(run.style);
                     }
-                    UseFont(run.style);
+                    useFont(run.style);
                 } else {
                     // Wider than a line: broken where it overflows.
                     uint32_t fit = FittingEnd(p.text, i, j, limit - x);
                     if (fit == i && !line.items.empty()) {
                         finishLine(run.style, true);
-                        UseFont(run.style);
+                        useFont(run.style);
                         continue;
                     }
                     if (fit == i) {
@@ -328,7 +327,7 @@ void TextView::layoutParagraph(size_t index, int& y) {
                     }
                     place(r, i, fit, TextWidth(p.text, i, fit));
                     finishLine(run.style, true);
-                    UseFont(run.style);
+                    useFont(run.style);
                     i = fit;
                     continue;
                 }
@@ -373,6 +372,9 @@ void TextView::setScrollTop(int top) {
     top_ = top;
     updateScrollbars();
     redraw();
+    if (scrolled_) {
+        scrolled_();
+    }
 }
 
 void TextView::scrollBy(int pixels) {
@@ -394,6 +396,9 @@ void TextView::ScrollbarMoved(Fl_Widget*, void* data) {
     view->top_ = view->vertical_.value();
     view->leftScroll_ = view->horizontal_.value();
     view->redraw();
+    if (view->scrolled_) {
+        view->scrolled_();
+    }
 }
 
 void TextView::draw() {
@@ -476,25 +481,31 @@ void TextView::drawItem(const Paragraph& p, const Line& line, const Item& item, 
         }
         return;
     }
-    UseFont(run.style);
+    useFont(run.style);
     const char* text = p.text.data() + item.start;
     int length = static_cast<int>(item.end - item.start);
-    if (found_ && foundParagraph_ == line.paragraph && foundStart_ < item.end &&
-        foundEnd_ > item.start) {
-        uint32_t from = std::max(foundStart_, item.start);
-        uint32_t to = std::min(foundEnd_, item.end);
+    for (size_t m = firstMatchFrom(line.paragraph);
+         m < matches_.size() && matches_[m].paragraph == line.paragraph; ++m) {
+        const PageMatch& match = matches_[m];
+        if (match.start >= item.end || match.end <= item.start) {
+            continue;
+        }
+        uint32_t from = std::max(match.start, item.start);
+        uint32_t to = std::min(match.end, item.end);
         int before = static_cast<int>(fl_width(text, static_cast<int>(from - item.start)));
         int width = static_cast<int>(fl_width(p.text.data() + from, static_cast<int>(to - from)));
-        fl_color(kFound);
+        fl_color(m == current_ ? kCurrentMatch : kFound);
         fl_rectf(x + before, baseline - fl_height() + fl_descent(), width, fl_height());
     }
-    bool link = run.link >= 0;
-    Fl_Color ink = !link ? kInk : content_->links[run.link].program ? kProgramLink : kJumpLink;
+    const PageLink* link = run.link >= 0 ? &content_->links[run.link] : nullptr;
+    Fl_Color ink = !link ? kInk : link->program ? kProgramLink : link->dead ? kDeadLink : kJumpLink;
     fl_color(ink);
     fl_draw(text, length, x, baseline);
     if (run.style.underline || link) {
-        fl_line_style(FL_SOLID, 1);
+        // A link that leads nowhere is underlined with dots.
+        fl_line_style(link && link->dead ? FL_DOT : FL_SOLID, 1);
         fl_line(x, baseline + 1, x + item.width, baseline + 1);
+        fl_line_style(0);
     }
 }
 
@@ -578,46 +589,54 @@ int TextView::handle(int event) {
     }
 }
 
-bool TextView::findNext(const std::string& utf8) {
-    if (!content_ || utf8.empty()) {
-        return false;
+void TextView::setMatches(std::vector<PageMatch> matches) {
+    matches_ = std::move(matches);
+    current_ = matches_.size();
+    redraw();
+}
+
+size_t TextView::firstMatchFrom(size_t paragraph) const {
+    auto found =
+        std::lower_bound(matches_.begin(), matches_.end(), paragraph,
+                         [](const PageMatch& match, size_t p) { return match.paragraph < p; });
+    return static_cast<size_t>(found - matches_.begin());
+}
+
+size_t TextView::topParagraph() const {
+    for (const Line& line : lines_) {
+        if (line.y + line.height > top_) {
+            return line.paragraph;
+        }
     }
-    std::string wanted;
-    for (char c : utf8) {
-        wanted += Lower(c);
+    return 0;
+}
+
+void TextView::showMatch(size_t i) {
+    if (i >= matches_.size()) {
+        return;
     }
-    size_t paragraph = found_ ? foundParagraph_ : 0;
-    uint32_t from = found_ ? foundStart_ + 1 : 0;
-    for (; paragraph < content_->paragraphs.size(); ++paragraph, from = 0) {
-        const std::string& text = content_->paragraphs[paragraph].text;
-        auto match =
-            std::search(text.begin() + std::min<size_t>(from, text.size()), text.end(),
-                        wanted.begin(), wanted.end(), [](char a, char b) { return Lower(a) == b; });
-        if (match != text.end()) {
-            found_ = true;
-            foundParagraph_ = paragraph;
-            foundStart_ = static_cast<uint32_t>(match - text.begin());
-            foundEnd_ = foundStart_ + static_cast<uint32_t>(wanted.size());
-            for (const Line& line : lines_) {
-                if (line.paragraph == paragraph && !line.items.empty() &&
-                    line.items.back().end > foundStart_) {
-                    int viewHeight = h() - (horizontal_.visible() ? Fl::scrollbar_size() : 0);
-                    if (line.y < top_ || line.y + line.height > top_ + viewHeight) {
-                        setScrollTop(line.y - viewHeight / 3);
+    current_ = i;
+    const PageMatch& match = matches_[i];
+    for (const Line& line : lines_) {
+        if (line.paragraph == match.paragraph && !line.items.empty() &&
+            line.items.back().end > match.start) {
+            int viewHeight = h() - (horizontal_.visible() ? Fl::scrollbar_size() : 0);
+            if (line.y < top_ || line.y + line.height > top_ + viewHeight) {
+                setScrollTop(line.y - viewHeight / 3);
+            }
+            int viewWidth = textWidth();
+            for (const Item& candidate : line.items) {
+                if (candidate.end > match.start) {
+                    if (candidate.x < leftScroll_ || candidate.x > leftScroll_ + viewWidth) {
+                        leftScroll_ = std::max(0, candidate.x - viewWidth / 3);
+                        updateScrollbars();
                     }
                     break;
                 }
             }
-            redraw();
-            return true;
+            break;
         }
     }
-    clearFind();
-    return false;
-}
-
-void TextView::clearFind() {
-    found_ = false;
     redraw();
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "viewer/page_content.h"
+#include "viewer/page_matches.h"
 
 namespace gtrx {
 
@@ -26,6 +27,11 @@ class TextView : public Fl_Group {
     TextView(int x, int y, int w, int h);
 
     void setHandlers(ImageSource images, LinkHandler click, HoverHandler hover);
+    // Called whenever the view scrolls.
+    void setScrollHandler(std::function<void()> scrolled) { scrolled_ = std::move(scrolled); }
+    // Text at percent of its size, laid out anew, the paragraph at the top
+    // kept there.
+    void setZoom(int percent);
     // Shows content from its top; content must outlive its showing.
     void setContent(const PageContent* content);
     // Scrolls so that paragraph stands at the top; pixel offsets for history.
@@ -33,10 +39,19 @@ class TextView : public Fl_Group {
     int scrollTop() const { return top_; }
     void setScrollTop(int top);
 
-    // Finds text (letters of either case) after the current find, or from
-    // the top, and shows it; false when the page holds it no more.
-    bool findNext(const std::string& utf8);
-    void clearFind();
+    // Marks matches (in order of the page) on a coloured ground, none of
+    // them the current one yet; an empty list clears them.
+    void setMatches(std::vector<PageMatch> matches);
+    size_t matchCount() const { return matches_.size(); }
+    // The current match; matchCount() when there is none.
+    size_t currentMatch() const { return current_; }
+    // Makes match i current and scrolls it into view.
+    void showMatch(size_t i);
+    // The first match at or after the start of paragraph; matchCount() when
+    // none is.
+    size_t firstMatchFrom(size_t paragraph) const;
+    // The first paragraph of the view.
+    size_t topParagraph() const;
 
     void draw() override;
     int handle(int event) override;
@@ -61,6 +76,7 @@ class TextView : public Fl_Group {
     };
 
     void layout();
+    void useFont(const TextStyle& style) const;
     void layoutParagraph(size_t index, int& y);
     int textWidth() const;
     void updateScrollbars();
@@ -84,12 +100,11 @@ class TextView : public Fl_Group {
     ImageSource images_;
     LinkHandler click_;
     HoverHandler hover_;
+    std::function<void()> scrolled_;
+    int zoom_ = 100;
     int hoverLink_ = -1;
-    // The last find: paragraph and bytes of its text.
-    bool found_ = false;
-    size_t foundParagraph_ = 0;
-    uint32_t foundStart_ = 0;
-    uint32_t foundEnd_ = 0;
+    std::vector<PageMatch> matches_;
+    size_t current_ = 0;
 };
 
 }  // namespace gtrx

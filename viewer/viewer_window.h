@@ -1,12 +1,13 @@
-// The window of one opened infobase: contents, page text, history and find.
+// The window of one opened infobase: contents, page text, history, find in
+// the page and search of the whole infobase.
 #pragma once
 
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Shared_Image.H>
-#include <FL/Fl_Tree.H>
 
 #include <functional>
 #include <map>
@@ -16,7 +17,10 @@
 
 #include "flatfile/flat_file_model.h"
 #include "flatfile/infobase_index.h"
+#include "search/search_index.h"
+#include "viewer/contents_pane.h"
 #include "viewer/page_content.h"
+#include "viewer/results_list.h"
 #include "viewer/text_view.h"
 
 namespace gtrx {
@@ -52,17 +56,33 @@ class ViewerWindow : public Fl_Double_Window {
         int scrollTop = 0;
     };
 
+    void fitToScreen();
     void openOtherFile();
     void showHelp();
-    void buildContents();
     void showPage(uint32_t page);
+    void showPageStatus();
     void goTo(uint32_t page, size_t paragraph);
     void remember();
     void goBack();
     void goForward();
     void step(std::vector<Place>& from, std::vector<Place>& to);
     void updateHistoryButtons();
-    void findNext();
+    void followReading();
+
+    // Find and search share the field: in the page, or (whole infobase)
+    // the ranked pages of the index in the results list.
+    bool wholeInfobase() const;
+    void focusFind(bool whole);
+    void findChanged();
+    void modeChanged();
+    void findStep(bool forward);
+    bool findInOtherPages(bool forward);
+    void runSearch();
+    void openHit(const SearchHit& hit);
+    void showResults(bool shown);
+    void updateCount();
+
+    void zoom(int step);
     void followLink(int link);
     void hoverLink(int link);
     void runProgramLink(const std::string& command);
@@ -78,19 +98,28 @@ class ViewerWindow : public Fl_Double_Window {
     std::vector<Place> back_;
     std::vector<Place> forward_;
     std::map<std::string, Fl_Shared_Image*> images_;  // of the page shown
-    std::map<uint32_t, Fl_Tree_Item*> treeItems_;     // by the record they show
     std::string title_;
+    std::unique_ptr<SearchIndex> searchIndex_;
+    std::vector<SearchTerm> searchTerms_;  // of the query whose hits are shown
+    std::string matched_;                  // the find or query the page's matches are of
+    int zoom_ = 100;
 
     Fl_Button* openButton_;
     Fl_Button* backButton_;
     Fl_Button* forwardButton_;
     Fl_Input* findInput_;
-    Fl_Button* findButton_;
+    Fl_Button* previousButton_;
+    Fl_Button* nextButton_;
+    Fl_Box* count_;
+    Fl_Check_Button* wholeButton_;
+    Fl_Check_Button* caseButton_;
     Fl_Button* helpButton_;
-    Fl_Tree* contents_;
+    ContentsPane* contents_;
+    ResultsList* results_;
     TextView* text_;
     Fl_Box* status_;
     std::string statusText_;
+    std::string countText_;
 };
 
 // Splits a program link's command into the program and its one argument:
