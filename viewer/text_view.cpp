@@ -32,6 +32,7 @@ constexpr Fl_Color kNoteBackground = 0xFFF8DC00;
 constexpr Fl_Color kNoteBar = 0xC9B98800;
 constexpr Fl_Color kRule = 0xB0B0B000;
 constexpr Fl_Color kFound = 0xFFE06600;
+constexpr Fl_Color kSelection = 0xB4CCF000;
 constexpr Fl_Color kCurrentMatch = 0xFF963200;
 
 Fl_Font FontOf(const TextStyle& style) {
@@ -141,6 +142,8 @@ void TextView::setContent(const PageContent* content) {
     content_ = content;
     matches_.clear();
     current_ = 0;
+    selectionStart_ = selectionEnd_ = {};
+    dragging_ = false;
     top_ = 0;
     leftScroll_ = 0;
     laidOutWidth_ = -1;
@@ -460,9 +463,6 @@ void TextView::drawLine(const Line& line, int originX, int originY) {
 void TextView::drawItem(const Paragraph& p, const Line& line, const Item& item, int x,
                         int baseline) {
     const TextRun& run = p.runs[item.run];
-    if (run.kind == TextRun::Kind::Tab) {
-        return;
-    }
     if (run.kind == TextRun::Kind::Object) {
         Fl_Image* image = imageOf(run);
         if (image) {
@@ -484,6 +484,20 @@ void TextView::drawItem(const Paragraph& p, const Line& line, const Item& item, 
     useFont(run.style);
     const char* text = p.text.data() + item.start;
     int length = static_cast<int>(item.end - item.start);
+    auto [first, last] = std::minmax(selectionStart_, selectionEnd_);
+    TextPoint itemStart{line.paragraph, item.start};
+    TextPoint itemEnd{line.paragraph, item.end};
+    if (first < itemEnd && itemStart < last) {
+        uint32_t from = std::max(first, itemStart).offset;
+        uint32_t to = std::min(last, itemEnd).offset;
+        int before = static_cast<int>(fl_width(text, static_cast<int>(from - item.start)));
+        int width =
+            run.kind == TextRun::Kind::Tab
+                ? item.width
+                : static_cast<int>(fl_width(p.text.data() + from, static_cast<int>(to - from)));
+        fl_color(kSelection);
+        fl_rectf(x + before, baseline - fl_height() + fl_descent(), width, fl_height());
+    }
     for (size_t m = firstMatchFrom(line.paragraph);
          m < matches_.size() && matches_[m].paragraph == line.paragraph; ++m) {
         const PageMatch& match = matches_[m];
@@ -499,6 +513,9 @@ void TextView::drawItem(const Paragraph& p, const Line& line, const Item& item, 
     }
     const PageLink* link = run.link >= 0 ? &content_->links[run.link] : nullptr;
     Fl_Color ink = !link ? kInk : link->program ? kProgramLink : link->dead ? kDeadLink : kJumpLink;
+    if (run.kind == TextRun::Kind::Tab) {
+        return;
+    }
     fl_color(ink);
     fl_draw(text, length, x, baseline);
     if (run.style.underline || link) {
@@ -549,10 +566,36 @@ int TextView::handle(int event) {
         }
         case FL_PUSH:
             take_focus();
+            if (content_ && Fl::event_button() == FL_LEFT_MOUSE) {
+                TextPoint point = pointAt(Fl::event_x(), Fl::event_y());
+                select(Fl::event_state(FL_SHIFT) ? selectionStart_ : point, point);
+                dragging_ = true;
+                dragged_ = Fl::event_state(FL_SHIFT) != 0;
+            }
+            return 1;
+        case FL_DRAG:
+            if (dragging_) {
+                int viewHeight = h() - (horizontal_.visible() ? Fl::scrollbar_size() : 0);
+                if (Fl::event_y() < y()) {
+                    scrollBy(-kArrowStep);
+                } else if (Fl::event_y() > y() + viewHeight) {
+                    scrollBy(kArrowStep);
+                }
+                select(selectionStart_, pointAt(Fl::event_x(), Fl::event_y()));
+                dragged_ = dragged_ || hasSelection();
+            }
             return 1;
         case FL_RELEASE: {
+            if (!dragging_) {
+                return 1;
+            }
+            dragging_ = false;
+            if (dragged_ && hasSelection()) {
+                copySelection(0);
+                return 1;
+            }
             int link = content_ ? linkAt(Fl::event_x(), Fl::event_y()) : -1;
-            if (link >= 0 && click_ && Fl::event_button() == FL_LEFT_MOUSE) {
+            if (link >= 0 && click_) {
                 click_(link);
             }
             return 1;
@@ -561,6 +604,9 @@ int TextView::handle(int event) {
             scrollBy(Fl::event_dy() * kWheelStep);
             return 1;
         case FL_KEYBOARD:
+            if (handleKey()) {
+                return 1;
+            }
             switch (Fl::event_key()) {
                 case FL_Up:
                     scrollBy(-kArrowStep);
@@ -587,6 +633,110 @@ int TextView::handle(int event) {
         default:
             return 0;
     }
+}
+
+// Selection keys: Ctrl+A, Ctrl+C, Shift+Up, Shift+Down.
+bool TextView::handleKey() {
+    int key = Fl::event_key();
+    if (Fl::event_state(FL_CTRL) && key == 'a') {
+        selectAll();
+        return true;
+    }
+    if (Fl::event_state(FL_CTRL) && (key == 'c' || key == FL_Insert)) {
+        copySelection(1);
+        return true;
+    }
+    if (content_ && Fl::event_state(FL_SHIFT) && (key == FL_Up || key == FL_Down)) {
+        if (!hasSelection()) {
+            selectionStart_ = selectionEnd_ = {topParagraph(), 0};
+        }
+        select(selectionStart_, lineStep(selectionEnd_, key == FL_Down));
+        return true;
+    }
+    return false;
+}
+
+void TextView::select(TextPoint anchor, TextPoint end) {
+    selectionStart_ = anchor;
+    selectionEnd_ = end;
+    redraw();
+}
+
+void TextView::selectAll() {
+    if (content_) {
+        select({}, PageEnd(*content_));
+    }
+}
+
+void TextView::clearSelection() {
+    select({}, {});
+}
+
+std::string TextView::selectedText() const {
+    return content_ && hasSelection() ? PageText(*content_, selectionStart_, selectionEnd_) : "";
+}
+
+void TextView::copySelection(int clipboard) const {
+    std::string text = selectedText();
+    if (!text.empty()) {
+        Fl::copy(text.data(), static_cast<int>(text.size()), clipboard);
+    }
+}
+
+TextPoint TextView::pointAt(int mouseX, int mouseY) const {
+    int contentX = mouseX - x() + leftScroll_;
+    int contentY = mouseY - y() + top_;
+    auto line = std::lower_bound(
+        lines_.begin(), lines_.end(), contentY,
+        [](const Line& candidate, int y) { return candidate.y + candidate.height <= y; });
+    if (line == lines_.end()) {
+        return content_ ? PageEnd(*content_) : TextPoint{};
+    }
+    const Paragraph& p = content_->paragraphs[line->paragraph];
+    for (const Item& item : line->items) {
+        if (contentX >= item.x + item.width) {
+            continue;
+        }
+        if (contentX <= item.x || p.runs[item.run].kind != TextRun::Kind::Text) {
+            return {line->paragraph, item.start};
+        }
+        useFont(p.runs[item.run].style);
+        uint32_t fit = FittingEnd(p.text, item.start, item.end, contentX - item.x);
+        return {line->paragraph, fit};
+    }
+    if (!line->items.empty()) {
+        return {line->paragraph, line->items.back().end};
+    }
+    // An empty line: where the next one of its paragraph starts.
+    for (auto next = line + 1; next != lines_.end() && next->paragraph == line->paragraph; ++next) {
+        if (!next->items.empty()) {
+            return {line->paragraph, next->items.front().start};
+        }
+    }
+    return {line->paragraph, static_cast<uint32_t>(p.text.size())};
+}
+
+TextPoint TextView::lineStep(TextPoint point, bool down) const {
+    size_t at = 0;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const Line& line = lines_[i];
+        if (line.paragraph < point.paragraph ||
+            (line.paragraph == point.paragraph &&
+             (line.items.empty() || line.items.front().start <= point.offset))) {
+            at = i;
+        }
+    }
+    size_t target = down ? std::min(at + 1, lines_.size()) : (at > 0 ? at - 1 : 0);
+    if (target >= lines_.size()) {
+        return PageEnd(*content_);
+    }
+    const Line& line = lines_[target];
+    uint32_t offset = line.items.empty() ? 0 : line.items.front().start;
+    if (line.items.empty() && target > 0 && lines_[target - 1].paragraph == line.paragraph &&
+        !lines_[target - 1].items.empty()) {
+        offset = lines_[target - 1].items.back().end + 1;
+    }
+    return {line.paragraph, offset};
 }
 
 void TextView::setMatches(std::vector<PageMatch> matches) {

@@ -12,6 +12,7 @@
 
 #include "viewer/page_content.h"
 #include "viewer/page_matches.h"
+#include "viewer/page_text.h"
 
 namespace gtrx {
 
@@ -53,6 +54,16 @@ class TextView : public Fl_Group {
     // The first paragraph of the view.
     size_t topParagraph() const;
 
+    // The selection: dragged with the mouse (Shift+click extends it),
+    // Shift+Up and Shift+Down extend it by lines, Ctrl+A selects the page.
+    // Ctrl+C copies it to the clipboard; a mouse selection is also the
+    // primary selection, as X programs do.
+    void selectAll();
+    void clearSelection();
+    bool hasSelection() const { return selectionStart_ != selectionEnd_; }
+    std::string selectedText() const;
+    void copySelection(int clipboard) const;
+
     void draw() override;
     int handle(int event) override;
     void resize(int x, int y, int w, int h) override;
@@ -85,6 +96,12 @@ class TextView : public Fl_Group {
                   int baseline);
     Fl_Image* imageOf(const TextRun& run);
     int linkAt(int x, int y) const;
+    // The place in the text nearest to the window point (x, y).
+    TextPoint pointAt(int x, int y) const;
+    // The start of the line after (or before) the one that holds point.
+    TextPoint lineStep(TextPoint point, bool down) const;
+    void select(TextPoint anchor, TextPoint end);
+    bool handleKey();
     void scrollBy(int pixels);
     static void ScrollbarMoved(Fl_Widget* widget, void* data);
 
@@ -105,6 +122,10 @@ class TextView : public Fl_Group {
     int hoverLink_ = -1;
     std::vector<PageMatch> matches_;
     size_t current_ = 0;
+    TextPoint selectionStart_;  // where it began (the anchor)
+    TextPoint selectionEnd_;
+    bool dragging_ = false;
+    bool dragged_ = false;
 };
 
 }  // namespace gtrx

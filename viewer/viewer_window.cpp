@@ -95,7 +95,7 @@ ViewerWindow::ViewerWindow(std::string path, std::unique_ptr<FlatFileModel> mode
     caseButton_ = new Fl_Check_Button(x, kGap, 64, kBar - 2 * kGap, "&Case");
     caseButton_->shortcut(FL_ALT + 'c');
     caseButton_->tooltip("Find in the page tells capitals from small letters");
-    x -= 124;
+    x -= 132;
     wholeButton_ = new Fl_Check_Button(x, kGap, 124, kBar - 2 * kGap, "&Whole infobase");
     wholeButton_->shortcut(FL_ALT + 'w');
     wholeButton_->tooltip(
@@ -230,6 +230,7 @@ void ViewerWindow::showPage(uint32_t page) {
     matched_.clear();
     updateCount();
     showPageStatus();
+    contents_->follow(index_.pages()[page].firstRecord);
 }
 
 // The page's title and URL.
@@ -573,6 +574,11 @@ int ViewerWindow::handle(int event) {
         }
         if (key == FL_F + 3) {
             findStep(!shift);
+            return 1;
+        }
+        // Selecting and copying are the page's, unless a field has the keyboard.
+        if (control && (key == 'a' || key == 'c') && !dynamic_cast<Fl_Input*>(Fl::focus())) {
+            key == 'a' ? text_->selectAll() : text_->copySelection(1);
             return 1;
         }
         if (control && key == 'o') {

@@ -22,8 +22,8 @@ class SearchCommandTest : public ::testing::Test {
         WriteFile(dir_.file("loops.html"),
                   "<html><head><title>Loops</title></head><body><p>for loops iterate over "
                   "a series</p></body></html>");
-        GtrxResult run = RunGtrx({"--url", dir_.file("fib.html"), "--dest", flat_, "--log", "",
-                                  "--seconds", "0"});
+        GtrxResult run = RunGtrx(
+            {"--url", dir_.file("fib.html"), "--dest", flat_, "--log", "", "--seconds", "0"});
         ASSERT_EQ(run.status, 0) << run.output;
     }
 
@@ -46,9 +46,11 @@ TEST_F(SearchCommandTest, PrintsRankedHitsWithSnippets) {
     EXPECT_EQ(text.status, 0) << text.output;
     EXPECT_EQ(text.output.substr(0, text.output.find("(")),
               "1. Defining Functions > Fibonacci numbers\n"
-              "   file://localhost" + dir_.file("fib.html") + "\n"
-              "   The **fib** function writes the \u201C**series**\u201D.\n\n"
-              "1 page found, 1 shown ")
+              "   file://localhost" +
+                  dir_.file("fib.html") +
+                  "\n"
+                  "   The **fib** function writes the \u201C**series**\u201D.\n\n"
+                  "1 page found, 1 shown ")
         << text.output;
 
     GtrxResult json = RunGtrx({"--search", flat_, "series", "--json", "--limit", "1"}, kViewer);
@@ -56,10 +58,10 @@ TEST_F(SearchCommandTest, PrintsRankedHitsWithSnippets) {
     EXPECT_NE(json.output.find("{\"query\": \"series\", \"total\": 2, \"milliseconds\": "),
               std::string::npos)
         << json.output;
-    EXPECT_NE(json.output.find("\"title\": \"Loops\", \"url\": \"file://localhost" +
-                               dir_.file("loops.html") +
-                               "\", \"heading\": \"Loops\", \"record\": "),
-              std::string::npos)
+    EXPECT_NE(
+        json.output.find("\"title\": \"Loops\", \"url\": \"file://localhost" +
+                         dir_.file("loops.html") + "\", \"heading\": \"Loops\", \"record\": "),
+        std::string::npos)
         << json.output;
     EXPECT_NE(json.output.find("\"snippet\": \"for loops iterate over a series\", \"marks\": "
                                "[[25, 31]]}\n]}\n"),
