@@ -18,7 +18,7 @@ namespace gtrx {
 // Read failures raise Error FileRead.
 class ByteReader {
   public:
-    static constexpr size_t kMaxLookAhead = 16;
+    static constexpr size_t kMaxLookAhead = 64;
 
     ByteReader(DocumentSource& source, const Charset& charset)
         : source_(source), decoder_(charset) {}
@@ -49,6 +49,14 @@ class ByteReader {
     }
     // The same, comparing ASCII letters ignoring case.
     bool comingBytesAreIgnoringCase(std::string_view bytes);
+    // The bytes at hand, at least count of them (at most kMaxLookAhead)
+    // unless the file ends first; consumes nothing.
+    std::string_view ahead(size_t count) {
+        if (end_ - begin_ < count) {
+            refill(count);
+        }
+        return buffered();
+    }
 
     // The decoded bytes at hand, without reading more: scanners take runs of
     // bytes from here and skip() them, rather than call next() per byte. Valid

@@ -10,8 +10,6 @@
 namespace gtrx {
 namespace {
 
-constexpr size_t kLongestReference = 40;
-
 // The number that digits begin with, saturating beyond Unicode's range.
 uint32_t ReadNumber(std::string_view digits, uint32_t base) {
     uint32_t value = 0;
@@ -36,7 +34,56 @@ uint32_t CharacterOfNumber(uint32_t number) {
     return number >= 0x80 && number < 0xA0 ? Windows1252ToUnicode(number) : number;
 }
 
+size_t DigitRun(std::string_view text, size_t at, bool hexadecimal) {
+    size_t end = at;
+    while (end < text.size() &&
+           (hexadecimal ? IsAsciiHexDigit(text[end]) : IsAsciiDigit(text[end]))) {
+        ++end;
+    }
+    return end - at;
+}
+
+bool IsAsciiAlphanumeric(unsigned char c) {
+    return IsAsciiLetter(c) || IsAsciiDigit(c);
+}
+
 }  // namespace
+
+size_t ReferenceLength(std::string_view text, ReferenceContext context) {
+    size_t length = 0;
+    if (text.starts_with("#")) {
+        bool hexadecimal = text.size() > 1 && (text[1] == 'x' || text[1] == 'X');
+        size_t digitsAt = hexadecimal ? 2 : 1;
+        size_t digits = DigitRun(text, digitsAt, hexadecimal);
+        if (digits == 0) {
+            // A name after the "#" is read as the name.
+            size_t name = ReferenceLength(text.substr(1), context);
+            return name > 0 && !text.substr(1).starts_with("#") ? name + 1 : 0;
+        }
+        length = digitsAt + digits;
+    } else {
+        size_t letters = 0;
+        while (letters < text.size() && letters < kLongestReference &&
+               IsAsciiAlphanumeric(text[letters])) {
+            ++letters;
+        }
+        uint32_t second;
+        if (letters > 0 && letters < text.size() && text[letters] == ';' &&
+            FindNamedReference(text.substr(0, letters + 1), &second)) {
+            return letters + 1;
+        }
+        length = LongestNameWithoutSemicolon(text.substr(0, letters));
+        if (length == 0) {
+            return 0;
+        }
+        if (context == ReferenceContext::Attribute && length < text.size() &&
+            (text[length] == '=' || IsAsciiAlphanumeric(text[length]))) {
+            return 0;
+        }
+        return length;
+    }
+    return length < text.size() && text[length] == ';' ? length + 1 : length;
+}
 
 std::optional<ReferencedCharacters> ReadCharacterReference(std::string_view text) {
     bool hash = !text.empty() && text[0] == '#';
@@ -53,6 +100,13 @@ std::optional<ReferencedCharacters> ReadCharacterReference(std::string_view text
         return ReferencedCharacters{CharacterOfNumber(number), 0, true};
     }
     ReferencedCharacters characters;
+    char withSemicolon[kLongestReference + 1];
+    if (!text.ends_with(';') && text.size() < sizeof withSemicolon &&
+        LongestNameWithoutSemicolon(text) == text.size()) {
+        text.copy(withSemicolon, text.size());
+        withSemicolon[text.size()] = ';';
+        text = std::string_view(withSemicolon, text.size() + 1);
+    }
     std::optional<uint32_t> first = FindNamedReference(text, &characters.second);
     if (!first) {
         return std::nullopt;
@@ -61,17 +115,17 @@ std::optional<ReferencedCharacters> ReadCharacterReference(std::string_view text
     return characters;
 }
 
-std::string DecodeCharacterReferences(std::string_view text) {
+std::string DecodeCharacterReferences(std::string_view text, ReferenceContext context) {
     std::string decoded;
     decoded.reserve(text.size());
     size_t at = 0;
     for (size_t amp = text.find('&'); amp != std::string_view::npos; amp = text.find('&', at)) {
         decoded.append(text.substr(at, amp - at));
         at = amp + 1;
-        size_t semicolon = text.find(';', at);
+        size_t length = ReferenceLength(text.substr(at), context);
         std::optional<ReferencedCharacters> characters;
-        if (semicolon != std::string_view::npos && semicolon - at < kLongestReference) {
-            characters = ReadCharacterReference(text.substr(at, semicolon + 1 - at));
+        if (length > 0) {
+            characters = ReadCharacterReference(text.substr(at, length));
         }
         if (!characters) {
             decoded += '&';
@@ -81,7 +135,7 @@ std::string DecodeCharacterReferences(std::string_view text) {
         if (characters->second != 0) {
             AppendUtf8(decoded, characters->second);
         }
-        at = semicolon + 1;
+        at += length;
     }
     decoded.append(text.substr(at));
     return decoded;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "html/byte_scan.h"
+#include "html/character_reference.h"
 #include "html/tag_table.h"
 #include "html/text_util.h"
 #include "html/utf8.h"
@@ -11,14 +12,42 @@
 namespace gtrx {
 namespace {
 
-// The length of the run of a tag's bytes up to its end ("<" or ">") or to
-// its first byte of layout ("\t" to "\r"; vertical tabs and form feeds need
-// no tidying, but stopping at them changes nothing). Two tests per block
-// rather than one per byte sought: tags make up much of a page.
+// The length of the run of a tag's bytes up to its end ("<" or ">"), a
+// quote, or its first byte of layout ("\t" to "\r"; vertical tabs and form
+// feeds need no tidying, but stopping at them changes nothing). Few tests
+// per block rather than one per byte sought: tags make up much of a page.
 size_t TagRun(std::string_view bytes) {
     return byte_scan::RunUntil(
-        bytes, [](byte_scan::Block block) { return ((block | 2) == '>') | (block - '\t' < 5); },
-        [](unsigned char c) { return (c | 2) == '>' || static_cast<unsigned char>(c - '\t') < 5; });
+        bytes,
+        [](byte_scan::Block block) {
+            return ((block | 2) == '>') | (block - '\t' < 5) | (block == '"') | (block == '\'');
+        },
+        [](unsigned char c) {
+            return (c | 2) == '>' || static_cast<unsigned char>(c - '\t') < 5 || c == '"' ||
+                   c == '\'';
+        });
+}
+
+// The length of the run of a quoted attribute value up to its closing quote,
+// a "<" (which ends the tag even there) or a byte of layout.
+size_t QuotedRun(std::string_view bytes, unsigned char quote) {
+    return byte_scan::RunUntil(
+        bytes,
+        [quote](byte_scan::Block block) {
+            return (block == quote) | (block == '<') | (block - '\t' < 5);
+        },
+        [quote](unsigned char c) {
+            return c == quote || c == '<' || static_cast<unsigned char>(c - '\t') < 5;
+        });
+}
+
+// The last byte of bytes that is no blank, else fallback.
+char LastNonBlank(std::string_view bytes, char fallback) {
+    size_t end = bytes.size();
+    while (end > 0 && bytes[end - 1] == ' ') {
+        --end;
+    }
+    return end > 0 ? bytes[end - 1] : fallback;
 }
 
 }  // namespace
@@ -56,16 +85,19 @@ bool HtmlTokenizer::next() {
         first_ = lookahead_;
         reader_.holdLastByte();
     }
+    size_t reference = 0;
     if (first_ == '<' && !textRun_ && opensTag()) {
         collectTag();
         classify();
+    } else if (first_ == '&' && !textRun_ &&
+               (reference = ReferenceLength(reader_.ahead(kLongestReference),
+                                            ReferenceContext::Text)) > 0) {
+        collectReference(reference);
+        classify();
     } else {
         collect();
-        if (first_ == '&' && !textRun_ && isEntityReference()) {
-            finishEntity();
-        } else {
-            current_ = {ElementKind::Text, ElementGroup::None, TagFlag::NotTag};
-        }
+        current_ = {foreign_ == ElementKind::Svg ? ElementKind::None : ElementKind::Text,
+                    ElementGroup::None, TagFlag::NotTag};
     }
     endOfInput_ = lookahead_ < 0;
     return true;
@@ -123,7 +155,6 @@ void HtmlTokenizer::beginToken() {
     cut_ = false;
     inQuote_ = false;
     textRun_ = false;
-    stoppedAtTerminator_ = false;
 }
 
 // The next piece of an overlong text run starts with the carried tail of the
@@ -134,53 +165,119 @@ void HtmlTokenizer::resumeTextRun() {
     first_ = length_ > 0 ? static_cast<unsigned char>(textBytes()[0]) : lookahead_;
     inQuote_ = carryInQuote_;
     textRun_ = true;
-    stoppedAtTerminator_ = false;
     runContinues_ = false;
     carryOffset_ = 0;
     carryLength_ = 0;
 }
 
+// Comments, and the other markup declarations and processing instructions
+// ("<!DOCTYPE html>", "<?xml ...?>"), which end at their first ">"; in SVG
+// and MathML, CDATA sections, which end at "]]>".
 bool HtmlTokenizer::skipComments() {
-    while (lookahead_ == '<' && reader_.comingBytesAre("!--")) {
-        reader_.skip(3);
-        if (!skipOneComment()) {
+    while (lookahead_ == '<') {
+        bool skipped;
+        if (reader_.comingBytesAre("!--")) {
+            reader_.skip(3);
+            skipped = skipOneComment();
+        } else if (foreign_ != ElementKind::None && reader_.comingBytesAre("![CDATA[")) {
+            reader_.skip(8);
+            skipped = skipPast("]]>");
+        } else if (reader_.comingBytesAre("!") || reader_.comingBytesAre("?")) {
+            skipped = skipPast(">");
+        } else {
+            return true;
+        }
+        if (!skipped) {
             return false;
         }
     }
     return true;
 }
 
-// Reads up to and including "-->" and the character after it. The "--" of
-// the opening "<!--" does not count towards the closing one.
+// Reads up to and including "-->" (or "--!>") and the character after it.
+// The "--" of the opening "<!--" does not count towards the closing one, but
+// "<!-->" and "<!--->" are whole comments.
 bool HtmlTokenizer::skipOneComment() {
-    char window[3] = {0, 0, 0};
+    for (std::string_view abrupt : {">", "->"}) {
+        if (reader_.comingBytesAre(abrupt)) {
+            reader_.skip(abrupt.size());
+            return advance();
+        }
+    }
+    char window[4] = {0, 0, 0, 0};
     for (;;) {
         int c = reader_.next();
         if (c < 0) {
             lookahead_ = -1;
             return false;
         }
-        window[0] = window[1];
-        window[1] = window[2];
-        window[2] = static_cast<char>(c);
-        if (std::memcmp(window, "-->", 3) == 0) {
+        std::memmove(window, window + 1, 3);
+        window[3] = static_cast<char>(c);
+        if (std::memcmp(window + 1, "-->", 3) == 0 || std::memcmp(window, "--!>", 4) == 0) {
             return advance();
         }
     }
 }
 
+// Reads up to and including end and the character after it.
+bool HtmlTokenizer::skipPast(std::string_view end) {
+    for (;;) {
+        std::string_view ahead = reader_.buffered();
+        size_t at = ahead.find(end[0]);
+        reader_.skip(at == std::string_view::npos ? ahead.size() : at);
+        if (reader_.peek() < 0) {
+            lookahead_ = -1;
+            return false;
+        }
+        if (reader_.comingBytesAre(end)) {
+            reader_.skip(end.size());
+            return advance();
+        }
+        reader_.skip(1);
+    }
+}
+
 // Reads a tag from its "<", the lookahead, up to its ">" or up to the "<"
 // that interrupts it, whichever comes first, keeping what fits; the ">" is
-// kept too when there is room. A tag loses its line ends and tabs.
+// kept too when there is room. A ">" in a quoted attribute value ends no
+// tag. A tag loses its line ends and tabs.
 void HtmlTokenizer::collectTag() {
     length_ = 1;
     bool layout = false;
+    unsigned char quote = 0;  // the quote of the value being read
+    char lastMark = '<';      // the last byte before here that is no white space
     for (;;) {
         std::string_view ahead = reader_.buffered();
-        size_t run = TagRun(ahead);
-        while (run < ahead.size() && ahead[run] != '<' && ahead[run] != '>') {
-            layout = true;
-            run += 1 + TagRun(ahead.substr(run + 1));
+        size_t run = 0;
+        while (run < ahead.size()) {
+            if (quote != 0) {
+                run += QuotedRun(ahead.substr(run), quote);
+                if (run == ahead.size() || ahead[run] == '<') {
+                    break;
+                }
+                if (ahead[run] == quote) {
+                    quote = 0;
+                    lastMark = ahead[run];
+                } else {
+                    layout = true;
+                }
+                ++run;
+                continue;
+            }
+            size_t plain = TagRun(ahead.substr(run));
+            lastMark = LastNonBlank(ahead.substr(run, plain), lastMark);
+            run += plain;
+            if (run == ahead.size() || ahead[run] == '<' || ahead[run] == '>') {
+                break;
+            }
+            if (ahead[run] == '"' || ahead[run] == '\'') {
+                // A quote opens a value only right after its "=".
+                quote = lastMark == '=' ? ahead[run] : 0;
+                lastMark = ahead[run];
+            } else {
+                layout = true;
+            }
+            ++run;
         }
         size_t taken = std::min(run, kTextCapacity - length_);
         length_ += taken;
@@ -225,7 +322,6 @@ void HtmlTokenizer::collect() {
             continue;
         }
         if (lookahead_ == ';' || lookahead_ == '>') {
-            stoppedAtTerminator_ = true;
             return;
         }
         if (lookahead_ == '<' || lookahead_ == '&') {
@@ -276,10 +372,6 @@ bool HtmlTokenizer::splitOverlongText() {
         --cut;
     }
     if (cut <= 1) {
-        if (first_ == '&' && !textRun_) {
-            keepCutText();
-            return false;  // a reference without white space: cut like a tag
-        }
         auto continues = [this, full](size_t at) {
             int c = at < length_ ? static_cast<unsigned char>(full[at]) : lookahead_;
             return c >= 0 && IsUtf8Continuation(static_cast<unsigned char>(c));
@@ -298,28 +390,12 @@ bool HtmlTokenizer::splitOverlongText() {
     return true;
 }
 
-// A collection that began with "&" is a reference unless white space comes
-// before its first ";" and it was not ended by ";" or ">" ("AT&T rocks").
-bool HtmlTokenizer::isEntityReference() const {
-    std::string_view collected = text();
-    for (size_t i = 1; i < length_ && collected[i] != ';'; ++i) {
-        if (IsAsciiSpace(static_cast<unsigned char>(collected[i]))) {
-            return stoppedAtTerminator_;
-        }
-    }
-    return true;
-}
-
-// Takes in the ">" or ";" that ended a reference (a "<" or "&" that
-// interrupted it begins the next token instead); a reference is tidied as a
-// tag is.
-void HtmlTokenizer::finishEntity() {
-    if (stoppedAtTerminator_) {
-        takeLookahead();
-        advance();
-    }
-    tidyTagText();
-    classify();
+// A reference is the "&", the lookahead, and the length bytes that follow
+// it.
+void HtmlTokenizer::collectReference(size_t length) {
+    length_ = 1 + length;
+    reader_.skip(length);
+    advance();
 }
 
 // Classifies the tag or reference collected. The next call deals with what
@@ -337,6 +413,33 @@ void HtmlTokenizer::classify() {
             rawTextEnd_ = "/STYLE";
         }
     }
+    if (foreign_ != ElementKind::None || current_.kind == ElementKind::Svg ||
+        current_.kind == ElementKind::Math) {
+        classifyForeign();
+    }
+}
+
+// The elements of SVG and MathML are no HTML: their tags (an SVG's "title",
+// say) are of no kind, and an SVG's text is none either, while a formula's
+// stays. The element ends at the end tag that closes its own start tag.
+void HtmlTokenizer::classifyForeign() {
+    bool selfClosing = text().ends_with("/>");
+    if (foreign_ == ElementKind::None) {
+        if (current_.endFlag == TagFlag::Start && !selfClosing) {
+            foreign_ = current_.kind;
+            foreignDepth_ = 1;
+        }
+        return;
+    }
+    if (current_.kind == foreign_ && current_.endFlag == TagFlag::End && --foreignDepth_ == 0) {
+        foreign_ = ElementKind::None;
+        return;
+    }
+    if (current_.kind == foreign_ && current_.endFlag == TagFlag::Start && !selfClosing) {
+        ++foreignDepth_;
+    }
+    lineEndsAfterToken_ = LineEnds::Keep;
+    current_ = {};
 }
 
 void HtmlTokenizer::tidyTagText() {

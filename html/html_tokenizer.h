@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "html/byte_reader.h"
@@ -13,13 +14,17 @@ namespace gtrx {
 // A pull tokenizer over a document, decoded from charset into UTF-8: each
 // next() yields one token, current() and its text available through text()
 // until the following call. It never builds a tree or checks nesting. Comments
-// ("<!-- ... -->") are skipped, and so are the contents of SCRIPT and STYLE
-// elements, which are no document text. A "<" that cannot open a tag (one
-// followed by a blank, a digit or "=") is text. A tag runs to its ">"; a "<"
-// interrupts it. Line ends right after a block, list or form element are
-// dropped, except inside preformatted text (setPreformatted), where only the
-// one right after the PRE start tag is; after other tags and references they
-// are text, the white space between words.
+// ("<!-- ... -->", also "<!-->" and one ended by "--!>"), other markup
+// declarations and processing instructions are skipped, and so are the
+// contents of SCRIPT and STYLE elements, which are no document text. A "<"
+// that cannot open a tag (one followed by a blank, a digit or "=") is text.
+// A tag runs to its ">", which a quoted attribute value may hold; a "<"
+// interrupts it. An "&" begins a reference only where the HTML standard
+// reads one (a known name, or "#" and a number); else it is text. Inside
+// SVG and MathML, tags are of no kind, and an SVG's text is none either. Line ends right after a
+// block, list or form element are dropped, except inside preformatted text (setPreformatted), where
+// only the one right after the PRE start tag is; after other tags and references they are text, the
+// white space between words.
 //
 // Memory is fixed: a token's text holds at most kTextCapacity bytes, and is
 // mostly handed out where it lies in the reader's buffer. A tag
@@ -64,6 +69,7 @@ class HtmlTokenizer {
     void skipRawText();
     bool skipComments();
     bool skipOneComment();
+    bool skipPast(std::string_view end);
     bool opensTag();
     void beginToken();
     void resumeTextRun();
@@ -75,9 +81,9 @@ class HtmlTokenizer {
     char* textBytes() { return cut_ ? cutText_ : reader_.heldBytes(); }
     const char* textBytes() const { return cut_ ? cutText_ : reader_.heldBytes(); }
     bool splitOverlongText();
-    bool isEntityReference() const;
-    void finishEntity();
+    void collectReference(size_t length);
     void classify();
+    void classifyForeign();
     void tidyTagText();
 
     ByteReader reader_;
@@ -94,7 +100,6 @@ class HtmlTokenizer {
     // State of the token being collected.
     int first_ = -1;
     bool inQuote_ = false;
-    bool stoppedAtTerminator_ = false;
     bool textRun_ = false;  // part of a text run that was too long for one token
     // An overlong text run continues in the next token, which begins with
     // the carried tail of this one.
@@ -109,6 +114,10 @@ class HtmlTokenizer {
     // end tag ("/SCRIPT", "/STYLE"); empty otherwise.
     std::string_view rawTextEnd_;
     bool preformatted_ = false;
+    // Inside SVG or MathML: the element (Svg, Math), and how many of it are
+    // open; None outside.
+    ElementKind foreign_ = ElementKind::None;
+    uint32_t foreignDepth_ = 0;
 };
 
 }  // namespace gtrx

@@ -85,7 +85,7 @@ std::optional<std::string> NonEmptyValue(std::optional<std::string_view> raw) {
     if (!raw) {
         return std::nullopt;
     }
-    std::string value = DecodeCharacterReferences(*raw);
+    std::string value = DecodeCharacterReferences(*raw, ReferenceContext::Attribute);
     if (value.empty()) {
         return std::nullopt;
     }
@@ -125,7 +125,7 @@ std::optional<std::string> AttributeValue(std::string_view name, std::string_vie
     if (!raw) {
         return std::nullopt;
     }
-    return DecodeCharacterReferences(*raw);
+    return DecodeCharacterReferences(*raw, ReferenceContext::Attribute);
 }
 
 // One pass over the attributes finds all three.

@@ -100,7 +100,7 @@ void TextHandler::handle(std::string_view text, const HtmlToken& previous, bool 
     out_.writeDocumentHeader();
     std::string decoded;
     if (text.find('&') != std::string_view::npos) {
-        decoded = DecodeCharacterReferences(text);
+        decoded = DecodeCharacterReferences(text, ReferenceContext::Text);
         text = decoded;
     }
     bool leadingSpace = out_.spaceOwed() && !lineStart;

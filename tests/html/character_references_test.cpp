@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "html/character_reference.h"
 #include "tests/html/converter_fixture.h"
 
 namespace gtrx {
@@ -19,8 +20,9 @@ TEST_F(CharacterReferenceTest, ReferencesBecomeBytesOrCharacterCodes) {
         {"&quot;", "\""},
         {"&copy;", "\xA9"},
         {"&reg;", "\xAE"},
-        {"&LT;", ""},
-        {"&Amp;", ""},
+        // Names are case-sensitive; an "&" that begins none is text.
+        {"&LT;", "<<"},
+        {"&Amp;", "&Amp\r\n;\r\n"},
         {"&eacute;", "<CH:233>"},
         {"&Eacute;", "<CH:201>"},
         {"&aacute;", "<CH:225>"},
@@ -35,9 +37,9 @@ TEST_F(CharacterReferenceTest, ReferencesBecomeBytesOrCharacterCodes) {
         {"&#0;", ""},
         {"&#x41;", "<CH:65>"},
         {"&#X41;", "<CH:65>"},
-        {"&#x;", ""},
-        {"&eacute", ""},
-        {"&", ""},
+        {"&#x;", "&#x\r\n;\r\n"},
+        {"&eacute", "<CH:233>"},
+        {"&", "&\r\n"},
         // The numbers 128 to 159 mean the Windows-1252 characters of those bytes.
         {"&#150;", "<CH:150>"},
         {"&#129;", "<CH:129>"},
@@ -72,8 +74,17 @@ TEST_F(CharacterReferenceTest, ReferencesBecomeBytesOrCharacterCodes) {
     }
 }
 
-TEST_F(CharacterReferenceTest, ReferenceWithoutSemicolonBeforeATag) {
-    EXPECT_EQ(ConvertBody("x&eacute<B>y"), "x\r\n<BD+>y\r\n");
+// Names that old pages write without their ";" are read in text, but not
+// in an attribute where a letter, a digit or "=" follows them.
+TEST_F(CharacterReferenceTest, ReferencesWithoutSemicolon) {
+    EXPECT_EQ(ConvertBody("x&eacute<B>y"), "x\r\n<CH:233><BD+>y\r\n");
+    EXPECT_EQ(ConvertBody("AT&T</p><p>rocks; yes"), "AT\r\n&T\r\n<RD>rocks\r\n; yes\r\n");
+    EXPECT_EQ(ConvertBody("&copy2024 &amp &ampx"), "<CH:169>2024 \r\n& \r\n&x\r\n");
+    EXPECT_EQ(ConvertBody("say \"a &lt b &notin; c &notit\""),
+              "say \"a << b <CH:8713> c <CH:172>it\"\r\n");
+    EXPECT_EQ(
+        DecodeCharacterReferences("?a=1&copy=2&lang=en&amp;b&lt", ReferenceContext::Attribute),
+        "?a=1&copy=2&lang=en&b<");
 }
 
 }  // namespace

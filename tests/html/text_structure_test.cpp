@@ -300,5 +300,19 @@ TEST_F(TextStructureTest, SuperscriptsAndSubscriptsKeepTheirMeaning) {
     });
 }
 
+// Comments end as the HTML standard ends them; SVG and MathML elements are
+// no HTML, so an icon's title starts no record.
+TEST_F(TextStructureTest, CommentsAndForeignContent) {
+    ExpectBodies({
+        {"a<!-->b<!--->c<!-- x --!>d<!-- y -->e", "a\r\nb\r\nc\r\nd\r\ne\r\n"},
+        {"<p>Copy<svg viewBox='0 0 1 1'><title>Copy code</title><text>label</text></svg> it",
+         "<RD>Copy\r\n it\r\n"},
+        {"<svg><svg></svg><title>t</title><![CDATA[ <p> ]]></svg>after", "after\r\n"},
+        {"<math><mi>x</mi><mo>=</mo><msup><mn>2</mn></msup><title>t</title></math>",
+         "x\r\n=\r\n2\r\nt\r\n"},
+        {"<svg/><title>T</title>", "<RD:Title>T\r\n<RD>"},
+    });
+}
+
 }  // namespace
 }  // namespace gtrx
