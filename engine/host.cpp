@@ -1,5 +1,7 @@
 #include "engine/host.h"
 
+#include "foundation/list_string.h"
+
 #include <algorithm>
 
 namespace gtrx {

@@ -7,9 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/robots_rules.h"
 #include "engine/url_entry.h"
-#include "foundation/list_string.h"
-#include "foundation/sorted_list.h"
 
 namespace gtrx {
 
@@ -22,8 +21,11 @@ enum HostFailState : uint32_t {
 enum RobotsState : uint32_t {
     RobotsUnknown = 0,  // robots file not fetched yet
     RobotsNone = 1,     // no restriction
-    RobotsRules = 2,    // disallowRules apply
+    RobotsRules = 2,    // the robots group's rules apply
     RobotsDenyAll = 3,  // the whole host is disallowed
+    // The robots file could not be had (a server error, or no answer): the
+    // host is left alone for the rest of the run.
+    RobotsUnreachable = 4,
 };
 
 // One server of one scheme, kept for the whole run.
@@ -39,7 +41,7 @@ class CHost {
     RobotsState robotsState = RobotsUnknown;
     // Inline images of this host that failed since the last one retrieved.
     uint32_t imageFailuresInARow = 0;
-    CSDList<CSListString> disallowRules;  // path prefixes, ascending
+    RobotsGroup robots;  // what its robots file says to the program
     // Entries of this host that failed in the run, oldest first. They belong
     // to the run, not to the host.
     std::vector<UrlEntry*> failedUrls;

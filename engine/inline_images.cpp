@@ -53,6 +53,9 @@ bool HostAllowsImage(RetrievalRun& run, CHost& host, UrlEntry& entry) {
         case RobotsRules:
             ReportRefusal(run, IdUrlDenied, entry.urlText);
             return false;
+        case RobotsUnreachable:
+            ReportRefusal(run, IdServerNotVisited, entry.urlText);
+            return false;
         default:
             return true;
     }

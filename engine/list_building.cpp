@@ -47,6 +47,8 @@ int HostRefusal(RetrievalRun& run, SchemeSlot& slot, const UrlEntry& entry) {
             return IdSiteDenied;
         case RobotsRules:
             return IdUrlDenied;
+        case RobotsUnreachable:
+            return IdServerNotVisited;
         default:
             break;
     }

@@ -201,6 +201,11 @@ bool MainLoop::robotsAllow(CHost& host, UrlEntry& entry) {
         return false;
     }
     RobotsState verdict = run_.network.CheckRobots(host, entry);
+    if (verdict == RobotsUnreachable) {
+        // Not the server's wish: the project file of failed URLs retries it.
+        fail(host, entry, IdServerNotVisited);
+        return false;
+    }
     if (verdict == RobotsRules || verdict == RobotsDenyAll) {
         frontEnd_.PauseAnimation();
         int id = verdict == RobotsRules ? IdUrlDenied : IdSiteDenied;

@@ -125,6 +125,12 @@ constexpr CatalogueEntry kCatalogue[] = {
     {120, "Warning:  \"%s\" was redirected from https to http:  \"%s\""},
     {121, "The CA certificate file \"%s\" holds no certificate that can be read."},
     {130, "Warning:  Too many images of this host failed.  Image URL \"%s\" not retrieved."},
+    {140,
+     "Warning:  The robots file \"%s\" could not be read.  Its server is not visited in this "
+     "run."},
+    {141,
+     "Warning:  The robots file of the server of \"%s\" could not be read.  URL not "
+     "retrieved."},
 };
 
 }  // namespace

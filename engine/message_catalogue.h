@@ -104,6 +104,8 @@ enum MessageId : uint16_t {
     IdInsecureRedirection = 120,
     IdCaFileUnreadable = 121,
     IdImagesGivenUp = 130,
+    IdRobotsUnreadable = 140,
+    IdServerNotVisited = 141,
 };
 
 // The text of id, or null when the catalogue has none.

@@ -11,6 +11,13 @@ namespace gtrx {
 
 struct RetrievalRun;
 
+// What became of a robots file's fetch.
+enum class RobotsFetch {
+    Fetched,      // the record names the file
+    Missing,      // the server has none (a 4xx answer, or no file): no restriction
+    Unreachable,  // a server error (5xx), or the host did not answer
+};
+
 // How a run reaches servers. The real implementation goes through the
 // network library; tests stand in for it. All of it runs on the one
 // user-interface thread, one transfer at a time.
@@ -40,17 +47,18 @@ class RunNetwork {
     virtual void InstallBlockingHook() = 0;
     virtual void RemoveBlockingHook() = 0;
 
-    // Fetches the robots file of entry's host into record. Returns false only
-    // when the host did not answer; a missing robots file is no failure.
-    virtual bool FetchRobots(RetrievalRun& run, FetchRecord& record, UrlEntry& entry) = 0;
+    // Fetches the robots file of entry's host into record. HostFailureSeen
+    // tells afterwards whether the host answered.
+    virtual RobotsFetch FetchRobots(RetrievalRun& run, FetchRecord& record, UrlEntry& entry) = 0;
 
-    // Sets host's robotsState and disallowRules from the file that
+    // Sets host's robotsState and robots group from the file that
     // FetchRobots delivered, then deletes that file.
     virtual void ParseRobots(RetrievalRun& run, FetchRecord& record, CHost& host) = 0;
 
     // Whether entry may be fetched from host: RobotsUnknown (0, allowed for
-    // now), RobotsNone (1, allowed), RobotsRules (2, this URL is disallowed)
-    // or RobotsDenyAll (3, the whole host is).
+    // now), RobotsNone (1, allowed), RobotsRules (2, this URL is disallowed),
+    // RobotsDenyAll (3, the whole host is) or RobotsUnreachable (4, the host
+    // is left alone).
     virtual RobotsState CheckRobots(const CHost& host, const UrlEntry& entry) = 0;
 };
 

@@ -195,11 +195,16 @@ void TrovelNetwork::RemoveBlockingHook() {
     hookFrontEnd = nullptr;
 }
 
-bool TrovelNetwork::FetchRobots(RetrievalRun& run, FetchRecord& record, UrlEntry& entry) {
+RobotsFetch TrovelNetwork::FetchRobots(RetrievalRun& run, FetchRecord& record, UrlEntry& entry) {
     UrlEntry robots;
     ResolveUrl(robots, 0, "/robots.txt", entry.urlText);
-    bool fetched = fetch(run, record, robots, false);
-    return fetched || !frontEnd_.HostFailureSeen();
+    if (fetch(run, record, robots, false)) {
+        return RobotsFetch::Fetched;
+    }
+    int status = library_.UtlGetLastHttpStatus();
+    return frontEnd_.HostFailureSeen() || (status >= 500 && status <= 599)
+               ? RobotsFetch::Unreachable
+               : RobotsFetch::Missing;
 }
 
 void TrovelNetwork::ParseRobots(RetrievalRun& run, FetchRecord& record, CHost& host) {

@@ -29,7 +29,9 @@ class TrovelNetwork : public RunNetwork {
     void WaitOneSecond() override;
     void InstallBlockingHook() override;
     void RemoveBlockingHook() override;
-    bool FetchRobots(RetrievalRun& run, FetchRecord& record, UrlEntry& entry) override;
+    // A fetch that failed is Unreachable when the host did not answer or the
+    // HTTP status was 500 to 599, else Missing.
+    RobotsFetch FetchRobots(RetrievalRun& run, FetchRecord& record, UrlEntry& entry) override;
     void ParseRobots(RetrievalRun& run, FetchRecord& record, CHost& host) override;
     RobotsState CheckRobots(const CHost& host, const UrlEntry& entry) override;
 

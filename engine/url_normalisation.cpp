@@ -32,8 +32,8 @@ int HexValue(char c) {
 
 // A "%" that begins no escape is one too.
 bool MustBeEncoded(unsigned char c) {
-    return c <= ' ' || c > '~' || c == '%' || c == '"' || c == '<' || c == '>' || c == '`' || c == '{' ||
-           c == '}';
+    return c <= ' ' || c > '~' || c == '%' || c == '"' || c == '<' || c == '>' || c == '`' ||
+           c == '{' || c == '}';
 }
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";

@@ -133,5 +133,54 @@ TEST_F(WebTest, LinksResolveAsABrowserResolvesThem) {
     EXPECT_EQ(convertedUrls().size(), expected.size() - 1) << log();
 }
 
+// robots.txt as RFC 9309 reads it: Allow beside Disallow, the longest match
+// deciding, "*" and "$", paths compared normalised; a server whose robots
+// file answers 503 is not visited at all.
+TEST_F(WebTest, RobotsFilesAreReadAsTodaysStandardSays) {
+    page("/robots.txt",
+         "User-agent: *\n"
+         "Disallow: /rb/img/\n"
+         "Disallow: /*.txt$\n"
+         "Allow: /private/open/\n"
+         "Disallow: /private/\n"
+         "Disallow: /*?session=\n"
+         "\n"
+         "User-agent: OtherBot\n"
+         "Disallow: /\n");
+    TempDir otherRoot;
+    WriteFile(otherRoot.file("page.html"), "<p>never read</p>");
+    NginxServer other(otherRoot.path(), "location = /robots.txt { return 503; }");
+    page("/index.html",
+         "<a href=\"/rb/ok/./../img/x.gif\">1</a> <a href=\"/rb/%69mg/y.gif\">2</a> "
+         "<a href=\"/rb/page.html\">3</a> <a href=\"/private/a.html\">4</a> "
+         "<a href=\"/private/open/b.html\">5</a> <a href=\"/notes.txt\">6</a> "
+         "<a href=\"/notes.txt?v=2\">7</a> <a href=\"/list.html?session=1\">8</a> "
+         "<a href=\"/list.html?page=1\">9</a> <a href=\"" +
+             other.baseUrl() + "/page.html\">10</a>");
+    for (const char* path : {"/rb/img/x.gif", "/rb/img/y.gif", "/rb/page.html", "/private/a.html",
+                             "/private/open/b.html", "/notes.txt", "/list.html"}) {
+        page(path, "<p>page</p>");
+    }
+
+    GtrxResult result = gather(url("/index.html"), {"--any-host"});
+    EXPECT_EQ(result.status, 4) << result.output << log();  // the other server's page failed
+    EXPECT_EQ(Uris(AccessLog(server())),
+              (Strings{"/robots.txt", "/index.html", "/rb/page.html", "/private/open/b.html",
+                       "/notes.txt?v=2", "/list.html?page=1"}));
+    EXPECT_EQ(Uris(AccessLog(other)), Strings{"/robots.txt"});
+    std::string runLog = log();
+    for (const std::string& denied :
+         {url("/rb/img/x.gif"), url("/rb/img/y.gif"), url("/private/a.html"), url("/notes.txt"),
+          url("/list.html?session=1")}) {
+        EXPECT_NE(runLog.find("denied access to URL \"" + denied + "\""), std::string::npos)
+            << denied << runLog;
+    }
+    EXPECT_NE(runLog.find("The robots file \"" + other.baseUrl() +
+                          "/robots.txt\" could not be read.  Its server is not visited in this "
+                          "run."),
+              std::string::npos)
+        << runLog;
+}
+
 }  // namespace
 }  // namespace gtrx::test

@@ -107,7 +107,9 @@ TEST_F(InlineImageTest, ImagesTheRunMayNotFetchAreRefusedAndLogged) {
         {"host disallowed", RobotsDenyAll, true, false,
          "Warning:  Varox Gatherix has been denied all access to site where ", false},
         {"robots host silent", RobotsNone, false, false,
-         "Error:  Could not retrieve URL:  ", false},
+         "Warning:  The robots file \"http://k/robots.txt\" could not be read.  Its server is not "
+         "visited in this run.\r\nError:  Could not retrieve URL:  ",
+         false},
         {"host given up", RobotsNone, true, true, "No longer trying to connect to host in URL ",
          false},
     };

@@ -314,26 +314,42 @@ TEST_F(MainLoopTest, InvalidRedirectionTargetIsReportedAndTheDocumentStillConver
     }
 }
 
-TEST_F(MainLoopTest, RobotsRefusalsAndUnansweringHosts) {
+// A robots file that cannot be had leaves its server alone for the run;
+// its URLs fail and are kept for the project file, to be tried again.
+TEST_F(MainLoopTest, RobotsRefusalsAndUnreachableRobotsFiles) {
     fixture.settings.origin_host_only = 0;
-    fixture.output.links["http://h/a.html"] = {"http://deny/x", "http://gone/y", "http://h/z"};
+    fixture.output.links["http://h/a.html"] = {"http://deny/x", "http://gone/y", "http://gone/y2",
+                                               "http://busy/w", "http://none/v", "http://h/z"};
     fixture.network.robots["deny"] = RobotsDenyAll;
     fixture.network.robotsAnswers["gone"] = false;
+    fixture.network.robotsFetches["busy"] = RobotsFetch::Unreachable;
+    fixture.network.robotsFetches["none"] = RobotsFetch::Missing;
     fixture.network.documents["http://h/z"] = {false, true, "", ""};
     fixture.start("", "http://h/a.html");
-    EXPECT_EQ(fetches(), (Strings{"http://h/a.html", "http://h/z"}));
+    EXPECT_EQ(fetches(), (Strings{"http://h/a.html", "http://none/v", "http://h/z"}));
     EXPECT_TRUE(
         logHas("Warning:  Varox Gatherix has been denied all access to site where "
                "\"http://deny/x\" is located.\r\n"
+               "Warning:  The robots file \"http://gone/robots.txt\" could not be read.  Its "
+               "server is not visited in this run.\r\n"
                "Error:  Could not retrieve URL:  \"http://gone/y\"\r\n"
-               "Error:  Could not retrieve URL:  \"http://h/z\"\r\n"));
-    EXPECT_TRUE(logHas("Total URL retrieval failures:  3\r\n"));
+               "Warning:  The robots file of the server of \"http://gone/y2\" could not be read.  "
+               "URL not retrieved.\r\n"
+               "Warning:  The robots file \"http://busy/robots.txt\" could not be read.  Its "
+               "server is not visited in this run.\r\n"
+               "Warning:  The robots file of the server of \"http://busy/w\" could not be read.  "
+               "URL not retrieved.\r\n"))
+        << log();
+    EXPECT_TRUE(logHas("Total URL retrieval failures:  5\r\n"));
     const Strings& events = fixture.network.events;
+    EXPECT_EQ(std::count(events.begin(), events.end(), "robots http://gone/y2"), 0);
     EXPECT_NE(std::find(events.begin(), events.end(), "not responding gone"), events.end());
+    EXPECT_EQ(std::find(events.begin(), events.end(), "not responding busy"), events.end());
     EXPECT_NE(std::find(events.begin(), events.end(), "not responding h"), events.end());
     // The robots refusal is a failure but is not kept for the project file.
     EXPECT_TRUE(FindHost(fixture.run->slots[SchemeHttp], "deny")->failedUrls.empty());
-    EXPECT_EQ(FindHost(fixture.run->slots[SchemeHttp], "gone")->failedUrls.size(), 1u);
+    EXPECT_EQ(FindHost(fixture.run->slots[SchemeHttp], "gone")->failedUrls.size(), 2u);
+    EXPECT_EQ(FindHost(fixture.run->slots[SchemeHttp], "busy")->failedUrls.size(), 1u);
 }
 
 TEST_F(MainLoopTest, UrlsOfAHostGivenUpAreNotFetched) {

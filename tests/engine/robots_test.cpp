@@ -13,73 +13,85 @@ namespace gtrx {
 namespace {
 
 using Strings = std::vector<std::string>;
+using namespace std::string_view_literals;
 
+// The rules as "allow /x" and "disallow /y".
 Strings Rules(const CHost& host) {
     Strings rules;
-    for (const CSListString* rule = host.disallowRules.first(); rule;
-         rule = CSDList<CSListString>::next(rule)) {
-        rules.push_back(rule->text());
+    for (const RobotsRule& rule : host.robots.rules) {
+        rules.push_back((rule.allow ? "allow " : "disallow ") + rule.pattern);
     }
     return rules;
 }
 
-using namespace std::string_view_literals;
-
-struct ParseCase {
+struct GroupCase {
     const char* name;
     std::string_view text;
     RobotsState state;
     Strings rules;
 };
 
-TEST(ParseRobotsTextTest, AppliesOnlyTheRecordsForTheProgram) {
-    const ParseCase cases[] = {
+// The groups that apply: the program's own when there is one, else "*".
+TEST(ParseRobotsTextTest, TheMostSpecificGroupApplies) {
+    const GroupCase cases[] = {
         {"empty file", "", RobotsNone, {}},
-        {"star record, empty disallow", "User-agent: *\nDisallow:\n", RobotsNone, {}},
-        {"star record denies all", "User-agent: *\r\nDisallow: /\r\n", RobotsDenyAll, {}},
-        {"keywords in capitals", "USER-AGENT: *\nDISALLOW: /private\n", RobotsRules, {"/private"}},
-        {"several paths on one line",
-         "User-agent: *\nDisallow: /b /a\t/c # note\n",
-         RobotsRules,
-         {"/a", "/b", "/c"}},
-        {"record of another robot", "User-agent: OtherBot\nDisallow: /\n", RobotsNone, {}},
-        {"own record in other letter case stops the scan",
-         "User-agent: varox_GATHERIX\nDisallow: /\n\nUser-agent: *\nDisallow: /tmp\n",
+        {"empty disallow", "User-agent: *\nDisallow:\n", RobotsNone, {}},
+        {"star group denies all",
+         "User-agent: *\r\nDisallow: /\r\n",
          RobotsDenyAll,
-         {}},
-        {"own record with an empty disallow stops the scan",
-         "User-agent: Varox_Gatherix\nDisallow:\nUser-agent: *\nDisallow: /\n",
+         {"disallow /"}},
+        {"denial with an allow",
+         "User-agent: *\nDisallow: /\nAllow: /pub\n",
+         RobotsRules,
+         {"disallow /", "allow /pub"}},
+        {"field names in any case",
+         "USER-AGENT: *\nDISALLOW: /private\nallow: /private/ok\n",
+         RobotsRules,
+         {"disallow /private", "allow /private/ok"}},
+        {"own group over the star group",
+         "User-agent: *\nDisallow: /star\n\nUser-agent: varox_GATHERIX/1.0\nDisallow: /own\n",
+         RobotsRules,
+         {"disallow /own"}},
+        {"own groups merge",
+         "User-agent: Varox_Gatherix\nDisallow: /a\n"
+         "User-agent: other\nDisallow: /b\nUser-agent: Varox_Gatherix\nDisallow: /c\n",
+         RobotsRules,
+         {"disallow /a", "disallow /c"}},
+        {"several agents share a group",
+         "User-agent: other\nUser-agent: Varox_Gatherix\n"
+         "Disallow: /shared\n",
+         RobotsRules,
+         {"disallow /shared"}},
+        {"a name that only begins alike is another",
+         "User-agent: Varox\nDisallow: /\nUser-agent: Varox_GatherixBot\nDisallow: /\n",
          RobotsNone,
          {}},
-        {"disallow line starting with a blank is ignored",
-         "User-agent: *\n Disallow: /x\n",
-         RobotsNone,
-         {}},
-        {"disallow outside a record is ignored", "Disallow: /x\nUser-agent: *\n", RobotsNone, {}},
-        {"last applying line decides",
-         "User-agent: *\nDisallow: /\nDisallow: /tmp\n",
+        {"another robot's group", "User-agent: OtherBot\nDisallow: /\n", RobotsNone, {}},
+        {"other fields keep the group",
+         "User-agent: *\nCrawl-delay: 2\nNoindex: /x\n"
+         "Disallow: /y\nSitemap: http://h/s.xml\nDisallow: /z\n",
          RobotsRules,
-         {"/tmp"}},
-        {"star and own rules accumulate",
-         "User-agent: Varox_Gatherix\nDisallow: /own\n\nUser-agent: *\nDisallow: /star\n",
+         {"disallow /y", "disallow /z"}},
+        {"blanks before the field",
+         "User-agent: *\n  Disallow: /x\n",
          RobotsRules,
-         {"/own", "/star"}},
-        {"empty star disallow wipes earlier rules",
-         "User-agent: Varox_Gatherix\nDisallow: /own\n\nUser-agent: *\nDisallow:\n",
-         RobotsNone,
-         {}},
-        {"a new user-agent after a disallow starts a new record",
-         "User-agent: *\nDisallow: /a\nUser-agent: OtherBot\nDisallow: /b\n",
-         RobotsRules,
-         {"/a"}},
+         {"disallow /x"}},
+        {"rules before any group", "Disallow: /x\nUser-agent: *\n", RobotsNone, {}},
         {"comments and a file ending mid-field",
-         "# robots\nUser-agent: * # everyone\nDisallow: /x\nUser-agent:",
+         "\xEF\xBB\xBF# robots\nUser-agent: * # everyone\nDisallow: /x # no\nUser-agent:",
          RobotsRules,
-         {"/x"}},
-        {"no line end at the end", "User-agent: *\nDisallow: /cgi-bin", RobotsRules, {"/cgi-bin"}},
+         {"disallow /x"}},
+        {"lines ending in CR",
+         "User-agent: *\rDisallow: /cgi-bin",
+         RobotsRules,
+         {"disallow /cgi-bin"}},
+        {"patterns normalised as URLs",
+         "User-agent: *\nDisallow: /%7euser/caf\xC3\xA9 x\n",
+         RobotsRules,
+         {"disallow /~user/caf%C3%A9%20x"}},
         {"binary noise", "\x01\xff\x00User-agent\xfe:\n\n\r"sv, RobotsNone, {}},
     };
-    for (const ParseCase& c : cases) {
+    for (const GroupCase& c : cases) {
         CHost host("h", SchemeHttp);
         ParseRobotsText(c.text, host);
         EXPECT_EQ(host.robotsState, c.state) << c.name;
@@ -87,28 +99,85 @@ TEST(ParseRobotsTextTest, AppliesOnlyTheRecordsForTheProgram) {
     }
 }
 
-TEST(CheckRobotsTest, RulesArePathPrefixesWithCase) {
+struct PathCase {
+    const char* url;
+    RobotsState verdict;
+};
+
+// The longest matching pattern decides, Allow winning a tie; "*" stands for
+// any text, a final "$" for the end; URLs are compared normalised.
+TEST(CheckRobotsTest, TheLongestMatchDecides) {
     CHost host("h", SchemeHttp);
-    ParseRobotsText("User-agent: *\nDisallow: /private\nDisallow: /cgi?x\n", host);
-    const std::pair<const char*, RobotsState> cases[] = {
-        {"http://h/private/x.html", RobotsRules},
-        {"http://h/privateer.html", RobotsRules},
-        {"http://h/Private/x.html", RobotsNone},
-        {"http://h/cgi?x=1", RobotsRules},
-        {"http://h/", RobotsNone},
-        {"http://h/a/private", RobotsNone},
+    ParseRobotsText(
+        "User-agent: *\n"
+        "Disallow: /private\n"
+        "Allow: /private/open\n"
+        "Disallow: /*.gif$\n"
+        "Disallow: /cgi-bin/*?session=\n"
+        "Disallow: /rb/img/\n"
+        "Allow: /tie\n"
+        "Disallow: /tie\n"
+        "Disallow: /%7Euser/\n"
+        "Disallow: /end$\n"
+        "Disallow: /a*b*c\n",
+        host);
+    const PathCase cases[] = {
+        {"http://h/private/x.html", RobotsRules},   {"http://h/privateer.html", RobotsRules},
+        {"http://h/Private/x.html", RobotsNone},    {"http://h/private/open/x.html", RobotsNone},
+        {"http://h/pics/a.gif", RobotsRules},       {"http://h/pics/a.gif?size=2", RobotsNone},
+        {"http://h/pics/a.GIF", RobotsNone},        {"http://h/cgi-bin/x?session=1", RobotsRules},
+        {"http://h/cgi-bin/x?page=1", RobotsNone},  {"http://h/rb/ok/./../img/x.gif", RobotsRules},
+        {"http://h/rb/%69mg/y.png", RobotsRules},   {"http://h/tie.html", RobotsNone},
+        {"http://h/~user/index.html", RobotsRules}, {"http://h/end", RobotsRules},
+        {"http://h/end/more", RobotsNone},          {"http://h/axxbxxc", RobotsRules},
+        {"http://h/axxcxxb", RobotsNone},           {"http://h/", RobotsNone},
     };
-    for (const auto& [url, verdict] : cases) {
+    for (const PathCase& c : cases) {
         UrlEntry entry;
-        ParseUrl(entry, 0, url);
-        EXPECT_EQ(CheckRobots(host, entry), verdict) << url;
+        ParseUrl(entry, 0, c.url);
+        EXPECT_EQ(CheckRobots(host, entry), c.verdict) << c.url;
     }
+}
+
+TEST(CheckRobotsTest, TheRobotsFileItselfAndOtherStatesAnswerForThemselves) {
+    CHost host("h", SchemeHttp);
+    ParseRobotsText("User-agent: *\nDisallow: /\nAllow: /pub/\n", host);
     UrlEntry entry;
+    ParseUrl(entry, 0, "http://h/robots.txt");
+    EXPECT_EQ(CheckRobots(host, entry), RobotsNone);
     ParseUrl(entry, 0, "http://h/private");
-    host.robotsState = RobotsDenyAll;
-    EXPECT_EQ(CheckRobots(host, entry), RobotsDenyAll);
-    host.robotsState = RobotsUnknown;
-    EXPECT_EQ(CheckRobots(host, entry), RobotsUnknown);
+    EXPECT_EQ(CheckRobots(host, entry), RobotsRules);
+    for (RobotsState state : {RobotsUnknown, RobotsNone, RobotsDenyAll, RobotsUnreachable}) {
+        host.robotsState = state;
+        EXPECT_EQ(CheckRobots(host, entry), state);
+    }
+}
+
+TEST(ReadRobotsGroupTest, CrawlDelayIsTheLargestOfTheGroups) {
+    struct Case {
+        std::string_view text;
+        uint32_t milliseconds;
+    };
+    const Case cases[] = {
+        {"User-agent: *\nCrawl-delay: 2\n", 2000},
+        {"User-agent: *\nCrawl-delay: 0.5\n", 500},
+        {"User-agent: *\nCrawl-delay: 3\nUser-agent: *\nCrawl-delay: 1.25\n", 3000},
+        {"User-agent: *\nCrawl-delay: 9\nUser-agent: Varox_Gatherix\nCrawl-delay: 1\n", 1000},
+        {"User-agent: other\nCrawl-delay: 9\n", 0},
+        {"User-agent: *\nCrawl-delay: soon\nCrawl-delay: -1\nCrawl-delay: 1.2.3\n", 0},
+        {"User-agent: *\nCrawl-delay: 99999999999999\n", 4294967295u},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReadRobotsGroup(c.text, kAgentName).crawlDelayMs, c.milliseconds) << c.text;
+    }
+}
+
+TEST(ReadRobotsGroupTest, OnlyTheFirst500KiBAreRead) {
+    std::string text = "User-agent: *\nDisallow: /first\n";
+    text += std::string(kMaxRobotsFileBytes - text.size() - 5, '#') + "\nDisallow: /late\n";
+    RobotsGroup group = ReadRobotsGroup(text, kAgentName);
+    ASSERT_EQ(group.rules.size(), 1u);
+    EXPECT_EQ(group.rules[0].pattern, "/first");
 }
 
 TEST(ParseRobotsTest, ReadsAndDeletesTheFetchedFile) {

@@ -73,14 +73,19 @@ void FakeNetwork::HostNotResponding(RetrievalRun&, CHost& host) {
     events.push_back("not responding " + host.name);
 }
 
-bool FakeNetwork::FetchRobots(RetrievalRun&, FetchRecord& record, UrlEntry& entry) {
+RobotsFetch FakeNetwork::FetchRobots(RetrievalRun&, FetchRecord& record, UrlEntry& entry) {
     events.push_back("robots " + entry.urlText);
     if (onRobots) {
         onRobots(entry);
     }
     std::memset(&record, 0, sizeof record);
-    auto found = robotsAnswers.find(entry.hostName);
-    return found == robotsAnswers.end() || found->second;
+    auto answer = robotsAnswers.find(entry.hostName);
+    frontEnd_.hostFailureSeen = answer != robotsAnswers.end() && !answer->second;
+    if (frontEnd_.hostFailureSeen) {
+        return RobotsFetch::Unreachable;
+    }
+    auto found = robotsFetches.find(entry.hostName);
+    return found == robotsFetches.end() ? RobotsFetch::Fetched : found->second;
 }
 
 void FakeNetwork::ParseRobots(RetrievalRun&, FetchRecord&, CHost& host) {

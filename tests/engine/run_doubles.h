@@ -81,16 +81,17 @@ class FakeNetwork : public RunNetwork {
     void WaitOneSecond() override { events.push_back("wait"); }
     void InstallBlockingHook() override { events.push_back("install hook"); }
     void RemoveBlockingHook() override { events.push_back("remove hook"); }
-    bool FetchRobots(RetrievalRun& run, FetchRecord& record, UrlEntry& entry) override;
+    RobotsFetch FetchRobots(RetrievalRun& run, FetchRecord& record, UrlEntry& entry) override;
     void ParseRobots(RetrievalRun& run, FetchRecord& record, CHost& host) override;
     RobotsState CheckRobots(const CHost& host, const UrlEntry& entry) override;
 
-    std::map<std::string, Document> documents;      // by URL
-    std::map<std::string, bool> robotsAnswers;      // by host; false: did not answer
-    std::map<std::string, RobotsState> robots;      // by host, once parsed
-    std::map<std::string, RobotsState> verdicts;    // by URL, overriding the host's
-    std::function<void(const UrlEntry&)> onFetch;   // runs before each document fetch
-    std::function<void(const UrlEntry&)> onRobots;  // runs before each robots fetch
+    std::map<std::string, Document> documents;         // by URL
+    std::map<std::string, bool> robotsAnswers;         // by host; false: did not answer
+    std::map<std::string, RobotsFetch> robotsFetches;  // by host; Fetched when absent
+    std::map<std::string, RobotsState> robots;         // by host, once parsed
+    std::map<std::string, RobotsState> verdicts;       // by URL, overriding the host's
+    std::function<void(const UrlEntry&)> onFetch;      // runs before each document fetch
+    std::function<void(const UrlEntry&)> onRobots;     // runs before each robots fetch
 
     // "fetch URL", "robots URL", "not responding HOST", "wait", hooks.
     std::vector<std::string> events;

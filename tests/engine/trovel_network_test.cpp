@@ -84,7 +84,7 @@ TEST_F(TrovelNetworkTest, HttpsTakesTheProxyAndItsOwnRobotsFile) {
     deliver(dir.file("fetched"));
     UrlEntry page = entry("https://h/a.html");
     FetchRecord record;
-    EXPECT_TRUE(network.FetchRobots(*proxied, record, page));
+    EXPECT_EQ(network.FetchRobots(*proxied, record, page), RobotsFetch::Fetched);
     for (const char* url : {"https://h/a.html", "gopher://g/1"}) {
         UrlEntry target = entry(url);
         EXPECT_TRUE(network.FetchDocument(*proxied, record, target)) << url;
@@ -119,6 +119,36 @@ TEST_F(TrovelNetworkTest, HttpErrorStatusComesFromTheLibrary) {
     run->log.close();
     EXPECT_EQ(test::ReadFile(dir.file("run.log")), "HTTP/1.1 404 Not Found\r\nHTTP status 500\r\n");
     EXPECT_EQ(frontEnd.fetchProblems, (Strings{"HTTP/1.1 404 Not Found", "HTTP status 500"}));
+}
+
+// A robots file the server lacks is no restriction; one it cannot give
+// (a server error, or no answer) keeps the run off the server.
+TEST_F(TrovelNetworkTest, RobotsFetchTellsAMissingFileFromAnUnreachableOne) {
+    struct Case {
+        int32_t status;
+        bool hostAnswers;
+        RobotsFetch outcome;
+    } cases[] = {
+        {200, true, RobotsFetch::Fetched},     {404, true, RobotsFetch::Missing},
+        {410, true, RobotsFetch::Missing},     {401, true, RobotsFetch::Missing},
+        {500, true, RobotsFetch::Unreachable}, {503, true, RobotsFetch::Unreachable},
+        {0, false, RobotsFetch::Unreachable},
+    };
+    for (const Case& c : cases) {
+        test::WriteFile(dir.file("fetched"), "User-agent: *\n");
+        library.httpStatus = c.status;
+        library.attempt = [&](FetchRecord& record) {
+            if (!c.hostAnswers) {
+                frontEnd.hostFailureSeen = true;
+                return 0;
+            }
+            CopyField(record.resultFile, dir.file("fetched"));
+            return 1;
+        };
+        UrlEntry page = entry("http://h/a.html");
+        FetchRecord record;
+        EXPECT_EQ(network.FetchRobots(*run, record, page), c.outcome) << c.status;
+    }
 }
 
 // The library does not look at the local file; the fetch does.
@@ -172,7 +202,7 @@ TEST_F(TrovelNetworkTest, NothingIsFetchedOnceCancelWasConfirmed) {
     EXPECT_FALSE(fetch("http://h/a.html", record));
     // Not a host that did not answer.
     UrlEntry page = entry("http://h/");
-    EXPECT_TRUE(network.FetchRobots(*run, record, page));
+    EXPECT_EQ(network.FetchRobots(*run, record, page), RobotsFetch::Missing);
     EXPECT_TRUE(library.requests.empty());
     EXPECT_EQ(frontEnd.currentFetchUrl, "");
 }
