@@ -12,6 +12,7 @@ namespace {
 constexpr int kMargin = 14;
 constexpr int kTwipsPerPixel = 15;  // 96 pixels to the inch
 constexpr int kTabStop = 48;        // half an inch
+constexpr int kCellGap = 16;        // between a table's columns
 constexpr int kRecordSpace = 8;
 constexpr int kHeadingSpace = 10;
 constexpr int kRuleHeight = 14;
@@ -207,6 +208,7 @@ void TextView::layoutParagraph(size_t index, int& y) {
     y += padding;
     Line line{index, y, 0, 0, left - padding, limit + padding, {}};
     int x = std::max(kMargin + padding, left + Pixels(p.firstLine));
+    TableLayout table = layoutTables(p);
     bool lineHasWords = false;
     bool wrapped = false;  // the line began where a long one was broken
     constexpr size_t kNoWord = static_cast<size_t>(-1);
@@ -280,6 +282,9 @@ void TextView::layoutParagraph(size_t index, int& y) {
                 continue;
             case TextRun::Kind::Tab: {
                 int stop = x < left ? left : left + ((x - left) / kTabStop + 1) * kTabStop;
+                if (table.stops[r] >= 0) {
+                    stop = std::max(x, left + table.stops[r]);
+                }
                 place(r, run.start, run.end, stop - x);
                 wordStart = kNoWord;
                 continue;
@@ -308,7 +313,7 @@ void TextView::layoutParagraph(size_t index, int& y) {
                 continue;
             }
             int width = TextWidth(p.text, i, j);
-            if (!space && x + width > limit) {
+            if (!space && x + width > limit && !table.rows[r]) {
                 int wordWidth = wordStart == kNoWord ? 0 : x - line.items[wordStart].x;
                 if (lineHasWords && wordWidth + width <= limit - left) {
                     if (wordStart == kNoWord) {
@@ -349,6 +354,76 @@ void TextView::layoutParagraph(size_t index, int& y) {
         finishLine(p.runs.back().style, false);
     }
     y += padding + (note || p.endsRecord ? kRecordSpace : 0);
+}
+
+// Lines of tab-parted cells that follow each other make a table: each tab
+// stops where the widest cell of its column (in any of those lines) ends.
+// A hanging indent's tab (a list item's) stays an ordinary one.
+TextView::TableLayout TextView::layoutTables(const Paragraph& p) {
+    TableLayout table;
+    table.stops.assign(p.runs.size(), -1);
+    table.rows.assign(p.runs.size(), false);
+    if (p.firstLine < 0) {
+        return table;
+    }
+    struct Row {
+        size_t first;
+        size_t end;
+        std::vector<int> cells;  // widths
+    };
+    std::vector<Row> rows;
+    size_t start = 0;
+    for (size_t r = 0; r <= p.runs.size(); ++r) {
+        if (r < p.runs.size() && p.runs[r].kind != TextRun::Kind::LineBreak) {
+            continue;
+        }
+        Row row{start, r, {0}};
+        for (size_t i = start; i < r; ++i) {
+            const TextRun& run = p.runs[i];
+            if (run.kind == TextRun::Kind::Tab) {
+                row.cells.push_back(0);
+            } else if (run.kind == TextRun::Kind::Object) {
+                Fl_Image* image = imageOf(run);
+                row.cells.back() += image ? image->w() : kMissingImageSize;
+            } else {
+                useFont(run.style);
+                for (uint32_t at = run.start; at < run.end;) {
+                    uint32_t end = std::min(run.end, at + kMaxPieceBytes);
+                    while (end < run.end && IsContinuationByte(p.text[end])) {
+                        --end;
+                    }
+                    row.cells.back() += TextWidth(p.text, at, end);
+                    at = end;
+                }
+            }
+        }
+        rows.push_back(std::move(row));
+        start = r + 1;
+    }
+    for (size_t first = 0; first < rows.size();) {
+        size_t end = first;
+        std::vector<int> columns;
+        while (end < rows.size() && rows[end].cells.size() > 1) {
+            for (size_t c = 0; c < rows[end].cells.size(); ++c) {
+                columns.resize(std::max(columns.size(), c + 1), 0);
+                columns[c] = std::max(columns[c], rows[end].cells[c] + kCellGap);
+            }
+            ++end;
+        }
+        for (size_t row = first; row < end; ++row) {
+            int at = 0;
+            size_t column = 0;
+            for (size_t i = rows[row].first; i < rows[row].end; ++i) {
+                table.rows[i] = true;
+                if (p.runs[i].kind == TextRun::Kind::Tab) {
+                    at += columns[column++];
+                    table.stops[i] = at;
+                }
+            }
+        }
+        first = end == first ? first + 1 : end;
+    }
+    return table;
 }
 
 Fl_Image* TextView::imageOf(const TextRun& run) {

@@ -86,6 +86,14 @@ class TextView : public Fl_Group {
         std::vector<Item> items;
     };
 
+    // Where the tabs of a paragraph's tables stop (pixels from its left
+    // indent, -1 for other tabs) and which runs stand in table rows (never
+    // wrapped), by run.
+    struct TableLayout {
+        std::vector<int> stops;
+        std::vector<bool> rows;
+    };
+    TableLayout layoutTables(const Paragraph& p);
     void layout();
     void useFont(const TextStyle& style) const;
     void layoutParagraph(size_t index, int& y);

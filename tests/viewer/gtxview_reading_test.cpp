@@ -1,7 +1,7 @@
 // gtxview used as a reader uses it, under Xvfb with xdotool: a search of the
 // whole infobase opens the page of its best hit, the page's text copies as
-// it reads (code with its indentation and blank lines), and a letter typed
-// on the page starts a find instead of pressing a button.
+// it reads (code with its indentation and blank lines, tables by tabs), and
+// a letter typed on the page starts a find instead of pressing a button.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,7 +33,9 @@ const std::string kInfobase =
     Page(2, "Defining Functions",
          "The fib function:<CR><LW:22.00000><FT:Courier New,SR><PT:10>def fib(n):<CR>"
          "    a, b = 0, 1<CR><CR>    while a << n:<CR>        a, b = b, a+b<CR>") +
-    Page(3, "Classes", "A class holds functions; fib is not one of them.");
+    Page(3, "Classes", "A class holds functions; fib is not one of them.") +
+    Page(4, "Tables",
+         "<BD+>Name<BD-><TB><BD+>Value<BD-><CR>alpha<TB>1<CR>a much longer name<TB>22<CR>");
 
 // What the clipboard of display holds.
 std::string Clipboard(const XvfbDisplay& display) {
@@ -117,6 +119,18 @@ TEST_F(GtxviewReadingTest, ALetterOnThePageStartsAFindAndPressesNoButton) {
     display.key(window, "ctrl+a");
     display.key(window, "ctrl+c");
     EXPECT_NE(Clipboard(display).find("def fib(n):"), std::string::npos) << Clipboard(display);
+
+    // A table's cells stand in columns; they copy parted by tabs.
+    display.key(window, "ctrl+f");
+    display.type(window, "alpha");
+    display.key(window, "Return");
+    display.screenshot(shot("table"));
+    display.key(window, "Escape");
+    display.key(window, "ctrl+a");
+    display.key(window, "ctrl+c");
+    EXPECT_NE(Clipboard(display).find("Name\tValue\nalpha\t1\na much longer name\t22\n"),
+              std::string::npos)
+        << Clipboard(display);
     display.key(window, "ctrl+w");
     EXPECT_EQ(viewer.wait(60), 0) << viewer.output();
 }
