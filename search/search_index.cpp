@@ -1,6 +1,7 @@
 #include "search/search_index.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -374,21 +375,57 @@ std::vector<SearchIndex::PageRow> SearchIndex::rankedPages(const SearchQuery& qu
     return rows;
 }
 
+// The flat file mapped for reading the pages of hits: no copy of them, and
+// only the pages read are touched.
+class MappedFlatFile {
+  public:
+    explicit MappedFlatFile(const std::string& path) {
+        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        struct stat status {};
+        if (fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+            void* data =
+                mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (data != MAP_FAILED) {
+                data_ = data;
+                size_ = static_cast<size_t>(status.st_size);
+            }
+        }
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+    ~MappedFlatFile() {
+        if (data_) {
+            munmap(data_, size_);
+        }
+    }
+    MappedFlatFile(const MappedFlatFile&) = delete;
+    MappedFlatFile& operator=(const MappedFlatFile&) = delete;
+
+    // Bytes [start, end), or nothing when the file no longer holds them.
+    std::string_view bytes(int64_t start, int64_t end) const {
+        if (start < 0 || end < start || static_cast<uint64_t>(end) > size_) {
+            return {};
+        }
+        return {static_cast<const char*>(data_) + start, static_cast<size_t>(end - start)};
+    }
+
+  private:
+    void* data_ = nullptr;
+    size_t size_ = 0;
+};
+
 std::vector<SearchHit> SearchIndex::search(const SearchQuery& query, size_t limit, size_t* total) {
     std::vector<SearchHit> hits;
-    int fd = open(flatFilePath_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    std::string bytes;
-    for (PageRow& row : rankedPages(query, limit, total)) {
+    std::vector<PageRow> rows = rankedPages(query, limit, total);
+    MappedFlatFile file(flatFilePath_);
+    for (PageRow& row : rows) {
         SearchHit hit{row.page, std::move(row.title), std::move(row.url), row.score, {}};
-        bytes.resize(row.end > row.start ? static_cast<size_t>(row.end - row.start) : 0);
-        if (fd >= 0 && pread(fd, bytes.data(), bytes.size(), row.start) ==
-                           static_cast<ssize_t>(bytes.size())) {
+        std::string_view bytes = file.bytes(row.start, row.end);
+        if (!bytes.empty()) {
             hit.snippet = SnippetOfBytes(bytes, row.firstRecord, query.terms);
         }
         hits.push_back(std::move(hit));
-    }
-    if (fd >= 0) {
-        close(fd);
     }
     return hits;
 }

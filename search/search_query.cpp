@@ -7,6 +7,11 @@
 namespace gtrx {
 namespace {
 
+// FTS5 refuses a query deeper than 256 operators: brackets nested deeper
+// than this count as none, and words past the last one are left out.
+constexpr int kMaxBrackets = 32;
+constexpr size_t kMaxWords = 64;
+
 // The index's columns, by the names the query gives them.
 constexpr std::pair<std::string_view, std::string_view> kFields[] = {
     {"title", "title"}, {"heading", "headings"}, {"headings", "headings"},
@@ -93,12 +98,23 @@ class Lexer {
     size_t i_ = 0;
 };
 
-// An expression of the query, as FTS5 text, and whether it can match a page
-// by itself (something that is not only excluded).
+// The operators of FTS5, weakest first.
+enum class Op { Or, And, Not, None };
+
+// An expression of the query, as FTS5 text, whether it can match a page by
+// itself (something that is not only excluded), and its outermost operator.
 struct Part {
     std::string fts;
     bool positive = false;
+    Op op = Op::None;
 };
+
+// part as an operand of op: in brackets only where FTS5 would read it
+// otherwise, so that a long query nests no deeper than its own brackets.
+std::string Operand(const Part& part, Op op, bool right) {
+    bool bracket = part.op != Op::None && (part.op < op || (op == Op::Not && right));
+    return bracket ? "(" + part.fts + ")" : part.fts;
+}
 
 class Parser {
   public:
@@ -129,8 +145,10 @@ class Parser {
   private:
     void advance() { token_ = lexer_.next(); }
 
-    static Part binary(const Part& left, std::string_view op, const Part& right, bool positive) {
-        return {"(" + left.fts + std::string(op) + right.fts + ")", positive};
+    static Part binary(const Part& left, std::string_view name, const Part& right, bool positive) {
+        Op op = name == " OR " ? Op::Or : name == " AND " ? Op::And : Op::Not;
+        return {Operand(left, op, false) + std::string(name) + Operand(right, op, true), positive,
+                op};
     }
 
     // FTS5 has no NOT of its own: a part that only excludes (positive
@@ -155,7 +173,7 @@ class Parser {
 
     // left NOT right.
     static Part exclude(const Part& left, const Part& right) {
-        Part negated{right.fts, !right.positive};
+        Part negated{right.fts, !right.positive, right.op};
         return join(left, " AND ", negated);
     }
 
@@ -204,15 +222,19 @@ class Parser {
             if (left && right) {
                 left = exclude(*left, *right);
             } else if (right) {
-                left = Part{right->fts, !right->positive};
+                left = Part{right->fts, !right->positive, right->op};
             }
         }
         return left;
     }
 
     std::optional<Part> primary(bool excluded) {
+        while (token_.kind == Token::Kind::Open && brackets_ == kMaxBrackets) {
+            advance();
+        }
         if (token_.kind == Token::Kind::Open) {
             advance();
+            ++brackets_;
             std::optional<Part> inside;
             while (token_.kind != Token::Kind::Close && token_.kind != Token::Kind::End) {
                 std::optional<Part> next = orExpression();
@@ -223,6 +245,7 @@ class Parser {
                 }
             }
             advance();
+            --brackets_;
             return inside;
         }
         if (token_.kind != Token::Kind::Word && token_.kind != Token::Kind::Phrase) {
@@ -237,9 +260,10 @@ class Parser {
     // them, so that punctuation can never be read as query syntax.
     std::optional<Part> words(const Token& token, bool excluded) {
         std::vector<TextWord> found = WordsOf(token.text);
-        if (found.empty()) {
+        if (found.empty() || words_ == kMaxWords) {
             return std::nullopt;
         }
+        ++words_;
         std::string fts = "\"";
         for (size_t i = 0; i < found.size(); ++i) {
             fts += (i ? " " : "") + found[i].folded;
@@ -260,6 +284,8 @@ class Parser {
 
     Lexer lexer_;
     Token token_;
+    int brackets_ = 0;
+    size_t words_ = 0;
     std::vector<SearchTerm> terms_;
 };
 

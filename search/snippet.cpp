@@ -9,21 +9,17 @@
 namespace gtrx {
 namespace {
 
-constexpr size_t kWordsBefore = 6;
+// How far before its first word a snippet starts.
+constexpr size_t kLeadBytes = 40;
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 bool Marked(const std::vector<SearchTerm>& terms, const TextWord& word) {
     return std::any_of(terms.begin(), terms.end(),
                        [&](const SearchTerm& term) { return TermMatches(term, word.folded); });
-}
-
-// How many of terms the words hold.
-size_t TermsHeld(const std::vector<SearchTerm>& terms, const std::vector<TextWord>& words) {
-    size_t held = 0;
-    for (const SearchTerm& term : terms) {
-        held += std::any_of(words.begin(), words.end(),
-                            [&](const TextWord& word) { return TermMatches(term, word.folded); });
-    }
-    return held;
 }
 
 // The heading of the section that holds record: the nearest heading record
@@ -41,14 +37,78 @@ std::string SectionHeading(const FlatFileModel& model, uint32_t firstRecord, uin
     return "";
 }
 
+// Where a record holds its terms: how many of them, and where the first
+// word any of them stands for begins.
+struct TermsFound {
+    size_t held = 0;
+    size_t first = std::string::npos;
+};
+
+bool IsAsciiWordByte(char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+           (c >= 'A' && c <= 'Z');
+}
+
+// ASCII terms are looked for in the lowered text as whole words (or word
+// starts); the others word by word, as the index compares them.
+TermsFound FindTerms(const std::vector<SearchTerm>& terms, const std::string& text) {
+    TermsFound found;
+    std::string lower;
+    std::vector<TextWord> words;
+    bool wordsRead = false;
+    for (const SearchTerm& term : terms) {
+        size_t at = std::string::npos;
+        if (IsAscii(term.folded) && !term.folded.empty()) {
+            if (lower.empty()) {
+                lower = text;
+                for (char& c : lower) {
+                    c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+                }
+            }
+            for (size_t from = 0; (at = lower.find(term.folded, from)) != std::string::npos;
+                 from = at + 1) {
+                size_t after = at + term.folded.size();
+                if ((at == 0 || !IsAsciiWordByte(lower[at - 1])) &&
+                    (term.prefix || after == lower.size() || !IsAsciiWordByte(lower[after]))) {
+                    break;
+                }
+            }
+        } else {
+            if (!wordsRead) {
+                words = WordsOf(text);
+                wordsRead = true;
+            }
+            auto word = std::find_if(words.begin(), words.end(), [&](const TextWord& w) {
+                return TermMatches(term, w.folded);
+            });
+            at = word == words.end() ? std::string::npos : word->start;
+        }
+        if (at != std::string::npos) {
+            ++found.held;
+            found.first = std::min(found.first, at);
+        }
+    }
+    return found;
+}
+
+// Where a snippet of text starts: a few words before at, after a space.
+size_t SnippetStart(const std::string& text, size_t at) {
+    if (at == std::string::npos || at <= kLeadBytes) {
+        return 0;
+    }
+    size_t space = text.find(' ', at - kLeadBytes);
+    return space == std::string::npos || space >= at ? at : space + 1;
+}
+
 }  // namespace
 
 Snippet SnippetOf(const FlatFileModel& model, uint32_t firstRecord, uint32_t endRecord,
                   const std::vector<SearchTerm>& terms, size_t maxBytes) {
     Snippet snippet;
     std::string best;
-    std::vector<TextWord> bestWords;
-    size_t bestHeld = 0;
+    TermsFound bestFound;
+    size_t bestScore = 0;
     bool found = false;
     // Text shows a hit better than the headings, which the hit shows anyway.
     for (uint32_t r = firstRecord; r < endRecord; ++r) {
@@ -58,15 +118,15 @@ Snippet SnippetOf(const FlatFileModel& model, uint32_t firstRecord, uint32_t end
         }
         std::string_view level = model.levelName(model.records()[r]);
         bool body = level != "Title" && HeadingLevel(level) == 0;
-        std::vector<TextWord> words = WordsOf(text);
-        size_t held = TermsHeld(terms, words) * 2 + body;
-        if (!found || held > bestHeld) {
+        TermsFound held = FindTerms(terms, text);
+        size_t score = held.held * 2 + body;
+        if (!found || score > bestScore) {
             found = true;
-            bestHeld = held;
+            bestScore = score;
+            bestFound = held;
             snippet.record = r;
             best = std::move(text);
-            bestWords = std::move(words);
-            if (held == terms.size() * 2 + 1) {
+            if (score == terms.size() * 2 + 1) {
                 break;
             }
         }
@@ -76,17 +136,13 @@ Snippet SnippetOf(const FlatFileModel& model, uint32_t firstRecord, uint32_t end
         return snippet;
     }
     snippet.heading = SectionHeading(model, firstRecord, snippet.record);
-    auto first = std::find_if(bestWords.begin(), bestWords.end(),
-                              [&](const TextWord& word) { return Marked(terms, word); });
-    size_t firstIndex = first == bestWords.end() ? 0 : first - bestWords.begin();
-    size_t startWord = firstIndex > kWordsBefore ? firstIndex - kWordsBefore : 0;
-    size_t start = bestWords.empty() || startWord == 0 ? 0 : bestWords[startWord].start;
+    size_t start = SnippetStart(best, bestFound.first);
     size_t end = std::min(best.size(), start + maxBytes);
-    // Cut at a word's end.
-    for (auto word = bestWords.rbegin(); word != bestWords.rend(); ++word) {
-        if (word->end <= end && word->start >= start) {
-            end = end == best.size() ? end : word->end;
-            break;
+    if (end < best.size()) {
+        size_t space = best.rfind(' ', end);
+        end = space != std::string::npos && space > start ? space : end;
+        while (end > start && (static_cast<unsigned char>(best[end]) & 0xC0) == 0x80) {
+            --end;
         }
     }
     if (start > 0) {
@@ -94,9 +150,9 @@ Snippet SnippetOf(const FlatFileModel& model, uint32_t firstRecord, uint32_t end
     }
     size_t shift = snippet.text.size();
     snippet.text += best.substr(start, end - start);
-    for (const TextWord& word : bestWords) {
-        if (word.start >= start && word.end <= end && Marked(terms, word)) {
-            snippet.marks.emplace_back(word.start - start + shift, word.end - start + shift);
+    for (const TextWord& word : WordsOf(std::string_view(best).substr(start, end - start))) {
+        if (Marked(terms, word)) {
+            snippet.marks.emplace_back(word.start + shift, word.end + shift);
         }
     }
     if (end < best.size()) {
@@ -114,11 +170,27 @@ struct RecordBytes {
     size_t end;
     size_t held = 0;
     bool heading = false;
+    size_t first = std::string_view::npos;  // the first place a term may stand
 };
 
-bool IsAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+// A record larger than this is read only around its first term.
+constexpr size_t kLargeRecord = 16 * 1024;
+constexpr size_t kAroundTerm = 2 * 1024;
+
+// The part of record that a snippet is taken from: all of it, or for a
+// large one the lines around its first term.
+std::string_view SnippetBytes(std::string_view page, const RecordBytes& record) {
+    if (record.end - record.start <= kLargeRecord || record.first == std::string_view::npos) {
+        return page.substr(record.start, record.end - record.start);
+    }
+    size_t from =
+        record.first > record.start + kAroundTerm ? record.first - kAroundTerm : record.start;
+    size_t lineStart = page.find('\n', from);
+    from = lineStart == std::string_view::npos || lineStart >= record.first ? from : lineStart + 1;
+    size_t to = std::min(record.end, record.first + kAroundTerm);
+    size_t lineEnd = page.rfind('\n', to);
+    to = lineEnd == std::string_view::npos || lineEnd <= record.first ? to : lineEnd;
+    return page.substr(from, to - from);
 }
 
 std::vector<RecordBytes> RecordsOf(std::string_view page) {
@@ -136,30 +208,108 @@ std::vector<RecordBytes> RecordsOf(std::string_view page) {
     return records;
 }
 
-// The page's bytes with ASCII letters in lower case.
-std::string LowerAscii(std::string_view page) {
-    std::string lower(page);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// Counts, in each record, the terms its bytes hold (as parts of words or
-// not: a first sieve).
-void CountTerms(std::vector<RecordBytes>& records, std::string_view lower,
-                const std::vector<SearchTerm>& terms) {
-    for (const SearchTerm& term : terms) {
-        size_t r = 0;
-        size_t at = 0;
-        while ((at = lower.find(term.folded, at)) != std::string_view::npos) {
-            while (records[r].end <= at) {
-                ++r;
+// Whether at stands inside a code: a "<" (not "<<") comes after the last
+// ">" before it.
+bool InCode(std::string_view page, size_t at) {
+    size_t mark = page.find_last_of("<>", at);
+    return mark != std::string_view::npos && page[mark] == '<' &&
+           (mark == 0 || page[mark - 1] != '<') &&
+           (mark + 1 >= page.size() || page[mark + 1] != '<');
+}
+
+// Finds lower (ASCII, in lower case) in text, letters of either case, by
+// Horspool's skips.
+class FoldedFinder {
+  public:
+    explicit FoldedFinder(std::string_view lower) : lower_(lower) {
+        std::fill(std::begin(skip_), std::end(skip_), lower.size());
+        for (size_t i = 0; i + 1 < lower.size(); ++i) {
+            auto c = static_cast<unsigned char>(lower[i]);
+            skip_[c] = lower.size() - 1 - i;
+            if (c >= 'a' && c <= 'z') {
+                skip_[c - 'a' + 'A'] = skip_[c];
             }
-            ++records[r].held;
-            at = records[r].end;  // once per record
+        }
+    }
+
+    size_t find(std::string_view text, size_t from) const {
+        size_t n = lower_.size();
+        for (size_t at = from; n > 0 && at + n <= text.size();) {
+            size_t i = n;
+            while (i > 0 && LowerAscii(text[at + i - 1]) == lower_[i - 1]) {
+                --i;
+            }
+            if (i == 0) {
+                return at;
+            }
+            at += skip_[static_cast<unsigned char>(text[at + n - 1])];
+        }
+        return std::string_view::npos;
+    }
+
+  private:
+    std::string_view lower_;
+    size_t skip_[256];
+};
+
+// Counts, in each record, the terms its text bytes hold as words (a first
+// sieve: a code inside a word hides it), letters of either case, codes
+// aside.
+// Whether term stands at page[at] as a word (or a word's start), outside
+// codes.
+bool TermAt(std::string_view page, size_t at, const SearchTerm& term) {
+    size_t after = at + term.folded.size();
+    return (at == 0 || !IsAsciiWordByte(page[at - 1])) &&
+           (term.prefix || after >= page.size() || !IsAsciiWordByte(page[after])) &&
+           !InCode(page, at);
+}
+
+// Counts term in records[r] for each r of which, once.
+void CountTerm(std::vector<RecordBytes>& records, std::string_view page, const SearchTerm& term,
+               const std::vector<size_t>& which) {
+    FoldedFinder finder(term.folded);
+    for (size_t r : which) {
+        std::string_view bytes = page.substr(0, records[r].end);
+        for (size_t at = records[r].start; (at = finder.find(bytes, at)) != std::string_view::npos;
+             ++at) {
+            if (TermAt(page, at, term)) {
+                ++records[r].held;
+                records[r].first = std::min(records[r].first, at);
+                break;
+            }
+        }
+    }
+}
+
+// The longest term, likely the rarest, is looked for everywhere; the others
+// only in the records that hold it, unless none does.
+void CountTerms(std::vector<RecordBytes>& records, std::string_view page,
+                const std::vector<SearchTerm>& terms) {
+    std::vector<const SearchTerm*> byLength;
+    for (const SearchTerm& term : terms) {
+        byLength.push_back(&term);
+    }
+    std::stable_sort(byLength.begin(), byLength.end(),
+                     [](const SearchTerm* a, const SearchTerm* b) {
+                         return a->folded.size() > b->folded.size();
+                     });
+    std::vector<size_t> all(records.size());
+    for (size_t r = 0; r < all.size(); ++r) {
+        all[r] = r;
+    }
+    std::vector<size_t> holding;
+    for (const SearchTerm* term : byLength) {
+        CountTerm(records, page, *term, holding.empty() ? all : holding);
+        if (holding.empty()) {
+            for (size_t r : all) {
+                if (records[r].held > 0) {
+                    holding.push_back(r);
+                }
+            }
         }
     }
 }
@@ -196,7 +346,7 @@ Snippet SnippetOfBytes(std::string_view page, uint32_t firstRecord,
         order[i] = i;
     }
     if (sieve) {
-        CountTerms(records, LowerAscii(page), terms);
+        CountTerms(records, page, terms);
         std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
             return records[a].held * 2 + !records[a].heading >
                    records[b].held * 2 + !records[b].heading;
@@ -213,14 +363,13 @@ Snippet SnippetOfBytes(std::string_view page, uint32_t firstRecord,
         if (sieve && found && record.held * 2 + !record.heading <= bestScore) {
             break;  // no later candidate can hold more
         }
-        std::unique_ptr<FlatFileModel> model =
-            ParseFlatFile(page.substr(record.start, record.end - record.start));
+        std::unique_ptr<FlatFileModel> model = ParseFlatFile(SnippetBytes(page, record));
         auto last = static_cast<uint32_t>(model->records().size() - 1);
         std::string text = model->recordText(last);
         if (text.empty()) {
             continue;
         }
-        size_t score = TermsHeld(terms, WordsOf(text)) * 2 + !record.heading;
+        size_t score = FindTerms(terms, text).held * 2 + !record.heading;
         if (!found || score > bestScore) {
             found = true;
             bestScore = score;

@@ -8,6 +8,7 @@
 
 #include "flatfile/flat_file_reader.h"
 #include "viewer/headless_server.h"
+#include "viewer/markdown_export.h"
 #include "viewer/model_dump.h"
 #include "viewer/search_command.h"
 #include "viewer/viewer_app.h"
@@ -19,6 +20,7 @@ constexpr char kUsage[] =
     "       gtxview --dump FILE\n"
     "       gtxview --search FILE QUERY... [--json] [--limit N]\n"
     "       gtxview --index FILE\n"
+    "       gtxview --export markdown FILE\n"
     "       gtxview --server-only\n"
     "\n"
     "Shows Varox flat files (infobases gathered by gtrx32): the contents of\n"
@@ -44,6 +46,11 @@ constexpr char kUsage[] =
     "                  is read-only) and say how long it took; --search and\n"
     "                  the window build it themselves when it is missing or\n"
     "                  the file has changed\n"
+    "  --export markdown FILE\n"
+    "                  print the whole infobase as one Markdown document: a\n"
+    "                  heading per page with its URL, its headings, lists,\n"
+    "                  fenced code, tables, and links between its pages as\n"
+    "                  links to anchors\n"
     "  --server-only   serve the program's help requests without windows,\n"
     "                  printing what would be shown, until interrupted\n"
     "  -varoxhelp      help mode, as the program starts the viewer: no window\n"
@@ -67,6 +74,18 @@ int Dump(const std::string& path) {
                      problem.message.c_str(), problem.count, problem.count == 1 ? "time" : "times");
     }
     gtrx::DumpInfobase(*model, std::cout);
+    std::cout.flush();
+    return std::cout ? 0 : 1;
+}
+
+int ExportMarkdown(const std::string& path) {
+    std::string error;
+    std::unique_ptr<gtrx::FlatFileModel> model = gtrx::ReadInfobase(path, error);
+    if (!model) {
+        std::fprintf(stderr, "gtxview: %s\n", error.c_str());
+        return 1;
+    }
+    gtrx::ExportMarkdown(*model, std::cout);
     std::cout.flush();
     return std::cout ? 0 : 1;
 }
@@ -135,6 +154,12 @@ int main(int argc, char** argv) {
                 return UsageError("--index takes one file and nothing else");
             }
             return gtrx::IndexCommand(argv[2], std::cout, std::cerr);
+        }
+        if (argument == "--export") {
+            if (argc != 4 || i != 1 || std::string(argv[2]) != "markdown") {
+                return UsageError("--export takes the form markdown and one file");
+            }
+            return ExportMarkdown(argv[3]);
         }
         if (argument == "--server-only") {
             if (argc != 2) {

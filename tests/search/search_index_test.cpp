@@ -109,6 +109,20 @@ TEST_F(SearchIndexTest, FindsWordsPhrasesPrefixesAndFields) {
         }
         EXPECT_EQ(found, c.titles) << c.query;
     }
+    // Past what FTS5 takes in one query: brackets nested 300 deep, 500 words,
+    // words in 40 nested brackets.
+    std::string deep = std::string(300, '(') + "fib" + std::string(300, ')');
+    std::string many;
+    for (int i = 0; i < 500; ++i) {
+        many += i % 2 ? " fib" : " (series OR fib)";
+    }
+    std::string nested;
+    for (int i = 0; i < 40; ++i) {
+        nested += "fib series (";
+    }
+    for (const std::string& query : {deep, many, nested}) {
+        EXPECT_EQ(Titles(Search(*index, query)), std::vector<std::string>{"Defining Functions"});
+    }
 }
 
 TEST_F(SearchIndexTest, ShowsEachHitWhereItStands) {
