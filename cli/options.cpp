@@ -126,7 +126,10 @@ std::vector<Option> MakeOptions(JobSettings& s, BatchOptions& o, CommandLineActi
          "follow links to any server, not only to those of the start URLs",
          OnOff(s.origin_host_only == 0), Flag(s.origin_host_only, true)},
         {"Politeness and network", "seconds", "N", "",
-         "pause between two requests to one server, 0 to 65535", std::to_string(s.seconds),
+         "pause between the end of one request to a server and the start of the next (pages, "
+         "robots files, images and redirections alike), 0 to 65535; a longer Crawl-delay of the "
+         "server's robots file counts instead",
+         std::to_string(s.seconds),
          Number(s.seconds, 0, kMaxSeconds, IdSecondsRange)},
         {"", "timeout", "SECONDS", "",
          "give up a transfer that receives nothing for this long; 0 for never",

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/polite_fetch.h"
 #include "engine/refusal_log.h"
 #include "engine/retrieval_run.h"
 #include "engine/robots.h"
@@ -64,11 +65,13 @@ bool HostAllowsImage(RetrievalRun& run, CHost& host, UrlEntry& entry) {
 // A failure counts towards giving the host up: for its images here, and as
 // the documents' failures do when it did not answer.
 bool FetchImage(RetrievalRun& run, CHost& host, UrlEntry& entry, FetchRecord& record) {
-    run.frontEnd.SetCurrentFetchUrl(&entry.urlText);
     bool fetched;
     {
         MutedFetch muted(run, !run.refusals.logs(IdCouldNotRetrieve));
-        fetched = run.network.FetchDocument(run, record, entry);
+        fetched = FetchPolitely(run, entry, [&] {
+            run.frontEnd.SetCurrentFetchUrl(&entry.urlText);
+            return run.network.FetchDocument(run, record, entry);
+        });
     }
     if (fetched) {
         host.imageFailuresInARow = 0;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/list_building.h"
+#include "engine/polite_fetch.h"
 #include "engine/project_file.h"
 #include "engine/retrieval_run.h"
 #include "engine/robots.h"
@@ -62,9 +63,6 @@ class MainLoop {
     // against it; false after counting the entry as failed.
     bool robotsAllow(CHost& host, UrlEntry& entry);
     bool onlyEntry() const;
-    bool politenessWaitDue(const UrlEntry& entry) const;
-    // false when Cancel was confirmed during the countdown.
-    bool countDown();
     // Counts a failure that the project file of failed URLs lists, reported
     // with message id.
     void fail(CHost& host, UrlEntry& entry, int id);
@@ -158,15 +156,20 @@ MainLoop::Step MainLoop::process(UrlEntry& entry) {
     if (!allowed) {
         return Step::Next;
     }
-    if (politenessWaitDue(entry) && !countDown()) {
+    FetchRecord record{};
+    bool asked = false;
+    bool fetched = FetchPolitely(run_, entry, [&] {
+        asked = true;
+        frontEnd_.SetStatusText(connectingText_ + entry.hostName);
+        frontEnd_.ClearHostFailureSeen();
+        frontEnd_.SetCurrentFetchUrl(&entry.urlText);
+        return run_.network.FetchDocument(run_, record, entry);
+    });
+    if (!asked) {  // Cancel was confirmed while waiting for the server
         stopReason_ = StopReason::Cancelled;
         return Step::Stop;
     }
-    frontEnd_.SetStatusText(connectingText_ + entry.hostName);
-    frontEnd_.ClearHostFailureSeen();
-    frontEnd_.SetCurrentFetchUrl(&entry.urlText);
-    FetchRecord record{};
-    if (!run_.network.FetchDocument(run_, record, entry)) {
+    if (!fetched) {
         if (frontEnd_.HostFailureSeen()) {
             run_.network.HostNotResponding(run_, host);
         }
@@ -220,25 +223,6 @@ bool MainLoop::robotsAllow(CHost& host, UrlEntry& entry) {
 bool MainLoop::onlyEntry() const {
     const auto& list = run_.retrievalList;
     return index_ == 0 && (list.size() < 2 || list[1] == nullptr);
-}
-
-bool MainLoop::politenessWaitDue(const UrlEntry& entry) const {
-    return run_.settings->seconds != 0 && index_ > 0 && entry.schemeKind != SchemeFile &&
-           entry.hostName == run_.retrievalList[index_ - 1]->hostName;
-}
-
-bool MainLoop::countDown() {
-    frontEnd_.StopAnimation();
-    for (uint32_t n = run_.settings->seconds; n >= 1; --n) {
-        frontEnd_.SetStatusText(n == 1 ? FormatMessage(IdWaitingOneSecond, {}, kRunMessageLimit)
-                                       : FormatMessage(IdWaitingSeconds, {n}, kRunMessageLimit));
-        run_.network.WaitOneSecond();
-        if (frontEnd_.PumpStatusMessages()) {
-            return false;
-        }
-    }
-    frontEnd_.StartAnimation();
-    return true;
 }
 
 void MainLoop::noteRedirection(const UrlEntry& entry, const FetchRecord& record) {

@@ -1,7 +1,7 @@
 // The entry points of the network library that the program calls: the
-// seven of a run, the CA file that https trusts, and the HTTP status of the
-// latest request, which tells an error reply (kept whole, header included)
-// from a document.
+// seven of a run, the CA file that https trusts, and the HTTP status and
+// header fields of the latest request, which tell an error reply (kept
+// whole, header included) from a document, and where it was redirected.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,7 @@ struct NetLibraryEntryPoints {
     SetUserAgentFunction SetUserAgent = nullptr;
     SetCAFileFunction SetCAFile = nullptr;
     UtlGetLastHttpStatusFunction UtlGetLastHttpStatus = nullptr;
+    UtlGetLastHttpFieldFunction UtlGetLastHttpField = nullptr;
 };
 
 }  // namespace gtrx

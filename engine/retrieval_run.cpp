@@ -51,6 +51,7 @@ void InitRun(RetrievalRun& run, const JobSettings& settings) {
     run.maxDocs = settings.max_docs;
     run.maxOutputKB = settings.max_output_size;
     run.originHostOnly = settings.origin_host_only;
+    run.politeness.setPause(std::chrono::seconds(settings.seconds));
     try {
         run.retrievalList.assign(run.maxDocs, nullptr);
         run.urlIndex = std::make_unique<UrlIndex>(run.maxDocs);

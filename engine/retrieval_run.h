@@ -11,6 +11,7 @@
 #include "engine/front_end.h"
 #include "engine/host.h"
 #include "engine/job_settings.h"
+#include "engine/politeness_clock.h"
 #include "engine/refusal_log.h"
 #include "engine/run_log.h"
 #include "engine/run_network.h"
@@ -81,6 +82,8 @@ struct RetrievalRun {
     // Place k holds the entry with UrlId k + 1; maxDocs places once InitRun
     // made them, none before.
     std::vector<UrlEntry*> retrievalList;
+    // When each server may be asked next.
+    PolitenessClock politeness;
     RunOutcome outcome;
 };
 

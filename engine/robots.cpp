@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/polite_fetch.h"
 #include "engine/retrieval_run.h"
 #include "engine/run_messages.h"
 #include "engine/url_resolution.h"
@@ -43,10 +44,17 @@ bool LearnRobots(RetrievalRun& run, CHost& host, UrlEntry& entry) {
         return true;
     }
     FetchRecord robots{};
-    run.frontEnd.SetCurrentFetchUrl(&entry.urlText);
-    switch (run.network.FetchRobots(run, robots, entry)) {
+    RobotsFetch outcome = RobotsFetch::Missing;
+    FetchPolitely(run, entry, [&] {
+        run.frontEnd.SetCurrentFetchUrl(&entry.urlText);
+        outcome = run.network.FetchRobots(run, robots, entry);
+        return outcome == RobotsFetch::Fetched;
+    });
+    switch (outcome) {
         case RobotsFetch::Fetched:
             run.network.ParseRobots(run, robots, host);
+            run.politeness.setCrawlDelay(PolitenessServer(entry),
+                                         std::chrono::milliseconds(host.robots.crawlDelayMs));
             return true;
         case RobotsFetch::Missing:
             host.robotsState = RobotsNone;

@@ -1,7 +1,9 @@
 // Fetching and robots exclusion as a run's main loop sees them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <string>
 
 #include "engine/host.h"
 #include "engine/url_entry.h"
@@ -10,6 +12,13 @@
 namespace gtrx {
 
 struct RetrievalRun;
+
+// What a server answered over HTTP, as far as the run acts on it.
+struct HttpReply {
+    int32_t status = 0;
+    std::string location;    // of a redirection, as the server wrote it
+    std::string retryAfter;  // of a 429 or 503, as the server wrote it
+};
 
 // What became of a robots file's fetch.
 enum class RobotsFetch {
@@ -38,9 +47,16 @@ class RunNetwork {
     // (host.failState becomes HostSkipped on Yes).
     virtual void HostNotResponding(RetrievalRun& run, CHost& host) = 0;
 
-    // Returns after one second, or at once when the status window is gone or
+    // The clock the run's waits are measured on.
+    virtual std::chrono::steady_clock::time_point Now() = 0;
+
+    // Returns after duration, or at once when the status window is gone or
     // Cancel was confirmed.
-    virtual void WaitOneSecond() = 0;
+    virtual void Wait(std::chrono::milliseconds duration) = 0;
+
+    // The HTTP answer to the latest fetch (FetchDocument or FetchRobots):
+    // status 0 when there was none.
+    virtual HttpReply LastHttpReply() const = 0;
 
     // Installs and removes the blocking hook that keeps the status window
     // alive while the network library waits.

@@ -26,6 +26,8 @@ using Clock = std::chrono::steady_clock;
 // The retry's text is shown in a small status field.
 constexpr size_t kRetryingTextLimit = 19;
 constexpr size_t kStatusLineLimit = 64;
+// A location longer than a URL the library takes names nowhere it can go.
+constexpr size_t kMaxFieldLength = 1024;
 
 // The front-end whose status window the blocking hook serves.
 FrontEnd* hookFrontEnd = nullptr;
@@ -74,6 +76,7 @@ bool TrovelNetwork::FetchDocument(RetrievalRun& run, FetchRecord& record, UrlEnt
 bool TrovelNetwork::fetch(RetrievalRun& run, FetchRecord& record, const UrlEntry& entry,
                           bool reportHttpStatus) {
     std::memset(&record, 0, sizeof record);
+    lastReply_ = {};
     if (entry.schemeKind == SchemeFtp) {
         CopyField(record.loginId, "Anonymous");
         CopyField(record.password, run.settings->email);
@@ -94,6 +97,11 @@ bool TrovelNetwork::fetch(RetrievalRun& run, FetchRecord& record, const UrlEntry
     return correctResult(run, record, entry, fetched, reportHttpStatus);
 }
 
+std::string TrovelNetwork::HttpField(const char* name) const {
+    char value[kMaxFieldLength];
+    return library_.UtlGetLastHttpField(name, value, sizeof value) == 1 ? value : "";
+}
+
 bool TrovelNetwork::fetchWithRetry(RetrievalRun& run, FetchRecord& record, const UrlEntry& entry) {
     SchemeSlot* slot = SlotOf(run, entry);
     const std::string* proxy = slot ? slot->proxy : nullptr;
@@ -101,6 +109,8 @@ bool TrovelNetwork::fetchWithRetry(RetrievalRun& run, FetchRecord& record, const
         bool fetched = proxy ? library_.GoGetThisURLbyProxy(proxy->c_str(), entry.urlText.c_str(),
                                                             &record) == 1
                              : library_.GoGetThisURL(entry.urlText.c_str(), &record) == 1;
+        lastReply_ = {library_.UtlGetLastHttpStatus(), HttpField("location"),
+                      HttpField("retry-after")};
         if (fetched || attempt == 2 || frontEnd_.SkipRequested() || frontEnd_.CancelRequested() ||
             !frontEnd_.HostFailureSeen()) {
             return fetched;
@@ -140,8 +150,7 @@ bool TrovelNetwork::correctResult(RetrievalRun& run, FetchRecord& record, const 
             record.url[url.size() - 1] = '\0';
         }
     }
-    if (int status = fetched ? library_.UtlGetLastHttpStatus() : 0;
-        status != 0 && !IsAcceptedStatus(status)) {
+    if (int status = fetched ? lastReply_.status : 0; status != 0 && !IsAcceptedStatus(status)) {
         if (reportHttpStatus) {
             std::string line = ErrorStatusLine(record, status);
             LogFetchProblem(run, line);
@@ -174,8 +183,12 @@ void TrovelNetwork::HostNotResponding(RetrievalRun& run, CHost& host) {
     }
 }
 
-void TrovelNetwork::WaitOneSecond() {
-    auto end = Clock::now() + std::chrono::seconds(1);
+Clock::time_point TrovelNetwork::Now() {
+    return Clock::now();
+}
+
+void TrovelNetwork::Wait(std::chrono::milliseconds duration) {
+    auto end = Clock::now() + duration;
     while (frontEnd_.StatusWindow() && Clock::now() < end) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
         platform::WaitWindowMessage(static_cast<int>(std::max<int64_t>(left.count(), 0)));
@@ -201,7 +214,7 @@ RobotsFetch TrovelNetwork::FetchRobots(RetrievalRun& run, FetchRecord& record, U
     if (fetch(run, record, robots, false)) {
         return RobotsFetch::Fetched;
     }
-    int status = library_.UtlGetLastHttpStatus();
+    int status = lastReply_.status;
     return frontEnd_.HostFailureSeen() || (status >= 500 && status <= 599)
                ? RobotsFetch::Unreachable
                : RobotsFetch::Missing;

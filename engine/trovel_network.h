@@ -26,7 +26,9 @@ class TrovelNetwork : public RunNetwork {
     // naming a local file (a redirection to "file:"; the file is left alone).
     bool FetchDocument(RetrievalRun& run, FetchRecord& record, UrlEntry& entry) override;
     void HostNotResponding(RetrievalRun& run, CHost& host) override;
-    void WaitOneSecond() override;
+    std::chrono::steady_clock::time_point Now() override;
+    void Wait(std::chrono::milliseconds duration) override;
+    HttpReply LastHttpReply() const override { return lastReply_; }
     void InstallBlockingHook() override;
     void RemoveBlockingHook() override;
     // A fetch that failed is Unreachable when the host did not answer or the
@@ -39,14 +41,19 @@ class TrovelNetwork : public RunNetwork {
     // FetchDocument; reportHttpStatus logs the status line of an HTTP error.
     bool fetch(RetrievalRun& run, FetchRecord& record, const UrlEntry& entry,
                bool reportHttpStatus);
-    // The library's attempts, the retry included; its result.
+    // The library's attempts, the retry included; its result. Keeps the
+    // HTTP answer to the last attempt.
     bool fetchWithRetry(RetrievalRun& run, FetchRecord& record, const UrlEntry& entry);
     // The result of the fetch once checked and corrected.
     bool correctResult(RetrievalRun& run, FetchRecord& record, const UrlEntry& entry, bool fetched,
                        bool reportHttpStatus);
 
+    // A header field of the library's last response; empty when it had none.
+    std::string HttpField(const char* name) const;
+
     const NetLibraryEntryPoints& library_;
     FrontEnd& frontEnd_;
+    HttpReply lastReply_;
 };
 
 }  // namespace gtrx

@@ -54,7 +54,8 @@ TrovelBinding::Result TrovelBinding::bind(const std::vector<std::string>& candid
         !Lookup(library_, "ShutdownTrovel", &e.ShutdownTrovel, &problem_) ||
         !Lookup(library_, "SetUserAgent", &e.SetUserAgent, &problem_) ||
         !Lookup(library_, "SetCAFile", &e.SetCAFile, &problem_) ||
-        !Lookup(library_, "UtlGetLastHttpStatus", &e.UtlGetLastHttpStatus, &problem_)) {
+        !Lookup(library_, "UtlGetLastHttpStatus", &e.UtlGetLastHttpStatus, &problem_) ||
+        !Lookup(library_, "UtlGetLastHttpField", &e.UtlGetLastHttpField, &problem_)) {
         std::string missing = problem_;
         unbind();
         problem_ = missing;

@@ -182,5 +182,54 @@ TEST_F(WebTest, RobotsFilesAreReadAsTodaysStandardSays) {
         << runLog;
 }
 
+// The gaps between one server's requests in its access log: nginx logs a
+// request when it has answered it, and the next may start only the pause
+// after the program received that answer.
+std::vector<double> Gaps(const std::vector<Request>& requests) {
+    std::vector<double> gaps;
+    for (size_t i = 1; i < requests.size(); ++i) {
+        gaps.push_back(requests[i].time - requests[i - 1].time);
+    }
+    return gaps;
+}
+
+// Two servers, their pages interleaved in the list and each showing images
+// of both: every request to a server, robots file and images included,
+// waits its pause, and the second server's Crawl-delay lengthens its own.
+TEST_F(WebTest, EachServerHasItsOwnPauseForEveryRequest) {
+    TempDir otherRoot;
+    NginxServer other(otherRoot.path());
+    const std::string gif = std::string("GIF89a\x01\0\x01\0\0\0\0;", 13);
+    WriteFile(otherRoot.file("robots.txt"), "User-agent: *\nCrawl-delay: 2\n");
+    WriteFile(otherRoot.file("b1.html"), "<p>b1</p>");
+    WriteFile(otherRoot.file("b2.html"), "<p>b2</p>");
+    WriteFile(otherRoot.file("img2.gif"), gif);
+    page("/index.html", "<img src=\"img1.gif\"><img src=\"" + other.baseUrl() +
+                            "/img2.gif\"><a href=\"a1.html\">a1</a> <a href=\"" + other.baseUrl() +
+                            "/b1.html\">b1</a> <a href=\"a2.html\">a2</a> <a href=\"" +
+                            other.baseUrl() + "/b2.html\">b2</a>");
+    page("/a1.html", "<p>a1 <img src=\"img3.gif\"></p>");
+    page("/a2.html", "<p>a2</p>");
+    page("/img1.gif", gif);
+    page("/img3.gif", gif);
+
+    GtrxResult result = gather(url("/index.html"), {"--any-host", "--seconds", "1"});
+    EXPECT_EQ(result.status, 0) << result.output << log();
+    std::vector<Request> here = AccessLog(server());
+    std::vector<Request> there = AccessLog(other);
+    EXPECT_EQ(Uris(here), (Strings{"/robots.txt", "/index.html", "/img1.gif", "/a1.html",
+                                   "/img3.gif", "/a2.html"}));
+    EXPECT_EQ(Uris(there), (Strings{"/robots.txt", "/img2.gif", "/b1.html", "/b2.html"}));
+    for (double gap : Gaps(here)) {
+        EXPECT_GE(gap, 0.99);
+    }
+    for (double gap : Gaps(there)) {
+        EXPECT_GE(gap, 1.99);
+    }
+    EXPECT_EQ(convertedUrls(),
+              (Strings{url("/index.html"), url("/a1.html"), other.baseUrl() + "/b1.html",
+                       url("/a2.html"), other.baseUrl() + "/b2.html"}));
+}
+
 }  // namespace
 }  // namespace gtrx::test

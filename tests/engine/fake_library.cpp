@@ -1,5 +1,7 @@
 #include "tests/engine/fake_library.h"
 
+#include <cstdio>
+
 #include "platform/blocking_hook.h"
 
 namespace gtrx::test {
@@ -23,6 +25,12 @@ FakeLibrary::FakeLibrary() {
     entryPoints_.SetUserAgent = [](const char*) { return 1; };
     entryPoints_.SetCAFile = [](const char*) { return 1; };
     entryPoints_.UtlGetLastHttpStatus = [] { return current_->httpStatus; };
+    entryPoints_.UtlGetLastHttpField = [](const char* name, char* value, uint32_t size) {
+        auto found = current_->httpFields.find(name);
+        std::string text = found == current_->httpFields.end() ? "" : found->second;
+        snprintf(value, size, "%s", text.c_str());
+        return found == current_->httpFields.end() ? 0 : 1;
+    };
 }
 
 FakeLibrary::~FakeLibrary() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,10 @@ class FakeLibrary {
     std::vector<std::string> requests;
     // Abort also cancels the blocking call in progress.
     int aborts = 0;
-    // What UtlGetLastHttpStatus tells.
+    // What UtlGetLastHttpStatus and UtlGetLastHttpField tell; fields by the
+    // name asked for.
     int32_t httpStatus = 0;
+    std::map<std::string, std::string> httpFields;
 
   private:
     static int Fetch(const std::string& request, FetchRecord* record);

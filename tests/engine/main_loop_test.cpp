@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/polite_fetch.h"
 #include "engine/run_messages.h"
 #include "foundation/error.h"
 #include "tests/engine/run_doubles.h"
@@ -80,34 +81,110 @@ TEST_F(MainLoopTest, RunLogHasHeaderPerUrlLinesAndStatistics) {
               (Strings{"0/0/1 started", "0/0/1", "0/1/2", "0/2/1", "1/2/0 finished"}));
 }
 
-TEST_F(MainLoopTest, PolitenessCountdownBeforeASecondRequestToOneHost) {
+// Every request to a server, its robots file's included, waits the pause
+// after the end of the one before; other servers and file URLs do not.
+TEST_F(MainLoopTest, PolitenessCountdownBeforeEachFurtherRequestToOneServer) {
     fixture.settings.seconds = 3;
     fixture.settings.origin_host_only = 0;
     fixture.output.links["http://h/a.html"] = {"b.html", "http://k/c.html", "http://k/d.html",
                                                "file:///tmp/e.html", "file:///tmp/f.html"};
     fixture.start("", "http://h/a.html");
 
-    EXPECT_EQ(fetches(),
-              (Strings{"http://h/a.html", "http://h/b.html", "http://k/c.html", "http://k/d.html",
-                       "file://localhost/tmp/e.html", "file://localhost/tmp/f.html"}));
-    const Strings countdown{"Waiting for 3 seconds....", "Waiting for 2 seconds....",
-                            "Waiting for 1 second...."};
-    const Strings& texts = fixture.frontEnd.statusTexts;
-    Strings expected;
-    auto fetchOf = [&](const std::string& host) {
-        expected.push_back("Connecting to:" + host);
-        expected.push_back("Converting to Varox Flat File");
+    const Strings seconds3 = {"wait 1000", "wait 1000", "wait 1000"};
+    Strings expected = {"install hook", "robots http://h/a.html"};
+    auto add = [&](const Strings& more) {
+        expected.insert(expected.end(), more.begin(), more.end());
     };
-    fetchOf("h");
-    expected.insert(expected.end(), countdown.begin(), countdown.end());
-    fetchOf("h");
-    fetchOf("k");  // another host: no wait, and none before its robots file either
-    expected.insert(expected.end(), countdown.begin(), countdown.end());
-    fetchOf("k");
-    fetchOf("localhost");  // file URLs never wait
-    fetchOf("localhost");
-    EXPECT_EQ(texts, expected);
-    EXPECT_EQ(std::count(fixture.network.events.begin(), fixture.network.events.end(), "wait"), 6);
+    add(seconds3);
+    add({"fetch http://h/a.html"});
+    add(seconds3);
+    add({"fetch http://h/b.html", "robots http://k/c.html"});  // a server of its own
+    add(seconds3);
+    add({"fetch http://k/c.html"});
+    add(seconds3);
+    add({"fetch http://k/d.html", "fetch file://localhost/tmp/e.html",
+         "fetch file://localhost/tmp/f.html", "remove hook"});
+    EXPECT_EQ(fixture.network.events, expected);
+    const Strings& texts = fixture.frontEnd.statusTexts;
+    EXPECT_EQ(
+        Strings(texts.begin(), texts.begin() + 5),
+        (Strings{"Waiting for 3 seconds....", "Waiting for 2 seconds....",
+                 "Waiting for 1 second....", "Connecting to:h", "Converting to Varox Flat File"}));
+}
+
+// The pause runs from the end of the server's last request, whatever the
+// run did in between; a Crawl-delay longer than the pause replaces it.
+TEST_F(MainLoopTest, TheWaitIsWhatIsLeftOfTheServersPause) {
+    fixture.settings.seconds = 2;
+    fixture.settings.origin_host_only = 0;
+    fixture.network.fetchTime = std::chrono::milliseconds(1500);
+    fixture.network.crawlDelays["k"] = 2500;
+    fixture.output.links["http://h/a.html"] = {"http://k/x.html", "http://h/b.html",
+                                               "http://k/y.html"};
+    fixture.start("", "http://h/a.html");
+    EXPECT_EQ(
+        fixture.network.events,
+        (Strings{"install hook", "robots http://h/a.html", "wait 1000", "wait 1000",
+                 "fetch http://h/a.html", "robots http://k/x.html", "wait 500", "wait 1000",
+                 "wait 1000", "fetch http://k/x.html",
+                 // h's pause ended while k's page came
+                 "fetch http://h/b.html", "wait 1000", "fetch http://k/y.html", "remove hook"}));
+}
+
+// A server that is busy and says for how long is asked once more after that.
+TEST_F(MainLoopTest, RetryAfterOfA429Or503IsWaitedForOnce) {
+    fixture.settings.seconds = 1;
+    fixture.output.links["http://h/a.html"] = {"busy.html", "limit.html", "long.html", "none.html",
+                                               "date.html"};
+    auto busy = [](int32_t status, const char* retryAfter) {
+        test::FakeNetwork::Document document;
+        document.firstReply = HttpReply{status, "", retryAfter};
+        return document;
+    };
+    fixture.network.documents["http://h/busy.html"] = busy(503, "3");
+    fixture.network.documents["http://h/limit.html"] = {false, false, "", "", {429, "", "1"}};
+    fixture.network.documents["http://h/long.html"] = busy(429, "601");
+    fixture.network.documents["http://h/none.html"] = busy(503, "");
+    fixture.network.documents["http://h/date.html"] = busy(503, "Wed, 21 Oct 2015 07:28:00 GMT");
+    fixture.start("", "http://h/a.html");
+    EXPECT_EQ(fetches(),
+              (Strings{"http://h/a.html", "http://h/busy.html", "http://h/busy.html",
+                       "http://h/limit.html", "http://h/limit.html", "http://h/long.html",
+                       "http://h/none.html", "http://h/date.html", "http://h/date.html"}));
+    const Strings& events = fixture.network.events;
+    auto busyRetry = std::find(events.begin(), events.end(), "fetch http://h/busy.html");
+    ASSERT_NE(busyRetry, events.end());
+    EXPECT_EQ(Strings(busyRetry, busyRetry + 5),
+              (Strings{"fetch http://h/busy.html", "wait 1000", "wait 1000", "wait 1000",
+                       "fetch http://h/busy.html"}));
+    EXPECT_TRUE(
+        logHas("Total URLs successfully retrieved:  3\r\n"
+               "Total URL retrieval failures:  3\r\n"))
+        << log();
+}
+
+TEST(RetryAfterTest, SecondsOrAnHttpDate) {
+    auto now = std::chrono::system_clock::from_time_t(1445412480);  // 21 Oct 2015 07:28:00 GMT
+    struct Case {
+        const char* value;
+        std::optional<std::chrono::seconds> delay;
+    };
+    const Case cases[] = {
+        {"120", std::chrono::seconds(120)},
+        {" 0 ", std::chrono::seconds(0)},
+        {"Wed, 21 Oct 2015 07:30:30 GMT", std::chrono::seconds(150)},
+        {"Wed, 21 Oct 2015 07:00:00 GMT", std::chrono::seconds(0)},
+        {"99999999999", std::chrono::seconds::max()},
+        {"", std::nullopt},
+        {"-5", std::nullopt},
+        {"1.5", std::nullopt},
+        {"Wed, 21 Oct 2015 07:30:30 UTC", std::nullopt},
+        {"Wednesday, 21-Oct-15 07:30:30 GMT", std::nullopt},
+        {"Wed, 21 Foo 2015 07:30:30 GMT", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RetryAfterDelay(c.value, now), c.delay) << c.value;
+    }
 }
 
 // http and https of one host are one server to wait for, with a robots file
@@ -117,9 +194,10 @@ TEST_F(MainLoopTest, HttpsOfTheSameHostIsOneServerWithItsOwnRobotsFile) {
     fixture.output.links["http://h/a.html"] = {"https://h/b.html"};
     fixture.network.documents["https://h/b.html"].finalUrl = "http://h/c.html";
     fixture.start("", "http://h/a.html");
-    EXPECT_EQ(fixture.network.events, (Strings{"install hook", "robots http://h/a.html",
-                                               "fetch http://h/a.html", "robots https://h/b.html",
-                                               "wait", "fetch https://h/b.html", "remove hook"}));
+    EXPECT_EQ(fixture.network.events,
+              (Strings{"install hook", "robots http://h/a.html", "wait 1000",
+                       "fetch http://h/a.html", "wait 1000", "robots https://h/b.html", "wait 1000",
+                       "fetch https://h/b.html", "remove hook"}));
     EXPECT_TRUE(
         logHas("Warning:  \"https://h/b.html\" was redirected from https to http:  "
                "\"http://h/c.html\"\r\nInfo:  Converted URL:  \"https://h/b.html\"\r\n"));
@@ -128,8 +206,9 @@ TEST_F(MainLoopTest, HttpsOfTheSameHostIsOneServerWithItsOwnRobotsFile) {
 TEST_F(MainLoopTest, CancelDuringTheCountdownStopsBeforeTheFetch) {
     fixture.settings.seconds = 3;
     fixture.output.links["http://h/a.html"] = {"b.html"};
-    // Pumps: first entry, second entry, then once per second of the countdown.
-    fixture.frontEnd.cancelAtPump = 4;
+    // Pumps: the first entry, three seconds before it, the second entry,
+    // then once per second of its countdown.
+    fixture.frontEnd.cancelAtPump = 7;
     fixture.start("", "http://h/a.html");
     EXPECT_EQ(fetches(), (Strings{"http://h/a.html"}));
     EXPECT_TRUE(

@@ -47,12 +47,15 @@ bool FakeNetwork::FetchDocument(RetrievalRun&, FetchRecord& record, UrlEntry& en
         document = found->second;
     }
     frontEnd_.hostFailureSeen = document.hostFailure;
+    now += fetchTime;
+    bool first = fetchCounts_[entry.urlText]++ == 0;
+    lastReply_ = first && document.firstReply ? *document.firstReply : document.reply;
     frontEnd_.SetCurrentFetchUrl(nullptr);
     CopyField(record.resultFile, document.resultFile);
     if (entry.schemeKind == SchemeFile) {
         record.callerFlag = 1;
     }
-    if (!document.fetched) {
+    if (!document.fetched || (first && document.firstReply)) {
         return false;
     }
     CopyField(record.url, document.finalUrl.empty() ? entry.urlText : document.finalUrl);
@@ -69,6 +72,11 @@ std::vector<std::string> FakeNetwork::fetchedUrls() const {
     return urls;
 }
 
+void FakeNetwork::Wait(std::chrono::milliseconds duration) {
+    events.push_back("wait " + std::to_string(duration.count()));
+    now += duration;
+}
+
 void FakeNetwork::HostNotResponding(RetrievalRun&, CHost& host) {
     events.push_back("not responding " + host.name);
 }
@@ -79,6 +87,8 @@ RobotsFetch FakeNetwork::FetchRobots(RetrievalRun&, FetchRecord& record, UrlEntr
         onRobots(entry);
     }
     std::memset(&record, 0, sizeof record);
+    now += fetchTime;
+    lastReply_ = {};
     auto answer = robotsAnswers.find(entry.hostName);
     frontEnd_.hostFailureSeen = answer != robotsAnswers.end() && !answer->second;
     if (frontEnd_.hostFailureSeen) {
@@ -91,6 +101,8 @@ RobotsFetch FakeNetwork::FetchRobots(RetrievalRun&, FetchRecord& record, UrlEntr
 void FakeNetwork::ParseRobots(RetrievalRun&, FetchRecord&, CHost& host) {
     auto found = robots.find(host.name);
     host.robotsState = found == robots.end() ? RobotsNone : found->second;
+    auto delay = crawlDelays.find(host.name);
+    host.robots.crawlDelayMs = delay == crawlDelays.end() ? 0 : delay->second;
 }
 
 RobotsState FakeNetwork::CheckRobots(const CHost& host, const UrlEntry& entry) {

@@ -72,13 +72,19 @@ class FakeNetwork : public RunNetwork {
         bool hostFailure = false;  // the host did not answer (sets HostFailureSeen)
         std::string finalUrl;      // empty: the URL itself
         std::string resultFile;    // empty: none; delivered also when the fetch fails
+        HttpReply reply;           // the HTTP answer
+        // The answer to the first fetch, which then fails, when it differs.
+        std::optional<HttpReply> firstReply;
     };
 
     explicit FakeNetwork(RecordingFrontEnd& frontEnd) : frontEnd_(frontEnd) {}
 
     bool FetchDocument(RetrievalRun& run, FetchRecord& record, UrlEntry& entry) override;
     void HostNotResponding(RetrievalRun& run, CHost& host) override;
-    void WaitOneSecond() override { events.push_back("wait"); }
+    std::chrono::steady_clock::time_point Now() override { return now; }
+    // Passes the time at once.
+    void Wait(std::chrono::milliseconds duration) override;
+    HttpReply LastHttpReply() const override { return lastReply_; }
     void InstallBlockingHook() override { events.push_back("install hook"); }
     void RemoveBlockingHook() override { events.push_back("remove hook"); }
     RobotsFetch FetchRobots(RetrievalRun& run, FetchRecord& record, UrlEntry& entry) override;
@@ -90,16 +96,23 @@ class FakeNetwork : public RunNetwork {
     std::map<std::string, RobotsFetch> robotsFetches;  // by host; Fetched when absent
     std::map<std::string, RobotsState> robots;         // by host, once parsed
     std::map<std::string, RobotsState> verdicts;       // by URL, overriding the host's
+    std::map<std::string, uint32_t> crawlDelays;       // by host, in milliseconds
     std::function<void(const UrlEntry&)> onFetch;      // runs before each document fetch
     std::function<void(const UrlEntry&)> onRobots;     // runs before each robots fetch
 
-    // "fetch URL", "robots URL", "not responding HOST", "wait", hooks.
+    // The time of the run, which only waits and fetches move on.
+    std::chrono::steady_clock::time_point now{std::chrono::hours(1000)};
+    std::chrono::milliseconds fetchTime{0};  // how long each fetch lasts
+
+    // "fetch URL", "robots URL", "not responding HOST", "wait MS", hooks.
     std::vector<std::string> events;
     // The URLs of the document fetches among events, in order.
     std::vector<std::string> fetchedUrls() const;
 
   private:
     RecordingFrontEnd& frontEnd_;
+    HttpReply lastReply_;
+    std::map<std::string, int> fetchCounts_;  // by URL
 };
 
 // An output that converts every document unless told otherwise, growing by
