@@ -380,15 +380,35 @@ constexpr std::pair<std::string_view, CodeReader> kOpeningCodes[] = {
     {"NT", [](std::string_view a) { return NoteCode(false, a); }},
 };
 
+// The reader of each opening code by its two capitals, looked up at once.
+class CodeTable {
+  public:
+    CodeTable() {
+        for (const auto& [name, read] : kOpeningCodes) {
+            readers_[Slot(name)] = read;
+        }
+    }
+    CodeReader find(std::string_view name) const {
+        return name.size() == 2 && name[0] >= 'A' && name[0] <= 'Z' && name[1] >= 'A' &&
+                       name[1] <= 'Z'
+                   ? readers_[Slot(name)]
+                   : nullptr;
+    }
+
+  private:
+    static size_t Slot(std::string_view name) { return (name[0] - 'A') * 26 + (name[1] - 'A'); }
+    CodeReader readers_[26 * 26] = {};
+};
+
+const CodeTable& Codes() {
+    static const CodeTable table;
+    return table;
+}
+
 }  // namespace
 
 bool IsKnownCodeName(std::string_view name) {
-    for (const auto& [known, read] : kOpeningCodes) {
-        if (name == known) {
-            return true;
-        }
-    }
-    return false;
+    return Codes().find(name) != nullptr;
 }
 
 std::optional<ParsedCode> ParseCode(const CodeText& code) {
@@ -404,12 +424,8 @@ std::optional<ParsedCode> ParseCode(const CodeText& code) {
         }
         return std::nullopt;
     }
-    for (const auto& [known, read] : kOpeningCodes) {
-        if (code.name == known) {
-            return read(code.argument);
-        }
-    }
-    return std::nullopt;
+    CodeReader read = Codes().find(code.name);
+    return read ? read(code.argument) : std::nullopt;
 }
 
 }  // namespace gtrx

@@ -47,14 +47,16 @@ enum class FlatElementKind : uint8_t {
 // How BD, IT and UN are written: "<BD+>", "<BD->", "<BD>".
 enum class Toggle : uint8_t { Plain = 0, On = 1, Off = 2 };
 
+// 16 bytes: mode and extra share a byte (every value of them is below 16).
 struct FlatElement {
     FlatElementKind kind = FlatElementKind::Text;
-    uint8_t mode = 0;
-    uint8_t extra = 0;
+    uint8_t mode : 4 = 0;
+    uint8_t extra : 4 = 0;
     int16_t values[3] = {0, 0, 0};
     uint32_t textStart = 0;
     uint32_t textLength = 0;
 };
+static_assert(sizeof(FlatElement) == 16);
 
 // The border of an image object: width in twips and its colour.
 struct ObjectBorder {
@@ -131,6 +133,8 @@ class FlatFileModel {
     std::string recordText(uint32_t record) const { return plainText(record, false); }
 
     // Building (the reader's side).
+    // Room for bytes of text, so that it grows without copies.
+    void reserveText(size_t bytes) { text_.reserve(bytes); }
     uint32_t storeText(std::string_view text);
     void appendToLastText(std::string_view text);  // the last element is Text
     void startRecord(uint32_t level, std::string_view name, uint32_t line, uint32_t offset);

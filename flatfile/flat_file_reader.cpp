@@ -388,6 +388,9 @@ std::string NotAFlatFileReason(std::string_view bytes) {
 
 std::unique_ptr<FlatFileModel> ParseFlatFile(std::string_view bytes, const ReleaseBytes& release) {
     auto model = std::make_unique<FlatFileModel>();
+    // The text is shorter than the file (codes go), apart from characters
+    // that UTF-8 writes longer; untouched room costs no memory.
+    model->reserveText(bytes.size() + bytes.size() / 2);
     FlatFileParser(bytes, *model, release).parse();
     return model;
 }
