@@ -1,7 +1,5 @@
 #include "cli/batch_job.h"
 
-#include <limits.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <memory>
@@ -12,6 +10,7 @@
 #include "engine/retrieval_run.h"
 #include "engine/robots.h"
 #include "engine/run_messages.h"
+#include "engine/start_url.h"
 #include "engine/trovel_network.h"
 #include "engine/url_resolution.h"
 #include "output/flat_file_output.h"
@@ -116,15 +115,6 @@ int ExitStatus(const RunOutcome& outcome) {
         return ExitIncomplete;
     }
     return ExitAllRetrieved;
-}
-
-std::string LocalFileUrl(const std::string& path) {
-    char absolute[PATH_MAX];
-    struct stat info;
-    if (!realpath(path.c_str(), absolute) || stat(absolute, &info) != 0 || !S_ISREG(info.st_mode)) {
-        return {};
-    }
-    return std::string("file://localhost") + absolute;
 }
 
 int PrepareBatchJob(JobSettings& settings, BatchOptions& options, Console& console) {

@@ -29,10 +29,6 @@ int PrepareBatchJob(JobSettings& settings, BatchOptions& options, Console& conso
 // The exit status of a run that ended so.
 int ExitStatus(const RunOutcome& outcome);
 
-// The file URL of the existing regular file at path ("file://localhost" and
-// its absolute path); empty when path names none.
-std::string LocalFileUrl(const std::string& path);
-
 // Binds and starts the network library, runs the retrieval with a batch
 // front-end, prints the statistics and shuts the library down. Returns the
 // exit status.

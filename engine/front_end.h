@@ -20,6 +20,8 @@ using platform::MessageButton;
 using platform::MessageButtons;
 using platform::MessageIcon;
 
+struct RunOutcome;
+
 // What a run needs of the person in front of it. The GUI implements it with
 // real windows, the batch front-end with the terminal; a run never knows
 // which. Everything is called on the one user-interface thread. While a box is
@@ -73,6 +75,14 @@ class FrontEnd {
     // their own): an HTTP error status. The run logs it too; a front-end that
     // shows the library's texts may show it with them. Nothing by default.
     virtual void ShowFetchProblem(const std::string& /*reason*/) {}
+
+    // The run has closed its output and logged its statistics: outcome is
+    // final. Called before the question whether to write a project file of
+    // the failed URLs. Nothing by default.
+    virtual void RunFinished(const RunOutcome& /*outcome*/) {}
+    // Whether RunFinished shows the person how the run ended, the limit that
+    // stopped it included, so that the limit needs no box of its own.
+    virtual bool ShowsRunSummary() const { return false; }
 
     // The status window as the owner of a box, or 0 when it is gone.
     virtual OwnerWindow StatusWindow() const = 0;

@@ -292,15 +292,19 @@ void MainLoop::reportWriteFailure() {
 // The output is closed before the statistics: closing can fail too, and the
 // statistics must not follow an output that seems complete.
 void MainLoop::finish(OutputScope& output) {
-    frontEnd_.UpdateStatusCounters(destinationSize_, nullptr, failures_, successes_, 0, true,
+    // A run stopped early still shows what it left.
+    uint32_t left = run_.urlCount - static_cast<uint32_t>(index_);
+    frontEnd_.UpdateStatusCounters(destinationSize_, nullptr, failures_, successes_, left, true,
                                    false);
     frontEnd_.StopAnimation();
     reportWriteFailure();
     const JobSettings& settings = *run_.settings;
+    // A front-end that sums the run up names the limit there.
+    bool limitBox = !frontEnd_.ShowsRunSummary();
     if (stopReason_ == StopReason::OutputSizeReached) {
-        ReportRunMessage(run_, true, IdMaxOutputReached, {run_.maxOutputKB});
+        ReportRunMessage(run_, limitBox, IdMaxOutputReached, {run_.maxOutputKB});
     } else if (index_ >= run_.maxDocs && run_.maxDocsHit) {
-        ReportRunMessage(run_, true, IdMaxDocsReached, {run_.maxDocs});
+        ReportRunMessage(run_, limitBox, IdMaxDocsReached, {run_.maxDocs});
     } else if (stopReason_ == StopReason::None && successes_ == 0 && failures_ >= 2) {
         if (run_.log.isOpen()) {
             ShowMessage(frontEnd_, 0, false, IdNoneRetrievedSeeLog, {settings.logfile});
@@ -308,14 +312,16 @@ void MainLoop::finish(OutputScope& output) {
             ShowMessage(frontEnd_, 0, false, IdNoneRetrievedNoLog);
         }
     }
-    if (failures_ > 0 && AskQuestion(frontEnd_, frontEnd_.StatusWindow(),
-                                     IdGenerateProjectFileQuestion) == ButtonYes) {
-        WriteFailedProjectFile(run_);
-    }
     output.close();
     reportWriteFailure();
     logStatistics();
     recordOutcome();
+    // The person sees how the run ended before being asked about its failures.
+    frontEnd_.RunFinished(run_.outcome);
+    if (failures_ > 0 && AskQuestion(frontEnd_, frontEnd_.StatusWindow(),
+                                     IdGenerateProjectFileQuestion) == ButtonYes) {
+        WriteFailedProjectFile(run_);
+    }
 }
 
 void MainLoop::logStatistics() {

@@ -255,7 +255,7 @@ bool MakeProjectFileName(RetrievalRun& run) {
         throw Error(ErrorKind::FileOpen, EEXIST, pattern);
     } catch (const Error& e) {
         bool noName = e.kind() == ErrorKind::OutOfMemory;
-        ReportErrorKind(run, noName ? std::string_view() : name, e.kind());
+        ReportErrorKind(run, noName ? std::string_view() : name, e.kind(), e.systemError());
     } catch (const std::bad_alloc&) {
         ReportErrorKind(run, {}, ErrorKind::OutOfMemory);
     }

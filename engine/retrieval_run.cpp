@@ -28,7 +28,8 @@ void ListProjectFile(RetrievalRun& run, std::string_view projectFileName) {
             return;  // the main loop sees the cancel and stops at once
         }
         bool noName = e.kind() == ErrorKind::OutOfMemory;
-        ReportErrorKind(run, noName ? std::string_view() : projectFileName, e.kind());
+        ReportErrorKind(run, noName ? std::string_view() : projectFileName, e.kind(),
+                        e.systemError());
         e.markReported();
         throw;
     }
@@ -73,7 +74,7 @@ void InitRun(RetrievalRun& run, const JobSettings& settings) {
         try {
             run.log.open(settings.logfile);
         } catch (const Error& e) {
-            ReportErrorKind(run, settings.logfile, e.kind());
+            ReportErrorKind(run, settings.logfile, e.kind(), e.systemError());
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "engine/run_messages.h"
 
+#include <cstring>
+
 #include "engine/retrieval_run.h"
 #include "foundation/control_bytes.h"
 
@@ -109,8 +111,12 @@ int AskQuestion(FrontEnd& frontEnd, OwnerWindow owner, int id, MessageArgs args)
     return frontEnd.ShowMessageBox(box);
 }
 
-void ReportErrorKind(RetrievalRun& run, std::string_view text, ErrorKind kind) {
-    ReportRunMessage(run, true, ErrorKindMessage(kind), {ErrorKindArgument(kind, text)});
+void ReportErrorKind(RetrievalRun& run, std::string_view text, ErrorKind kind, int systemError) {
+    std::string named(text);
+    if (systemError != 0) {
+        named += std::string(named.empty() ? "(" : " (") + std::strerror(systemError) + ")";
+    }
+    ReportRunMessage(run, true, ErrorKindMessage(kind), {ErrorKindArgument(kind, named)});
 }
 
 std::string FormatErrorKind(ErrorKind kind, std::string_view text) {

@@ -45,9 +45,10 @@ int ShowMessage(FrontEnd& frontEnd, OwnerWindow owner, bool askYesNo, int id,
 int AskQuestion(FrontEnd& frontEnd, OwnerWindow owner, int id, MessageArgs args = {});
 
 // Reports a raised error in a box and the log with the catalogue message of
-// its kind; text (empty when none) names the file or URL. Kind Cancelled
+// its kind; text (empty when none) names the file or URL, followed by the
+// system's reason in brackets when systemError is not 0. Kind Cancelled
 // reports nothing.
-void ReportErrorKind(RetrievalRun& run, std::string_view text, ErrorKind kind);
+void ReportErrorKind(RetrievalRun& run, std::string_view text, ErrorKind kind, int systemError = 0);
 
 // The text that ReportErrorKind shows for kind and text; empty for Cancelled.
 std::string FormatErrorKind(ErrorKind kind, std::string_view text);

@@ -108,7 +108,7 @@ std::unique_ptr<FileSink> FlatFileOutput::create(std::unique_ptr<StagedFile>& st
         return std::make_unique<FileSink>(staged->temporaryPath());
     } catch (const Error& error) {
         staged.reset();
-        ReportErrorKind(*run_, settings_->destination, error.kind());
+        ReportErrorKind(*run_, settings_->destination, error.kind(), error.systemError());
         return nullptr;
     }
 }

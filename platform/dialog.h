@@ -147,6 +147,9 @@ class Dialog {
     // Lets no more than maximum characters be typed into edit id; text the
     // program sets is not cut.
     virtual void limitText(int id, size_t maximum) = 0;
+    // A hint that edit id shows, greyed, while it is empty: what to type
+    // there, never its text.
+    virtual void setHint(int id, std::string_view hint) = 0;
     virtual void setIcon(int id, int icon) = 0;
     // Marks a control for painting; repaint() paints it.
     virtual void invalidate(int id) = 0;

@@ -113,6 +113,17 @@ void HeadlessDialog::limitText(int id, size_t maximum) {
     }
 }
 
+void HeadlessDialog::setHint(int id, std::string_view hint) {
+    if (Control* control = find(id)) {
+        control->hint = hint;
+    }
+}
+
+std::string HeadlessDialog::hint(int id) const {
+    const Control* control = find(id);
+    return control ? control->hint : "";
+}
+
 void HeadlessDialog::setIcon(int id, int icon) {
     if (Control* control = find(id)) {
         control->icon = icon;

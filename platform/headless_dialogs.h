@@ -48,6 +48,7 @@ class HeadlessDialog : public Dialog {
     void selectAll(int id) override;
     void moveCaretToEnd(int id) override;
     void limitText(int id, size_t maximum) override;
+    void setHint(int id, std::string_view hint) override;
     void setIcon(int id, int icon) override;
     void invalidate(int) override {}
     void repaint() override { ++repaints_; }
@@ -72,6 +73,7 @@ class HeadlessDialog : public Dialog {
     // Whether edit id has text and all of it is selected.
     bool allSelected(int id) const;
     int icon(int id) const;
+    std::string hint(int id) const;
     bool windowShown() const { return windowShown_; }
     bool destroyed() const { return destroyed_; }
     int repaints() const { return repaints_; }
@@ -91,6 +93,7 @@ class HeadlessDialog : public Dialog {
         size_t selectionStart = 0;  // a selection runs from here to the caret
         size_t caret = 0;
         size_t limit = std::string::npos;  // characters that can be typed
+        std::string hint;
     };
 
     Control* find(int id);

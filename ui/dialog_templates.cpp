@@ -71,7 +71,7 @@ const platform::DialogTemplate& MainWindowTemplate() {
 const platform::DialogTemplate& ShutdownNoticeTemplate() {
     static const platform::DialogTemplate dialog{
         kShutdownNoticeDialogId,
-        "",
+        "Varox Gatherix",  // no caption shows it; the window manager's lists do
         platform::DialogModalFrame,
         63, 39, 169, 48,
         {
@@ -186,6 +186,26 @@ const platform::DialogTemplate& EmailDialogTemplate() {
             {email_dialog::kEmail, Edit, "", 64, 90, 126, 12, Scrolls},
             {kIdOk, DefaultPushButton, "OK", 44, 113, 50, 14},
             {kIdHelp, PushButton, "Help", 106, 113, 50, 14},
+        }};
+    return dialog;
+}
+
+const platform::DialogTemplate& RunSummaryTemplate() {
+    using namespace run_summary;
+    static const platform::DialogTemplate dialog{
+        kRunSummaryDialogId,
+        "Retrieval Finished",
+        kDialogBox,
+        0, 0, 250, 132,
+        {
+            {kHeading, Label, "", 10, 10, 230, 8, platform::ControlSingleLine},
+            {kCounts, Label, "", 10, 24, 230, 8, platform::ControlSingleLine},
+            {kReason, Label, "", 10, 38, 230, 40},
+            {kNoId, Label, "Destination:", 10, 86, 44, 8},
+            {kDestination, Edit, "", 56, 84, 184, 12, Scrolls | platform::ControlRightAlign},
+            {kOpen, PushButton, "&Open in gtxview", 10, 108, 72, 14},
+            {kShowLog, PushButton, "Show &Log", 89, 108, 72, 14},
+            {kClose, DefaultPushButton, "&Close", 168, 108, 72, 14},
         }};
     return dialog;
 }

@@ -12,6 +12,7 @@ inline constexpr int kSetupDialogId = 3;
 inline constexpr int kAboutDialogId = 4;
 inline constexpr int kStatusDialogId = 5;
 inline constexpr int kEmailDialogId = 6;
+inline constexpr int kRunSummaryDialogId = 7;
 
 namespace main_window {
 inline constexpr int kUrlMode = 104;
@@ -68,11 +69,22 @@ inline constexpr int kProgressBar = 117;
 inline constexpr int kAnimation = 118;
 }  // namespace status_window
 
+namespace run_summary {
+inline constexpr int kHeading = 101;
+inline constexpr int kCounts = 102;
+inline constexpr int kReason = 103;
+inline constexpr int kDestination = 104;
+inline constexpr int kOpen = 105;
+inline constexpr int kShowLog = 106;
+inline constexpr int kClose = platform::kIdCancel;
+}  // namespace run_summary
+
 const platform::DialogTemplate& MainWindowTemplate();
 const platform::DialogTemplate& ShutdownNoticeTemplate();
 const platform::DialogTemplate& SetupDialogTemplate();
 const platform::DialogTemplate& AboutBoxTemplate();
 const platform::DialogTemplate& StatusWindowTemplate();
 const platform::DialogTemplate& EmailDialogTemplate();
+const platform::DialogTemplate& RunSummaryTemplate();
 
 }  // namespace gtrx

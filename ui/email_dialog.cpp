@@ -17,7 +17,12 @@ void RunEmailDialog(JobSettings& settings, FrontEnd& frontEnd) {
         EmailDialogTemplate(), 0,
         [&](platform::Dialog& dialog, uint32_t message, uintptr_t wParam, intptr_t) -> intptr_t {
             if (message == platform::kInitDialogMessage) {
-                dialog.setText(kEmail, settings.email);
+                // The placeholder stands for no address: a hint, not a text to keep.
+                if (settings.email == PlaceholderEmail) {
+                    dialog.setHint(kEmail, PlaceholderEmail);
+                } else {
+                    dialog.setText(kEmail, settings.email);
+                }
                 dialog.selectAll(kEmail);
                 dialog.focus(kEmail);
                 platform::CenterWindow(dialog);

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/program_files.h"
 #include "engine/message_catalogue.h"
+#include "engine/program_files.h"
 #include "ui/help_client.h"
 
 namespace gtrx {

@@ -1,11 +1,17 @@
 #include "ui/main_window.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include <memory>
 
 #include "engine/retrieval_run.h"
 #include "engine/run_messages.h"
+#include "engine/start_url.h"
 #include "engine/trovel_network.h"
 #include "engine/url_resolution.h"
 #include "output/flat_file_output.h"
@@ -24,6 +30,15 @@ using namespace main_window;
 // Open filter 3 is all files; save filter 1 is flat files.
 constexpr int kAllFilesFilter = 3;
 constexpr int kFlatFilesFilter = 1;
+
+// The folder the flat file goes into ("." for a bare name).
+std::string DestinationFolder(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
 
 }  // namespace
 
@@ -157,6 +172,11 @@ bool MainWindow::readOrigin(platform::Dialog& dialog, std::string& projectFile, 
         ShowMessage(frontEnd_, dialog.handle(), false, IdSpecifyUrl);
         return false;
     }
+    const char* home = std::getenv("HOME");
+    if (std::string completed = CompleteStartUrl(url, home ? home : ""); completed != url) {
+        url = completed;
+        dialog.setText(kUrl, url);
+    }
     try {
         UrlEntry entry;
         WithMemoryErrors([&] { ParseUrl(entry, 0, url); });
@@ -184,17 +204,24 @@ bool MainWindow::readDestination(platform::Dialog& dialog) {
         dialog.setText(kDestination, completed);
     }
     struct stat info;
-    if (stat(completed.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) {
-            RejectField(frontEnd_, dialog, kDestination, IdIsDirectory, {completed});
-            return false;
-        }
-        if (ShowMessage(frontEnd_, dialog.handle(), true, IdConfirmReplace, {completed}) !=
-            ButtonYes) {
-            dialog.selectAll(kDestination);
-            dialog.focus(kDestination);
-            return false;
-        }
+    bool exists = stat(completed.c_str(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode)) {
+        RejectField(frontEnd_, dialog, kDestination, IdIsDirectory, {completed});
+        return false;
+    }
+    // The flat file is staged beside its destination: a run could write
+    // nothing where the folder is missing or not writable, so say so first.
+    if (std::string folder = DestinationFolder(completed);
+        access(folder.c_str(), W_OK | X_OK) != 0) {
+        std::string reason = completed + " (" + folder + ": " + std::strerror(errno) + ")";
+        RejectField(frontEnd_, dialog, kDestination, IdCouldNotOpenFile, {reason});
+        return false;
+    }
+    if (exists &&
+        ShowMessage(frontEnd_, dialog.handle(), true, IdConfirmReplace, {completed}) != ButtonYes) {
+        dialog.selectAll(kDestination);
+        dialog.focus(kDestination);
+        return false;
     }
     settings_.destination = completed;
     return true;

@@ -1,10 +1,15 @@
 #include "ui/windowed_front_end.h"
 
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
 #include "engine/retrieval_run.h"
 #include "engine/run_messages.h"
 #include "engine/status_figures.h"
 #include "ui/dialog_templates.h"
 #include "ui/icons.h"
+#include "ui/run_summary.h"
 
 namespace gtrx {
 namespace {
@@ -20,6 +25,12 @@ constexpr platform::Color kWhite{255, 255, 255};
 const char* TextOf(intptr_t lParam) {
     const char* text = reinterpret_cast<const char*>(lParam);
     return text ? text : "";
+}
+
+// Errors that say a call is still under way, never why it failed.
+bool IsReason(int error) {
+    return error != 0 && error != EAGAIN && error != EWOULDBLOCK && error != EINPROGRESS &&
+           error != EINTR;
 }
 
 intptr_t ShutdownNoticeProcedure(platform::Dialog& dialog, uint32_t message, uintptr_t, intptr_t) {
@@ -57,7 +68,31 @@ void WindowedFrontEnd::close() {
 }
 
 int WindowedFrontEnd::ShowMessageBox(const MessageBoxRequest& box) {
-    return platform::ShowMessageBox(box);
+    // The error box that names the failed fetch's URL says why it failed.
+    if (box.icon != MessageIcon::Stop || fetchProblem_.empty() || lastFetchUrl_.empty() ||
+        box.text.find(lastFetchUrl_) == std::string::npos) {
+        return platform::ShowMessageBox(box);
+    }
+    MessageBoxRequest withReason = box;
+    withReason.text += "\n\n" + std::exchange(fetchProblem_, "");
+    return platform::ShowMessageBox(withReason);
+}
+
+void WindowedFrontEnd::SetCurrentFetchUrl(const std::string* url) {
+    currentFetchUrl_ = url;
+    if (url) {
+        lastFetchUrl_ = *url;
+        fetchProblem_.clear();
+        errno = 0;  // so that a reason the library leaves is its own
+    }
+}
+
+void WindowedFrontEnd::RunFinished(const RunOutcome& outcome) {
+    close();
+    if (currentRun_ && currentRun_->settings) {
+        ShowRunSummary(SummarizeRun(outcome, *currentRun_->settings, currentRun_->log.isOpen()),
+                       *this);
+    }
 }
 
 void WindowedFrontEnd::UpdateStatusCounters(uint32_t bytesWritten, const std::string* url,
@@ -83,7 +118,9 @@ void WindowedFrontEnd::UpdateStatusCounters(uint32_t bytesWritten, const std::st
     }
     if (finished) {
         dialog->setText(kCurrentUrl, "");
-        dialog->setText(kStatusText, FormatMessage(IdRetrievalCompleted, {}, kBoxTextLimit));
+        dialog->setText(kStatusText, left == 0
+                                         ? FormatMessage(IdRetrievalCompleted, {}, kBoxTextLimit)
+                                         : std::string("Retrieval Stopped!"));
     }
     if (bytesWritten != 0) {
         dialog->setText(kDestinationSize, GroupDigits(bytesWritten) + " Bytes");
@@ -239,6 +276,15 @@ void WindowedFrontEnd::onSkipCurrent() {
 // A failed fetch is reported by the run itself (id 52): the library's general
 // failure would only say the same again.
 void WindowedFrontEnd::onLibraryError(uint32_t id, const char* text) {
+    int systemError = errno;
+    // The first error of a fetch says why; the library may report the same
+    // again while it cleans up, and its general failure comes last.
+    if (fetchProblem_.empty()) {
+        fetchProblem_ = text;
+        if (IsReason(systemError)) {
+            fetchProblem_ += std::string(" (") + std::strerror(systemError) + ")";
+        }
+    }
     if (MeansHostDidNotAnswer(id)) {
         hostFailureSeen_ = true;
     }

@@ -24,7 +24,10 @@ struct RetrievalRun;
 // answer set HostFailureSeen, and error texts go to the run's log. Cancel
 // (the button, Esc, the close box) and Skip Current ask before they act;
 // a confirmed Cancel aborts the fetch in progress, destroys the window and
-// shows a notice until the fetch has returned.
+// shows a notice until the fetch has returned. Why a fetch failed (the
+// library's error text with the system's reason, or the HTTP status) is shown
+// in the error box that names its URL. At the end of the run the status
+// window gives way to the run's summary (ui/run_summary.h).
 //
 // The library's entry points must outlive the object.
 class WindowedFrontEnd : public FrontEnd {
@@ -60,8 +63,11 @@ class WindowedFrontEnd : public FrontEnd {
     void ClearSkipRequested() override { skipRequested_ = false; }
     bool HostFailureSeen() const override { return hostFailureSeen_; }
     void ClearHostFailureSeen() override { hostFailureSeen_ = false; }
-    void SetCurrentFetchUrl(const std::string* url) override { currentFetchUrl_ = url; }
+    void SetCurrentFetchUrl(const std::string* url) override;
     void DestroyShutdownNotice() override;
+    void ShowFetchProblem(const std::string& reason) override { fetchProblem_ = reason; }
+    void RunFinished(const RunOutcome& outcome) override;
+    bool ShowsRunSummary() const override { return true; }
     OwnerWindow StatusWindow() const override { return window_; }
 
     // Whether the notice shown after a confirmed Cancel is up.
@@ -83,6 +89,9 @@ class WindowedFrontEnd : public FrontEnd {
     platform::WindowHandle shutdownNotice_ = 0;
     RetrievalRun* currentRun_ = nullptr;
     const std::string* currentFetchUrl_ = nullptr;
+    // The URL of the last fetch, and why it failed; empty when it did not.
+    std::string lastFetchUrl_;
+    std::string fetchProblem_;
     bool cancelRequested_ = false;
     bool skipRequested_ = false;
     bool hostFailureSeen_ = false;

@@ -1,5 +1,6 @@
 #include "platform/fltk/fltk_controls.h"
 
+#include <FL/Fl.H>
 #include <FL/fl_draw.H>
 
 #include <cctype>
@@ -45,6 +46,24 @@ Fl_Pixmap* IconImage(int id) {
 
 LabelControl::LabelControl(int x, int y, int w, int h, bool singleLine)
     : Fl_Box(x, y, w, h), singleLine_(singleLine) {}
+
+void EditControl::setHint(std::string hint) {
+    hint_ = std::move(hint);
+    redraw();
+}
+
+void EditControl::draw() {
+    Fl_Input::draw();
+    if (size() != 0 || hint_.empty()) {
+        return;
+    }
+    int left = x() + Fl::box_dx(box()) + 3;
+    fl_push_clip(x() + Fl::box_dx(box()), y(), w() - Fl::box_dw(box()), h());
+    fl_font(textfont(), textsize());
+    fl_color(FL_INACTIVE_COLOR);
+    fl_draw(hint_.c_str(), left, y(), w(), h(), FL_ALIGN_LEFT | FL_ALIGN_INSIDE, nullptr, 0);
+    fl_pop_clip();
+}
 
 void LabelControl::draw() {
     draw_box();

@@ -4,9 +4,11 @@
 #include <FL/Enumerations.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Input.H>
 #include <FL/Fl_Pixmap.H>
 
 #include <functional>
+#include <string>
 
 #include "platform/dialog.h"
 
@@ -35,6 +37,17 @@ Fl_Pixmap* IconImage(int id);
 // are. A single-line label is cut at its right edge; another one wraps its
 // text when it is tall enough for two lines, and otherwise lets a text a
 // little too wide for it run past its edge rather than lose its end.
+// An edit field that shows a hint, greyed, while it is empty.
+class EditControl : public Fl_Input {
+  public:
+    EditControl(int x, int y, int w, int h) : Fl_Input(x, y, w, h) {}
+    void setHint(std::string hint);
+    void draw() override;
+
+  private:
+    std::string hint_;
+};
+
 class LabelControl : public Fl_Box {
   public:
     LabelControl(int x, int y, int w, int h, bool singleLine);

@@ -9,6 +9,8 @@
 #include <cctype>
 #include <climits>
 
+#include "platform/fltk/fltk_parts.h"
+
 namespace platform::fltk {
 namespace {
 
@@ -54,7 +56,7 @@ int DialogWindow::handle(int event) {
 }
 
 FltkDialog::FltkDialog(const DialogTemplate& dialogTemplate, WindowHandle owner)
-    : Dialog(dialogTemplate), template_(dialogTemplate) {
+    : Dialog(dialogTemplate), template_(dialogTemplate), owner_(owner) {
     BaseUnits units = DialogBaseUnits();
     window_ = new DialogWindow(DialogUnitsToPixelsX(dialogTemplate.width, units.width),
                                DialogUnitsToPixelsY(dialogTemplate.height, units.height),
@@ -120,7 +122,7 @@ Fl_Widget* FltkDialog::makeWidget(const ControlTemplate& source, int x, int y, i
             widget = new Fl_Check_Button(x, y, w, h);
             break;
         case ControlKind::Edit: {
-            auto* input = new Fl_Input(x, y, w, h);
+            auto* input = new EditControl(x, y, w, h);
             input->textfont(kDialogFont);
             input->textsize(kDialogFontSize);
             input->value(text);
@@ -173,6 +175,13 @@ const FltkDialog::Control* FltkDialog::control(int id) const {
 Fl_Widget* FltkDialog::widget(int id) const {
     const Control* found = control(id);
     return found ? found->widget : nullptr;
+}
+
+void FltkDialog::setHint(int id, std::string_view hint) {
+    const Control* found = control(id);
+    if (found && found->source.kind == ControlKind::Edit) {
+        static_cast<EditControl*>(found->widget)->setHint(std::string(hint));
+    }
 }
 
 std::string FltkDialog::text(int id) const {
@@ -324,6 +333,7 @@ void FltkDialog::showWindow(bool shown) {
         return;
     }
     window_->show();
+    KeepOver(*window_, OwnerWindow(owner_, window_));
     if (Fl_Widget* pending = widget(pendingFocus_)) {
         pending->take_focus();
     }

@@ -43,6 +43,7 @@ class FltkDialog : public Dialog {
     void selectAll(int id) override;
     void moveCaretToEnd(int id) override;
     void limitText(int id, size_t maximum) override;
+    void setHint(int id, std::string_view hint) override;
     void setIcon(int id, int icon) override;
     void invalidate(int id) override;
     void repaint() override;
@@ -51,6 +52,7 @@ class FltkDialog : public Dialog {
     void showWindow(bool shown) override;
 
     void setModal();
+    DialogWindow* window() const { return window_; }
     // A control's widget was clicked.
     void clicked(const Fl_Widget& widget);
     // Return: the focused push button, else the default button.
@@ -76,6 +78,7 @@ class FltkDialog : public Dialog {
     void paintFrame(int id, Fl_Widget& frame);
 
     DialogTemplate template_;
+    WindowHandle owner_;
     DialogWindow* window_ = nullptr;
     std::vector<Control> controls_;
     // Focus given before the window was shown, applied when it is.

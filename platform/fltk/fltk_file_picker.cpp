@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 
 #include "platform/fltk/fltk_parts.h"
 
@@ -40,11 +41,42 @@ std::string ChooserFilters(const std::vector<FileFilter>& filters) {
     return list;
 }
 
+// What a path typed after the folder that the name field holds means, as in
+// a shell: a "/" typed there starts again at the root ("/home/me//tmp/a"
+// is "/tmp/a"), and "~/" at the home folder.
+std::string RestartedPath(const std::string& text) {
+    size_t root = text.rfind("//");
+    size_t home = text.rfind("/~/");
+    if (home != std::string::npos && (root == std::string::npos || home > root)) {
+        const char* folder = std::getenv("HOME");
+        return std::string(folder ? folder : "") + text.substr(home + 2);
+    }
+    return root == std::string::npos ? text : text.substr(root + 1);
+}
+
+// The name field's own handling of what is typed. Run on every key, it
+// rewrites the field under the caret (FLTK 1.3 garbles what is typed so), so
+// it runs only for Return, which chooses the path.
+Fl_Callback* chooserNameCallback = nullptr;
+
+void OnNameTyped(Fl_Widget* widget, void* data) {
+    auto* name = static_cast<Fl_Input_*>(widget);
+    std::string text = name->value();
+    if (std::string restarted = RestartedPath(text); restarted != text) {
+        name->value(restarted.c_str());
+        name->position(name->size());
+    }
+    if (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter) {
+        chooserNameCallback(widget, data);
+    }
+}
+
 // The chooser opens with its folder ("/home/me/") selected in the name
 // field, so that a name typed at once would replace it; and FLTK 1.3 garbles a
 // relative name typed there (each letter lands before the folder it adds).
-// With the caret after the folder instead, what is typed completes the path.
-void PutCaretAfterFolder() {
+// With the caret after the folder instead, what is typed completes the path,
+// and a whole path typed there replaces it.
+void PrepareNameField() {
     auto* name = dynamic_cast<Fl_Input_*>(Fl::focus());
     if (!name) {
         return;
@@ -54,6 +86,10 @@ void PutCaretAfterFolder() {
         name->value((folder + "/").c_str());
     }
     name->position(name->size());
+    if (name->callback() != OnNameTyped) {
+        chooserNameCallback = name->callback();
+        name->callback(OnNameTyped, name->user_data());
+    }
 }
 
 bool IsFile(const std::string& path) {
@@ -81,7 +117,7 @@ std::optional<std::string> ChooseFltkFile(const FilePickerRequest& request) {
     std::optional<std::string> chosen;
     for (;;) {
         chooser.show();
-        PutCaretAfterFolder();
+        PrepareNameField();
         RunUntil([&] { return !chooser.shown(); });
         if (chooser.count() == 0 || !chooser.value() || !*chooser.value()) {
             break;

@@ -170,9 +170,11 @@ int ShowFltkMessageBox(const MessageBoxRequest& box) {
         left += kButtonWidth + kButtonGap;
     }
     window->end();
-    window->position((Fl::w() - width) / 2, (Fl::h() - height) / 2);
+    Fl_Window* owner = OwnerWindow(box.owner, window);
+    CenterOver(*window, owner);
     window->set_modal();
     window->show();
+    KeepOver(*window, owner);
     window->buttons.front()->take_focus();
     RunUntil([&] { return window->answer != 0; });
     int answer = window->answer;

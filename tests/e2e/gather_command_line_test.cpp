@@ -83,7 +83,8 @@ TEST_F(CommandLineTest, ProblemsBeforeTheRunStopIt) {
          "Error: \"" + dir_.file("folder.d") + "\" is a directory\n"},
         {{"--project", dir_.file("missing.prj"), "--dest", dir_.file("p.vff")},
          1,
-         "Error: Could not open file:   " + dir_.file("missing.prj") + "\n"},
+         "Error: Could not open file:   " + dir_.file("missing.prj") +
+             " (No such file or directory)\n"},
         {{"--url", start(), "--dest", dir_.file("l.vff"), "--log", "/dev/full"},
          1,
          "Error: Cannot write to file: /dev/full\n"},

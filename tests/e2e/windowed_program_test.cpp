@@ -45,6 +45,9 @@ TEST(WindowedProgramTest, AFirstStartGathersAPageAndKeepsTheAddress) {
 
     EXPECT_FALSE(display.waitForWindow("^Varox Retrieval Status$").empty()) << program.output();
     EXPECT_TRUE(display.waitUntilGone("^Varox Retrieval Status$")) << program.output();
+    std::string summary = display.waitForWindow("^Retrieval Finished$");
+    ASSERT_FALSE(summary.empty()) << program.output();
+    display.key(summary, "Return");
     main = display.waitForWindow("^Varox Gatherix$");
     ASSERT_FALSE(main.empty()) << program.output();
 

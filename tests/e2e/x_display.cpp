@@ -1,6 +1,7 @@
 #include "tests/e2e/x_display.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -41,6 +42,70 @@ std::vector<char*> Argv(std::vector<std::string>& arguments) {
     }
     argv.push_back(nullptr);
     return argv;
+}
+
+// One connection to the X server, for the life of the object.
+struct ServerConnection {
+    explicit ServerConnection(const std::string& name) : display(XOpenDisplay(name.c_str())) {
+        if (!display) {
+            throw std::runtime_error("cannot open display " + name);
+        }
+    }
+    ~ServerConnection() { XCloseDisplay(display); }
+    ServerConnection(const ServerConnection&) = delete;
+    ServerConnection& operator=(const ServerConnection&) = delete;
+
+    Display* display;
+};
+
+std::vector<Window> Children(Display* display, Window window) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> list;
+    if (XQueryTree(display, window, &root, &parent, &children, &count)) {
+        list.assign(children, children + count);
+        XFree(children);
+    }
+    return list;
+}
+
+// The child of the root that holds window (xdotool's id): the window itself,
+// or the frame a window manager put it in; 0 when there is none.
+Window TopLevel(Display* display, const std::string& id) {
+    Window window = std::stoul(id);
+    for (;;) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count)) {
+            return 0;
+        }
+        if (children) {
+            XFree(children);
+        }
+        if (parent == root) {
+            return window;
+        }
+        window = parent;
+    }
+}
+
+bool HasProperty(Display* display, Window window, Atom property) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    bool found = XGetWindowProperty(display, window, property, 0, 1, False, AnyPropertyType, &type,
+                                    &format, &items, &left, &data) == Success &&
+                 type != None;
+    if (data) {
+        XFree(data);
+    }
+    return found;
 }
 
 }  // namespace
@@ -177,31 +242,71 @@ void XvfbDisplay::screenshot(const std::string& path) const {
 }
 
 bool XvfbDisplay::isAbove(const std::string& upper, const std::string& lower) const {
-    Display* display = XOpenDisplay(name_.c_str());
-    if (!display) {
-        throw std::runtime_error("cannot open display " + name_);
-    }
-    // Without a window manager the programs' windows are the root's own
-    // children, which the server lists bottom first.
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
+    ServerConnection server(name_);
+    // The server lists the root's children bottom first; with a window
+    // manager a program's window lies inside its frame, one of them.
     std::vector<Window> shown;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes attributes;
-            if (XGetWindowAttributes(display, children[i], &attributes) &&
-                attributes.map_state == IsViewable) {
-                shown.push_back(children[i]);
-            }
+    for (Window child : Children(server.display, DefaultRootWindow(server.display))) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(server.display, child, &attributes) &&
+            attributes.map_state == IsViewable) {
+            shown.push_back(child);
         }
-        XFree(children);
     }
-    XCloseDisplay(display);
-    auto upperAt = std::find(shown.begin(), shown.end(), std::stoul(upper));
-    auto lowerAt = std::find(shown.begin(), shown.end(), std::stoul(lower));
+    auto upperAt = std::find(shown.begin(), shown.end(), TopLevel(server.display, upper));
+    auto lowerAt = std::find(shown.begin(), shown.end(), TopLevel(server.display, lower));
     return upperAt != shown.end() && lowerAt != shown.end() && upperAt > lowerAt;
+}
+
+std::string XvfbDisplay::transientFor(const std::string& window) const {
+    ServerConnection server(name_);
+    Window owner = 0;
+    if (!XGetTransientForHint(server.display, std::stoul(window), &owner) || owner == 0) {
+        return "";
+    }
+    return std::to_string(owner);
+}
+
+bool XvfbDisplay::onScreen(const std::string& window) const {
+    ServerConnection server(name_);
+    Window frame = TopLevel(server.display, window);
+    XWindowAttributes attributes;
+    XWindowAttributes screen;
+    return frame && XGetWindowAttributes(server.display, frame, &attributes) &&
+           XGetWindowAttributes(server.display, DefaultRootWindow(server.display), &screen) &&
+           attributes.x >= 0 && attributes.y >= 0 &&
+           attributes.x + attributes.width + 2 * attributes.border_width <= screen.width &&
+           attributes.y + attributes.height + 2 * attributes.border_width <= screen.height;
+}
+
+WindowManager::WindowManager(const XvfbDisplay& display) {
+    pid_ = fork();
+    if (pid_ < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid_ == 0) {
+        int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+        setenv("DISPLAY", display.name().c_str(), 1);
+        execlp("openbox", "openbox", nullptr);
+        _exit(127);
+    }
+    // A window manager announces itself on the root window.
+    ServerConnection server(display.name());
+    Atom check = XInternAtom(server.display, "_NET_SUPPORTING_WM_CHECK", False);
+    auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!HasProperty(server.display, DefaultRootWindow(server.display), check)) {
+        if (Clock::now() > deadline || waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            throw std::runtime_error("openbox did not start (is it installed?)");
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
+WindowManager::~WindowManager() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
 }
 
 }  // namespace gtrx::test

@@ -41,10 +41,31 @@ class XvfbDisplay {
     // Whether shown window upper is stacked above shown window lower (ids as
     // xdotool gives them); false when either is not a shown top-level window.
     bool isAbove(const std::string& upper, const std::string& lower) const;
+    // The window that shown window belongs to (WM_TRANSIENT_FOR), as
+    // xdotool names windows; empty when it names none.
+    std::string transientFor(const std::string& window) const;
+    // Whether shown window lies wholly on the screen, its frame included.
+    bool onScreen(const std::string& window) const;
 
   private:
     int pid_ = -1;
     std::string name_;
+};
+
+// A window manager (openbox) on a display, for the life of the object, as on
+// a desktop: windows get frames and titles, and a window manager decides
+// what comes to the front.
+class WindowManager {
+  public:
+    // Starts it and waits until it manages the display; throws
+    // std::runtime_error when it cannot.
+    explicit WindowManager(const XvfbDisplay& display);
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+  private:
+    int pid_ = -1;
 };
 
 }  // namespace gtrx::test

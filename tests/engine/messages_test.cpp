@@ -178,8 +178,9 @@ TEST(RunLogTest, LogThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
     fixture.settings.logfile = dir.file("missing/dir/x.log");
     InitRun(*fixture.run, fixture.settings);
     ASSERT_EQ(fixture.frontEnd.boxes.size(), 1u);
-    EXPECT_EQ(fixture.frontEnd.boxes[0].request.text,
-              "Could not open file:   " + fixture.settings.logfile);
+    EXPECT_EQ(
+        fixture.frontEnd.boxes[0].request.text,
+        "Could not open file:   " + fixture.settings.logfile + " (No such file or directory)");
     EXPECT_FALSE(fixture.run->log.isOpen());
     AppendLogLine(*fixture.run, "goes nowhere");
 }

@@ -197,7 +197,7 @@ TEST(ProjectRunTest, MissingProjectFileEndsTheRunWithItsName) {
     fixture.start(dir.file("missing.txt"), "");
     ASSERT_EQ(fixture.frontEnd.boxes.size(), 1u);
     EXPECT_EQ(fixture.frontEnd.boxes[0].request.text,
-              "Could not open file:   " + dir.file("missing.txt"));
+              "Could not open file:   " + dir.file("missing.txt") + " (No such file or directory)");
     EXPECT_TRUE(fixture.output.events.empty());
 }
 
@@ -332,8 +332,10 @@ TEST_F(FailedProjectFileTest, UnwritableDirectoryIsReportedNotRetriedForever) {
     InitRun(*fixture.run, fixture.settings);
     EXPECT_FALSE(MakeProjectFileName(*fixture.run));
     ASSERT_EQ(fixture.frontEnd.boxes.size(), 1u);
-    EXPECT_TRUE(std::regex_match(fixture.frontEnd.boxes[0].request.text,
-                                 std::regex("Could not open file:   .*/no/such/web\\.[0-9]{3}")));
+    EXPECT_TRUE(std::regex_match(
+        fixture.frontEnd.boxes[0].request.text,
+        std::regex(
+            "Could not open file:   .*/no/such/web\\.[0-9]{3} \\(No such file or directory\\)")));
 }
 
 }  // namespace

@@ -34,6 +34,9 @@ TEST(CsoWindowTest, TheProgramAsksForTheQueryAndGathersTheResults) {
     display.type(lookup, query + "XYZZY");
     display.key(lookup, "Return");
     EXPECT_TRUE(display.waitUntilGone("^CSO Lookup$")) << program.output();
+    std::string summary = display.waitForWindow("^Retrieval Finished$");
+    ASSERT_FALSE(summary.empty()) << program.output();
+    display.key(summary, "Return");
 
     main = display.waitForWindow("^Varox Gatherix$");
     ASSERT_FALSE(main.empty()) << program.output();

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "tests/support/full_disk.h"
+#include "tests/support/server_process.h"
 #include "tests/ui/windows_fixture.h"
 #include "ui/dialog_templates.h"
 
@@ -14,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace main_window;
+namespace summary_ids = run_summary;
 using platform::HeadlessDialog;
 using platform::Key;
 
@@ -24,10 +27,19 @@ class MainWindowTest : public test::WindowsTest {
     }
 
     // Opens the main window, lets script act in it, then leaves with Exit.
+    // The summary of a run that Start makes is read into summary and closed.
     void run(const std::function<void(HeadlessDialog&)>& script) {
         backend.onModal(kMainWindowDialogId, [&](HeadlessDialog& window) {
             script(window);
             window.click(kExit);
+        });
+        backend.onModal(kRunSummaryDialogId, [&](HeadlessDialog& shown) {
+            for (int id : {summary_ids::kHeading, summary_ids::kCounts, summary_ids::kReason,
+                           summary_ids::kDestination}) {
+                summary[id] = shown.text(id);
+            }
+            summaryCanOpen = shown.enabled(summary_ids::kOpen);
+            shown.pressKey(Key::Escape);
         });
         EXPECT_EQ(MainWindow(settings, frontEnd, binding.entryPoints()).run(), 0);
     }
@@ -36,6 +48,8 @@ class MainWindowTest : public test::WindowsTest {
                           kStatusDialogId);
     }
 
+    std::map<int, std::string> summary;
+    bool summaryCanOpen = false;
     const std::string pagePath = dir.file("page.html");
     const std::string pageUrl = "file://localhost" + pagePath;
     const std::string destination = dir.file("out.vff");
@@ -200,6 +214,46 @@ TEST_F(MainWindowTest, StartRunsTheRetrievalWithTheStatusWindow) {
     EXPECT_NE(test::ReadFile(destination).find("Gathered text"), std::string::npos);
     EXPECT_EQ(settings.destination, destination);
     EXPECT_TRUE(backend.boxes().empty()) << backend.boxes()[0].text;
+    EXPECT_EQ(summary[summary_ids::kHeading], "Retrieval Completed!");
+    EXPECT_EQ(summary[summary_ids::kCounts], "Retrieved: 1    Failed: 0    Not gathered: 0");
+    EXPECT_EQ(summary[summary_ids::kReason], "");
+    EXPECT_EQ(summary[summary_ids::kDestination], destination);
+    EXPECT_TRUE(summaryCanOpen);
+}
+
+// The box for a document that could not be retrieved says why, in the
+// network library's words and the system's.
+TEST_F(MainWindowTest, AFailedFetchSaysWhyInItsBox) {
+    std::string url = "http://127.0.0.1:" + std::to_string(test::FreeLoopbackPort()) + "/";
+    run([&](HeadlessDialog& window) {
+        window.type(kUrl, url);
+        window.type(kDestination, destination);
+        window.click(kStart);
+    });
+    ASSERT_FALSE(backend.boxes().empty());
+    EXPECT_EQ(backend.boxes()[0].text, "Error:  Could not retrieve URL:  \"" + url +
+                                           "\"\n\nUnable to connect to host. (Connection refused)");
+    EXPECT_EQ(summary[summary_ids::kCounts], "Retrieved: 0    Failed: 1    Not gathered: 0");
+}
+
+// What a person types without a scheme is made a URL in the field, and a
+// folder that the flat file could not be written to stops Start.
+TEST_F(MainWindowTest, StartCompletesTheUrlAndChecksTheDestinationsFolder) {
+    run([&](HeadlessDialog& window) {
+        window.type(kUrl, pagePath);
+        window.type(kDestination, dir.file("missing/out"));
+        window.click(kStart);
+        EXPECT_EQ(window.text(kUrl), pageUrl);
+        EXPECT_EQ(window.focused(), kDestination);
+        window.setText(kDestination, destination);
+        window.click(kStart);
+    });
+    EXPECT_EQ(
+        boxTexts(),
+        (std::vector<std::string>{"Could not open file:   " + dir.file("missing/out.vff") + " (" +
+                                  dir.file("missing") + ": No such file or directory)"}));
+    EXPECT_EQ(retrievals(), 1);
+    EXPECT_NE(test::ReadFile(destination).find("Gathered text"), std::string::npos);
 }
 
 // A run whose output cannot be written says so in a box with the system's

@@ -87,6 +87,10 @@ TEST_F(ProgramTest, AStartUpFailureShowsItsMessageAndExitsWithOne) {
 
 TEST_F(ProgramTest, AFirstStartAsksForTheAddressBeforeTheMainWindowAndSavesItAtExit) {
     backend.onModal(kEmailDialogId, [](HeadlessDialog& dialog) {
+        // The placeholder is a hint: Return on the field as it opens is refused.
+        EXPECT_EQ(dialog.text(email_dialog::kEmail), "");
+        EXPECT_EQ(dialog.hint(email_dialog::kEmail), PlaceholderEmail);
+        dialog.pressKey(Key::Return);
         dialog.pressKey(Key::F1);
         dialog.type(email_dialog::kEmail, "me@example.org");
         dialog.pressKey(Key::Return);
