@@ -157,11 +157,12 @@ TEST_F(SetupDialogTest, EachBrowseButtonHasItsPickerAndHelpTopic) {
 TEST_F(SetupDialogTest, TheEmailDialogCannotBeLeftWithoutAnAddress) {
     settings.email = PlaceholderEmail;
     backend.onModal(kEmailDialogId, [&](HeadlessDialog& dialog) {
-        EXPECT_EQ(dialog.text(email_dialog::kEmail), PlaceholderEmail);
-        EXPECT_TRUE(dialog.allSelected(email_dialog::kEmail));
+        // The placeholder is shown as a hint; typed, it is refused all the same.
+        EXPECT_EQ(dialog.text(email_dialog::kEmail), "");
+        EXPECT_EQ(dialog.hint(email_dialog::kEmail), PlaceholderEmail);
         dialog.pressKey(Key::Escape);
         EXPECT_FALSE(dialog.ended());
-        dialog.type(email_dialog::kEmail, "");
+        dialog.type(email_dialog::kEmail, PlaceholderEmail);
         dialog.pressKey(Key::Escape);
         dialog.type(email_dialog::kEmail, "");
         dialog.click(platform::kIdOk);
