@@ -124,7 +124,7 @@ class Parser {
         SearchQuery query;
         std::optional<Part> part;
         while (token_.kind != Token::Kind::End) {
-            std::optional<Part> next = orExpression();
+            std::optional<Part> next = orExpression(false);
             if (next) {
                 part = part ? join(*part, " AND ", *next) : std::move(next);
             } else {
@@ -177,11 +177,12 @@ class Parser {
         return join(left, " AND ", negated);
     }
 
-    std::optional<Part> orExpression() {
-        std::optional<Part> left = andExpression();
+    // negated: whether the words stand under a NOT (or an odd number of them).
+    std::optional<Part> orExpression(bool negated) {
+        std::optional<Part> left = andExpression(negated);
         while (token_.kind == Token::Kind::Or) {
             advance();
-            std::optional<Part> right = andExpression();
+            std::optional<Part> right = andExpression(negated);
             if (left && right) {
                 left = join(*left, " OR ", *right);
             } else if (right) {
@@ -196,13 +197,13 @@ class Parser {
                token_.kind == Token::Kind::Open || token_.kind == Token::Kind::Not;
     }
 
-    std::optional<Part> andExpression() {
-        std::optional<Part> left = notExpression();
+    std::optional<Part> andExpression(bool negated) {
+        std::optional<Part> left = notExpression(negated);
         while (token_.kind == Token::Kind::And || startsOperand()) {
             if (token_.kind == Token::Kind::And) {
                 advance();
             }
-            std::optional<Part> right = notExpression();
+            std::optional<Part> right = notExpression(negated);
             if (left && right) {
                 left = join(*left, " AND ", *right);
             } else if (right) {
@@ -214,11 +215,11 @@ class Parser {
         return left;
     }
 
-    std::optional<Part> notExpression() {
-        std::optional<Part> left = primary(false);
+    std::optional<Part> notExpression(bool negated) {
+        std::optional<Part> left = primary(negated);
         while (token_.kind == Token::Kind::Not) {
             advance();
-            std::optional<Part> right = primary(true);
+            std::optional<Part> right = primary(!negated);
             if (left && right) {
                 left = exclude(*left, *right);
             } else if (right) {
@@ -228,7 +229,7 @@ class Parser {
         return left;
     }
 
-    std::optional<Part> primary(bool excluded) {
+    std::optional<Part> primary(bool negated) {
         while (token_.kind == Token::Kind::Open && brackets_ == kMaxBrackets) {
             advance();
         }
@@ -237,7 +238,7 @@ class Parser {
             ++brackets_;
             std::optional<Part> inside;
             while (token_.kind != Token::Kind::Close && token_.kind != Token::Kind::End) {
-                std::optional<Part> next = orExpression();
+                std::optional<Part> next = orExpression(negated);
                 if (next) {
                     inside = inside ? join(*inside, " AND ", *next) : std::move(next);
                 } else if (token_.kind != Token::Kind::Close) {
@@ -253,7 +254,7 @@ class Parser {
         }
         Token token = std::move(token_);
         advance();
-        return words(token, excluded);
+        return words(token, negated);
     }
 
     // A word or phrase as an FTS5 string: its words as the index splits

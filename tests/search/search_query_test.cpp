@@ -69,6 +69,12 @@ TEST(SearchQueryTest, KeepsTheWordsAHitShows) {
     EXPECT_EQ(terms, (std::vector<std::pair<std::string, bool>>{
                          {"uber", true}, {"a", false}, {"b", false}, {"d", false}}));
     EXPECT_TRUE(TermMatches(query.terms[0], "ubersicht"));
+    // A word under two NOTs is one to find again.
+    for (const char* text : {"NOT (NOT t)", "x NOT (y NOT t)"}) {
+        SearchQuery twice = ParseSearchQuery(text);
+        ASSERT_FALSE(twice.terms.empty()) << text;
+        EXPECT_EQ(twice.terms.back().folded, "t") << text;
+    }
     EXPECT_FALSE(TermMatches(query.terms[1], "ab"));
 }
 
