@@ -12,6 +12,7 @@
 #include "flatfile/flat_file_reader.h"
 #include "viewer/help_query.h"
 #include "viewer/help_server.h"
+#include "viewer/remembered_places.h"
 #include "viewer/viewer_window.h"
 
 namespace gtrx {
@@ -62,7 +63,8 @@ class ViewerApp : public HelpViewer {
             open(file, 1, true);
         }
         if (!helpMode_ && windows_.empty()) {
-            openChosenFile();
+            std::optional<std::string> last = files.empty() ? LastInfobase() : std::nullopt;
+            last ? static_cast<void>(open(*last, 1, true)) : openChosenFile();
         }
         if (helpMode_) {
             Fl::add_timeout(kIdleHelpSeconds, [](void*) { app_->idleTimedOut_ = true; });

@@ -7,10 +7,10 @@
 namespace gtrx {
 
 // Opens a window for each file (a file that cannot be read is told in a
-// message box) and serves the help service when no other program does.
-// helpMode: started by the program for its help; no window is needed at the
-// start, and the viewer ends when its last window closes (or when no help
-// request opened one within a minute). Returns the exit status.
+// message box), or without files the infobase left last, and serves the help service when no other
+// program does. helpMode: started by the program for its help; no window is needed at the start,
+// and the viewer ends when its last window closes (or when no help request opened one within a
+// minute). Returns the exit status.
 int RunViewerApp(const std::vector<std::string>& files, bool helpMode);
 
 }  // namespace gtrx

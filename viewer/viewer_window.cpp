@@ -12,6 +12,7 @@
 #include "flatfile/windows1252.h"
 #include "platform/process.h"
 #include "viewer/page_matches.h"
+#include "viewer/remembered_places.h"
 
 namespace gtrx {
 namespace {
@@ -178,8 +179,32 @@ ViewerWindow::ViewerWindow(std::string path, std::unique_ptr<FlatFileModel> mode
     text_->setScrollHandler([this] { followReading(); });
     fitToScreen();
     showPage(0);
+    restorePlace();
     updateHistoryButtons();
     updateCount();
+}
+
+// Where the person left this infobase: its page, position, zoom and the
+// window's size (within the screen).
+void ViewerWindow::restorePlace() {
+    std::optional<RememberedPlace> place = RememberedPlaceOf(path_);
+    if (!place) {
+        return;
+    }
+    int x = 0, y = 0, w = 0, h = 0;
+    Fl::screen_work_area(x, y, w, h);
+    if (place->width >= kMinWidth && place->height >= kMinHeight) {
+        size(std::min(place->width, w), std::min(place->height, h));
+    }
+    if (std::find(std::begin(kZoomSteps), std::end(kZoomSteps), place->zoom) !=
+        std::end(kZoomSteps)) {
+        zoom_ = place->zoom;
+        text_->setZoom(zoom_);
+    }
+    if (place->page < index_.pages().size()) {
+        showPage(place->page);
+        text_->setScrollTop(place->scrollTop);
+    }
 }
 
 // The first window takes at most nine tenths of the screen's work area.
@@ -630,6 +655,7 @@ int ViewerWindow::handle(int event) {
 }
 
 void ViewerWindow::hide() {
+    RememberPlace(path_, {page_, text_->scrollTop(), zoom_, w(), h()});
     Fl_Double_Window::hide();
     if (actions_.closed) {
         actions_.closed(*this);

@@ -57,6 +57,7 @@ class ViewerWindow : public Fl_Double_Window {
     };
 
     void fitToScreen();
+    void restorePlace();
     void openOtherFile();
     void showHelp();
     void showPage(uint32_t page);

@@ -135,5 +135,32 @@ TEST_F(GtxviewReadingTest, ALetterOnThePageStartsAFindAndPressesNoButton) {
     EXPECT_EQ(viewer.wait(60), 0) << viewer.output();
 }
 
+// Started without a file, the viewer opens the infobase left last, at the
+// page it was left at.
+TEST_F(GtxviewReadingTest, TheNextStartReturnsToTheLastPage) {
+    XvfbDisplay display;
+    {
+        GtrxProcess viewer({flat_}, kViewer, dir_.file("config"), "", display.clientEnvironment());
+        std::string window = display.waitForWindow("^book.vff - gtxview$");
+        ASSERT_FALSE(window.empty()) << viewer.output();
+        display.key(window, "ctrl+f");
+        display.type(window, "alpha");
+        display.key(window, "Return");
+        display.key(window, "Escape");
+        display.key(window, "ctrl+plus");
+        display.key(window, "ctrl+w");
+        ASSERT_EQ(viewer.wait(60), 0) << viewer.output();
+    }
+    GtrxProcess viewer({}, kViewer, dir_.file("config"), "", display.clientEnvironment());
+    std::string window = display.waitForWindow("^book.vff - gtxview$");
+    ASSERT_FALSE(window.empty()) << viewer.output();
+    display.screenshot(shot("returned"));
+    display.key(window, "ctrl+a");
+    display.key(window, "ctrl+c");
+    EXPECT_NE(Clipboard(display).find("Name\tValue"), std::string::npos) << Clipboard(display);
+    display.key(window, "ctrl+w");
+    EXPECT_EQ(viewer.wait(60), 0) << viewer.output();
+}
+
 }  // namespace
 }  // namespace gtrx::test
