@@ -129,6 +129,7 @@ TEST_F(WindowedDesktopTest, AFailedFetchIsShownOverTheStatusWindowBeforeTheSumma
     std::string box = display.waitForWindow("^Error$");
     ASSERT_FALSE(box.empty()) << program->output();
     std::string status = display.waitForWindow("^Varox Retrieval Status$");
+    EXPECT_TRUE(display.onScreen(status));
     EXPECT_EQ(display.transientFor(box), status);
     EXPECT_TRUE(display.isAbove(box, status));
     display.screenshot(dir.file("failure.png"));
