@@ -91,57 +91,46 @@ bool FetchImage(RetrievalRun& run, CHost& host, UrlEntry& entry, FetchRecord& re
 
 }  // namespace
 
-bool RetrieveInlineImage(RetrievalRun& run, bool* foundBefore, std::string& localName,
-                         UrlEntry& entry, const std::function<std::string()>& reserveName) {
+std::optional<CopiedFile> RetrieveInlineImage(RetrievalRun& run, UrlEntry& entry,
+                                              const PlaceImage& place) {
     if (auto known = run.imageFiles.find(entry.urlText); known != run.imageFiles.end()) {
-        localName = known->second;
-        *foundBefore = true;
-        return true;
-    }
-    *foundBefore = false;
-    localName = reserveName();
-    if (localName.empty()) {
-        return false;
+        return CopiedFile{known->second, 0};
     }
     SchemeSlot* slot = SlotOf(run, entry);
     CHost* host = slot ? FindHost(*slot, entry.hostName) : nullptr;
     if (!slot ||
         (entry.schemeKind != SchemeFile && run.originHostOnly && !IsKnownServer(run, entry))) {
         ReportRefusal(run, IdOutOfBounds, entry.urlText);
-        return false;
+        return std::nullopt;
     }
     if (!host) {
         host = &WithMemoryErrors(
             [&]() -> CHost& { return FindOrInsertHost(*slot, entry.hostName, entry.schemeKind); });
     }
     if (!HostAllowsImage(run, *host, entry)) {
-        return false;
+        return std::nullopt;
     }
     FetchRecord record{};
     if (!FetchImage(run, *host, entry, record)) {
-        return false;
+        return std::nullopt;
     }
     std::string fetched(FieldText(record.resultFile));
-    bool deleteSource = entry.schemeKind != SchemeFile && record.callerFlag == 0;
-    if (!CopyImageFile(deleteSource, localName, fetched)) {
-        return false;
-    }
-    WithMemoryErrors([&] { run.imageFiles.emplace(entry.urlText, localName); });
-    run.frontEnd.SetInlineImageCount(++run.inlineImageCount);
-    return true;
-}
-
-bool CopyImageFile(bool deleteSource, const std::string& destination, const std::string& source) {
     struct SourceRemoval {
         ~SourceRemoval() {
-            if (deleteSource) {
+            if (remove) {
                 unlink(source.c_str());
             }
         }
-        bool deleteSource;
+        bool remove;
         const std::string& source;
-    } removal{deleteSource, source};
-    return CopyFileBytes(source, destination);
+    } removal{entry.schemeKind != SchemeFile && record.callerFlag == 0, fetched};
+    std::optional<CopiedFile> copy = place(fetched);
+    if (!copy) {
+        return std::nullopt;
+    }
+    WithMemoryErrors([&] { run.imageFiles.emplace(entry.urlText, copy->path); });
+    run.frontEnd.SetInlineImageCount(++run.inlineImageCount);
+    return copy;
 }
 
 }  // namespace gtrx

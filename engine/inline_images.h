@@ -2,33 +2,34 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/url_entry.h"
+#include "foundation/file.h"
 
 namespace gtrx {
 
 struct RetrievalRun;
 
-// Makes sure the image that entry names has a local copy. The first request
-// for a URL fetches it (not subject to the list's depth and size bounds or
-// the wait between requests, but to the robots file of its host, fetched
-// first when not known yet) and copies it to localName, the path reserveName
-// gives (called only then, as reserving costs a file; an empty path: none
-// could be reserved, and there is no copy, nothing logged); a later request
-// for the same URL text sets *foundBefore and sets localName to the path of
-// the first copy. Returns false, after logging why, when there is no copy: an
-// unknown scheme or, while only the origin hosts are followed, a host new to
-// the run (id 53), a host given up (id 86), a robots refusal (ids 99 and
-// 100), or a failed fetch (id 52). Raises FileWrite when the copy cannot be
-// written. The caller keeps entry.
-bool RetrieveInlineImage(RetrievalRun& run, bool* foundBefore, std::string& localName,
-                         UrlEntry& entry, const std::function<std::string()>& reserveName);
+// Places the fetched file at source beside the flat file: the copy's path
+// and size, or none when it cannot be placed. May raise FileWrite.
+using PlaceImage = std::function<std::optional<CopiedFile>(const std::string& source)>;
 
-// Copies the file at source to destination; with deleteSource, source (the
-// network library's temporary file) is deleted afterwards, also when the copy
-// failed. A partial destination may remain after a failed read; a failed
-// write raises FileWrite (see CopyFileBytes).
-bool CopyImageFile(bool deleteSource, const std::string& destination, const std::string& source);
+// Makes sure the image that entry names has a copy beside the flat file. The
+// first request for a URL fetches it (not subject to the list's depth and
+// size bounds or the wait between requests, but to the robots file of its
+// host, fetched first when not known yet) and has place copy it; a later
+// request for the same URL text gets the first copy's path, with the size 0.
+// Returns none, after logging why, when there is no copy: an unknown scheme
+// or, while only the origin hosts are followed, a host new to the run (id
+// 53), a host given up (id 86), a host whose last images all failed (id
+// 130), a robots refusal (ids 99 and 100), or a failed fetch (id 52); the
+// refusals count with those of the document being converted (RefusalLog).
+// None without a word when place could not make a copy. The fetched file is
+// deleted unless it is the user's own. Raises what place raises. The caller
+// keeps entry.
+std::optional<CopiedFile> RetrieveInlineImage(RetrievalRun& run, UrlEntry& entry,
+                                              const PlaceImage& place);
 
 }  // namespace gtrx

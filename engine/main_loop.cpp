@@ -313,6 +313,8 @@ void MainLoop::finish(OutputScope& output) {
         }
     }
     output.close();
+    // What the statistics name is what the destination now holds.
+    destinationSize_ = run_.output.sizeOnDisk();
     reportWriteFailure();
     logStatistics();
     recordOutcome();

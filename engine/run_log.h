@@ -13,7 +13,13 @@ namespace gtrx {
 class RunLog {
   public:
     // Creates the file at path, or empties an existing one, so each run starts
-    // a new log. Raises FileOpen with the path on failure; the log stays closed.
+    // a new log. In a folder where others may put files (the temporary
+    // directory that holds the default log, say), what stands at path is not
+    // trusted: a link is never followed, and a file that is not this user's
+    // own ordinary file with one name is left alone. Elsewhere the path is
+    // the user's own choice, be it a link or a device (/dev/stderr). Raises
+    // FileOpen with the path on failure (ELOOP for a link, EPERM for such a
+    // file); the log stays closed.
     void open(const std::string& path);
     bool isOpen() const { return file_.isOpen(); }
 

@@ -55,6 +55,10 @@ class RunOutput {
 
     // Closes everything begin opened. Must not throw.
     virtual void end() = 0;
+
+    // After end (or a begin that failed): the size in bytes of the output
+    // on disk, which is the previous output when this run did not replace it.
+    virtual uint32_t sizeOnDisk() const = 0;
 };
 
 }  // namespace gtrx

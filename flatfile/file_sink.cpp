@@ -14,6 +14,10 @@ FileSink::FileSink(const std::string& path) : buffer_(new char[kBufferSize]) {
     setRoom(buffer_.get(), buffer_.get() + kBufferSize);
 }
 
+FileSink::FileSink(File file) : file_(std::move(file)), buffer_(new char[kBufferSize]) {
+    setRoom(buffer_.get(), buffer_.get() + kBufferSize);
+}
+
 FileSink::~FileSink() {
     if (file_.isOpen()) {
         flush();
@@ -54,6 +58,13 @@ void FileSink::close() {
             // The first failure is the one that counts.
         }
         throw *failure_;
+    }
+    try {
+        file_.sync();
+    } catch (const Error& error) {
+        failure_ = error;
+        file_.close();
+        throw;
     }
     file_.close();
 }

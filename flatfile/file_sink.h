@@ -12,14 +12,17 @@
 
 namespace gtrx {
 
-// Appends to a file created (or emptied) at a path, through a buffer of 64 KiB.
+// Appends to a file, through a buffer of 64 KiB.
 // A failure to write shows in the result of the append or flush that meets
 // it, and is kept: from then on every append and flush fails and writes
 // nothing, so that the file never goes on after a gap.
 class FileSink : public ByteSink {
   public:
-    // Raises Error FileOpen when the file cannot be created.
+    // A file created (or emptied) at path. Raises Error FileOpen when the
+    // file cannot be created.
     explicit FileSink(const std::string& path);
+    // The open file, from its start.
+    explicit FileSink(File file);
     // Flushes; a failure there is lost, so callers that care flush first.
     ~FileSink() override;
 
@@ -27,8 +30,9 @@ class FileSink : public ByteSink {
     bool flush();
     // The file's length after a flush. Raises FileOperation.
     uint64_t size();
-    // Flushes and closes; raises the failure kept, or FileWrite or
-    // FileOperation when closing fails.
+    // Flushes, waits until the bytes are on the disk, and closes; raises
+    // the failure kept, or FileWrite or FileOperation when syncing or
+    // closing fails.
     void close();
 
     // The first write that failed (FileWrite with errno and the path), or null.

@@ -18,7 +18,47 @@ constexpr int kReservationAttempts = 1000;
 constexpr int16_t kLinkBorderTwips = 42;
 constexpr int32_t kTwipsPerBorderUnit = 21;
 
-std::string RandomImageName() {
+// A file created at path for the image alone.
+class ImageFileInPlace : public NewImageFile {
+  public:
+    ImageFileInPlace(std::string path, File file)
+        : path_(std::move(path)), file_(std::move(file)) {}
+    ~ImageFileInPlace() override {
+        if (!kept_) {
+            file_ = File();
+            ::unlink(path_.c_str());
+        }
+    }
+
+    const std::string& path() const override { return path_; }
+    File& file() override { return file_; }
+    void keep() override {
+        CloseWritten(file_, path_);
+        kept_ = true;
+    }
+
+  private:
+    std::string path_;
+    File file_;
+    bool kept_ = false;
+};
+
+}  // namespace
+
+std::string DestinationDirectory(const std::string& destination) {
+    size_t slash = destination.rfind('/');
+    return slash == std::string::npos ? std::string() : destination.substr(0, slash + 1);
+}
+
+void CloseWritten(File& file, const std::string& path) {
+    try {
+        file.close();
+    } catch (const Error& error) {
+        throw Error(ErrorKind::FileWrite, error.systemError(), path);
+    }
+}
+
+std::string RandomImageFileName() {
     static std::mt19937 random{std::random_device{}()};
     std::uniform_int_distribution<int> digit(0, 9);
     std::string name = "_P";
@@ -28,27 +68,31 @@ std::string RandomImageName() {
     return name + ".IMG";
 }
 
-}  // namespace
-
-std::string DestinationDirectory(const std::string& destination) {
-    size_t slash = destination.rfind('/');
-    return slash == std::string::npos ? std::string() : destination.substr(0, slash + 1);
+std::unique_ptr<NewImageFile> CreateImageFile(const std::string& directory) {
+    for (int attempt = 0; attempt < kReservationAttempts; ++attempt) {
+        std::string path = directory + RandomImageFileName();
+        File file;
+        try {
+            file.open(path, File::Mode::CreateExclusive);
+        } catch (const Error& error) {
+            if (error.systemError() == EEXIST) {
+                continue;
+            }
+            return nullptr;
+        }
+        return std::make_unique<ImageFileInPlace>(std::move(path), std::move(file));
+    }
+    return nullptr;
 }
 
-std::string ReserveImageFileName(const std::string& directory) {
-    for (int attempt = 0; attempt < kReservationAttempts; ++attempt) {
-        std::string path = directory + RandomImageName();
-        try {
-            File().open(path, File::Mode::CreateExclusive);  // closed again at once
-            ::unlink(path.c_str());
-            return path;
-        } catch (const Error& error) {
-            if (error.kind() != ErrorKind::FileOpen || error.systemError() != EEXIST) {
-                return {};
-            }
-        }
+std::optional<CopiedFile> PlaceImageFile(const std::string& source,
+                                         std::unique_ptr<NewImageFile> image) {
+    std::optional<uint64_t> bytes = CopyFileBytes(source, image->file());
+    if (!bytes) {
+        return std::nullopt;
     }
-    return {};
+    image->keep();
+    return CopiedFile{image->path(), *bytes};
 }
 
 std::string_view ImageFilterFor(std::string_view text) {

@@ -49,7 +49,7 @@ void File::open(const std::string& path, Mode mode) {
             flags |= O_RDWR | O_CREAT | O_TRUNC;
             break;
         case Mode::CreateExclusive:
-            flags |= O_RDWR | O_CREAT | O_EXCL;
+            flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
             break;
     }
     int fd = ::open(path.c_str(), flags, 0666);
@@ -99,6 +99,12 @@ void File::rewind() {
     }
 }
 
+void File::sync() {
+    if (::fsync(fd_) != 0) {
+        throw Error(ErrorKind::FileWrite, errno, path_);
+    }
+}
+
 void File::close() {
     if (fd_ < 0) {
         return;
@@ -108,26 +114,23 @@ void File::close() {
     }
 }
 
-bool CopyFileBytes(const std::string& source, const std::string& destination) {
+std::optional<uint64_t> CopyFileBytes(const std::string& source, File& destination) {
     File in;
-    File out;
     char block[kCopyBlock];
+    uint64_t copied = 0;
     try {
         in.open(source, File::Mode::Read);
-        out.open(destination, File::Mode::CreateTruncate);
         while (size_t count = in.read(block, sizeof block)) {
-            out.write(std::string_view(block, count));
+            destination.write(std::string_view(block, count));
+            copied += count;
         }
-        out.close();
-        return true;
     } catch (const Error& error) {
-        if (error.kind() != ErrorKind::FileWrite && error.kind() != ErrorKind::FileOperation) {
-            return false;
+        if (error.kind() == ErrorKind::FileWrite) {
+            throw;
         }
-        // The destination is what could not be written: free what it took.
-        ::unlink(destination.c_str());
-        throw Error(ErrorKind::FileWrite, error.systemError(), destination);
+        return std::nullopt;
     }
+    return copied;
 }
 
 }  // namespace gtrx

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,10 +16,12 @@ class File {
     enum class Mode {
         Read,             // an existing file, read only
         CreateTruncate,   // created or emptied; read and write
-        CreateExclusive,  // created, and must not exist yet; read and write
+        CreateExclusive,  // created, and must not exist yet (not even as a link); read and write
     };
 
     File() = default;
+    // Takes over the open descriptor fd, shown as path in errors.
+    File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
     File(const File&) = delete;
@@ -39,6 +42,9 @@ class File {
     uint64_t size() const;
     // Goes back to the file's first byte. Raises FileOperation.
     void rewind();
+    // Waits until every byte written has reached the disk. Raises FileWrite:
+    // a disk that is full may show it only now.
+    void sync();
     // Closes the file; a failing close raises FileOperation. Closing a closed
     // file does nothing.
     void close();
@@ -48,11 +54,16 @@ class File {
     std::string path_;
 };
 
-// Copies the file at source into destination, created or emptied, in blocks
-// of 4096 bytes. False when either cannot be opened or a read fails; a
-// partial destination may then remain. A write to destination that fails (a
-// full disk) removes the partial destination and raises FileWrite with the
-// system's reason and the destination path. source is left as it is.
-bool CopyFileBytes(const std::string& source, const std::string& destination);
+// A file written from another: where it is, and its size.
+struct CopiedFile {
+    std::string path;
+    uint64_t bytes = 0;
+};
+
+// Copies the file at source into destination, open for writing, in blocks
+// of 4096 bytes, and returns the bytes copied; none when source cannot be
+// opened or read. A write that fails (a full disk) raises FileWrite with the
+// system's reason and destination's path. source is left as it is.
+std::optional<uint64_t> CopyFileBytes(const std::string& source, File& destination);
 
 }  // namespace gtrx

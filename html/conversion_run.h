@@ -2,8 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "flatfile/image_objects.h"
+#include "foundation/file.h"
 
 namespace gtrx {
 
@@ -35,16 +40,21 @@ class ConversionRun {
     virtual bool pumpStatusMessages() = 0;
 
     // Makes sure the inline image reference (without fragment), found at level
-    // in the document whose absolute URL is base, has a local copy. A new
-    // copy goes to a name reserved in imageDirectory (ReserveImageFileName),
-    // reserved only then. On success localPath names the copy, which is an
-    // earlier one when *foundBefore is set. False, the reason logged, when
-    // there is none. Outside a run no image is retrieved.
-    virtual bool retrieveInlineImage(uint8_t /*level*/, std::string_view /*reference*/,
-                                     std::string_view /*base*/,
-                                     const std::string& /*imageDirectory*/, bool* /*foundBefore*/,
-                                     std::string& /*localPath*/) {
-        return false;
+    // in the document whose absolute URL is base, has a copy beside the flat
+    // file. Its path, and its size when the copy was made now (0 for one
+    // made before); none, the reason logged, when there is no copy. Outside
+    // a run no image is retrieved.
+    virtual std::optional<CopiedFile> retrieveInlineImage(uint8_t /*level*/,
+                                                          std::string_view /*reference*/,
+                                                          std::string_view /*base*/) {
+        return std::nullopt;
+    }
+
+    // A new file for an image beside the flat file, whose directory is
+    // directory; null when none can be made. A run's output stages it with
+    // the flat file; outside a run it is made in place.
+    virtual std::unique_ptr<NewImageFile> createImageFile(const std::string& directory) {
+        return CreateImageFile(directory);
     }
 
     // Logs that the image at url could not be placed beside the flat file.

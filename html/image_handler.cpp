@@ -15,15 +15,9 @@ namespace {
 
 constexpr char kPlaceholderName[] = "00000#DEFAULT.BMP";
 
-bool IsRegularFile(const std::string& path, uint64_t* size = nullptr) {
+bool IsRegularFile(const std::string& path) {
     struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return false;
-    }
-    if (size) {
-        *size = static_cast<uint64_t>(info.st_size);
-    }
-    return true;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace
@@ -56,22 +50,18 @@ bool ImageHandler::placeRetrievedImage(const ImageAttributes& image) {
     if (reference.empty()) {
         return false;
     }
-    std::string path;
-    bool foundBefore = false;
     const DocumentToConvert& document = out_.document();
-    if (!run_.retrieveInlineImage(document.level, anchors_.againstBase(reference), document.url,
-                                  out_.options().imageDirectory, &foundBefore, path)) {
+    std::optional<CopiedFile> copy =
+        run_.retrieveInlineImage(document.level, anchors_.againstBase(reference), document.url);
+    if (!copy) {
         return false;
     }
-    uint64_t size = 0;
-    if (!foundBefore && IsRegularFile(path, &size)) {
-        addImageBytes(size);
-    }
+    addImageBytes(copy->bytes);
     std::string name = JumpName(document.urlId, source);
     ObjectRecord object{image.knownExtension,
                         objectCopy(),
                         name,
-                        path,
+                        copy->path,
                         ImageFilterFor(source),
                         ImageBorder(out_.linkOpen(), image.border)};
     out_.emit(FlatFileCode::OD, object);
@@ -101,11 +91,9 @@ void ImageHandler::placeImageDocument(const std::string& path, uint64_t size,
     out_.writeDocumentHeader();
     addImageBytes(size);
     const DocumentToConvert& document = out_.document();
-    std::string placed = ReserveImageFileName(out_.options().imageDirectory);
-    if (placed.empty() || !CopyFileBytes(path, placed)) {
-        if (!placed.empty()) {
-            unlink(placed.c_str());
-        }
+    std::unique_ptr<NewImageFile> image = run_.createImageFile(out_.options().imageDirectory);
+    std::optional<CopiedFile> placed = image ? PlaceImageFile(path, std::move(image)) : std::nullopt;
+    if (!placed) {
         run_.reportImageError(document.url);
         return;
     }
@@ -114,7 +102,7 @@ void ImageHandler::placeImageDocument(const std::string& path, uint64_t size,
     }
     std::string name = JumpName(document.urlId, extension);
     std::string_view filter = extension == "JPG" ? kJpegFilter : "";
-    ObjectRecord object{type, objectCopy(), name, placed, filter, std::nullopt};
+    ObjectRecord object{type, objectCopy(), name, placed->path, filter, std::nullopt};
     out_.emit(FlatFileCode::OD, object);
     out_.emit(FlatFileCode::OB, object);
     out_.recordBreak("");

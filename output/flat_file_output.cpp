@@ -88,26 +88,31 @@ std::string FlatFileOutput::ObjectDefinitionPath(const std::string& destination)
 bool FlatFileOutput::begin(const JobSettings& settings, RetrievalRun& run) {
     settings_ = &settings;
     run_ = &run;
-    conversion_ = std::make_unique<RunConversion>(run, [this] { return noteFailures(); });
-    std::string objectDefinitions = ObjectDefinitionPath(settings.destination);
-    StagedFile::RemoveStale(settings.destination);
-    StagedFile::RemoveStale(objectDefinitions);
-    flatFile_ = create(stagedFlatFile_, settings.destination);
-    if (!flatFile_) {
+    conversion_ = std::make_unique<RunConversion>(
+        run, [this] { return noteFailures(); },
+        [this] { return staging_ ? staging_->createImage() : nullptr; });
+    objectDefinitionPath_ = ObjectDefinitionPath(settings.destination);
+    StagingArea::RecoverStale(settings.destination, objectDefinitionPath_);
+    try {
+        staging_ = std::make_unique<StagingArea>(settings.destination, objectDefinitionPath_);
+    } catch (const Error& error) {
+        ReportErrorKind(run, settings.destination, error.kind(), error.systemError());
         return false;
     }
-    objectDefinitionFile_ = create(stagedObjectDefinitions_, objectDefinitions);
+    flatFile_ = createSink(&StagingArea::createFlatFile);
+    if (!flatFile_) {
+        staging_.reset();
+        return false;
+    }
+    objectDefinitionFile_ = createSink(&StagingArea::createObjectDefinitionFile);
     writeHeader();
     return true;
 }
 
-std::unique_ptr<FileSink> FlatFileOutput::create(std::unique_ptr<StagedFile>& staged,
-                                                 const std::string& destination) {
+std::unique_ptr<FileSink> FlatFileOutput::createSink(File (StagingArea::*create)()) {
     try {
-        staged = std::make_unique<StagedFile>(destination);
-        return std::make_unique<FileSink>(staged->temporaryPath());
+        return std::make_unique<FileSink>((staging_.get()->*create)());
     } catch (const Error& error) {
-        staged.reset();
         ReportErrorKind(*run_, settings_->destination, error.kind(), error.systemError());
         return nullptr;
     }
@@ -194,9 +199,9 @@ uint32_t FlatFileOutput::outputSize() {
 
 bool FlatFileOutput::noteFailures() {
     if (flatFile_ && flatFile_->failure()) {
-        keepFailure(*flatFile_->failure(), stagedFlatFile_->destination());
+        keepFailure(*flatFile_->failure(), settings_->destination);
     } else if (objectDefinitionFile_ && objectDefinitionFile_->failure()) {
-        keepFailure(*objectDefinitionFile_->failure(), stagedObjectDefinitions_->destination());
+        keepFailure(*objectDefinitionFile_->failure(), objectDefinitionPath_);
     }
     return writeFailure_.has_value();
 }
@@ -214,42 +219,48 @@ void FlatFileOutput::end() {
     closeFiles();
 }
 
-// A failure to close or rename counts as a failed write too: the output would
-// otherwise seem complete.
+// A failure to close or commit counts as a failed write too: the output
+// would otherwise seem complete.
 void FlatFileOutput::closeFiles() {
-    std::pair<std::unique_ptr<FileSink>*, StagedFile*> files[] = {
-        {&flatFile_, stagedFlatFile_.get()},
-        {&objectDefinitionFile_, stagedObjectDefinitions_.get()},
+    std::pair<std::unique_ptr<FileSink>*, const std::string*> files[] = {
+        {&flatFile_, &settings_->destination},
+        {&objectDefinitionFile_, &objectDefinitionPath_},
     };
-    for (auto [sink, staged] : files) {
+    for (auto [sink, path] : files) {
         if (!*sink) {
             continue;
         }
         try {
             (*sink)->close();
         } catch (const Error& error) {
-            keepFailure(error, staged->destination());
+            keepFailure(error, *path);
         }
         sink->reset();
     }
-    bool replace = stagedFlatFile_ && !writeFailure_ &&
-                   (documentsConverted_ > 0 || !Exists(stagedFlatFile_->destination()));
+    bool replace =
+        staging_ && !writeFailure_ && (documentsConverted_ > 0 || !Exists(settings_->destination));
     if (replace) {
         try {
-            if (stagedObjectDefinitions_) {
-                stagedObjectDefinitions_->commit();
-            }
-            stagedFlatFile_->commit();
+            staging_->commit();
+            replaced_ = true;
             // The index can always be built again from the flat file: a
             // failure to write it is no failure of the output.
             std::string ignored;
-            SearchIndex::Refresh(stagedFlatFile_->destination(), ignored);
+            SearchIndex::Refresh(settings_->destination, ignored);
         } catch (const Error& error) {
             keepFailure(error, error.name());
         }
     }
-    stagedObjectDefinitions_.reset();
-    stagedFlatFile_.reset();
+    staging_.reset();
+}
+
+uint32_t FlatFileOutput::sizeOnDisk() const {
+    struct stat info;
+    if (!settings_ || lstat(settings_->destination.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return 0;
+    }
+    uint64_t bytes = static_cast<uint64_t>(info.st_size) + (replaced_ ? imageBytes_ : 0);
+    return static_cast<uint32_t>(std::min<uint64_t>(bytes, UINT32_MAX));
 }
 
 }  // namespace gtrx

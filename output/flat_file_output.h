@@ -9,7 +9,7 @@
 #include "engine/run_output.h"
 #include "flatfile/file_sink.h"
 #include "output/run_conversion.h"
-#include "output/staged_file.h"
+#include "output/staging_area.h"
 
 namespace gtrx {
 
@@ -18,12 +18,12 @@ namespace gtrx {
 // file; reports how large the output has grown. One per run: begin before the
 // first document, convertDocument per document, end after the last.
 //
-// Both files are written under temporary names beside their destinations
-// (StagedFile) and take the places of the old ones at the end, when no write
-// failed and the run converted a document or there was no flat file yet: a
-// run that fails keeps the previous output. The first write that fails, to
-// either file, to an image file or while closing, is kept as writeFailure();
-// the output then takes no more documents.
+// Both files and the images are staged beside the destination (StagingArea)
+// and take the places of the old output at the end, when no write failed and
+// the run converted a document or there was no flat file yet: a run that
+// fails keeps the previous output, and its images go. The first write that
+// fails, to either file, to an image file or while closing, is kept as
+// writeFailure(); the output then takes no more documents.
 class FlatFileOutput : public RunOutput {
   public:
     FlatFileOutput() = default;
@@ -31,8 +31,8 @@ class FlatFileOutput : public RunOutput {
     FlatFileOutput& operator=(const FlatFileOutput&) = delete;
     ~FlatFileOutput() override;
 
-    // Removes what runs of the same destination that died left behind, then
-    // creates the files. Reports the files that cannot be created
+    // Completes or removes what runs of the same destination that died left
+    // behind, then creates the files. Reports the files that cannot be created
     // (ReportErrorKind, naming the destination); false only when the flat
     // file itself cannot be: a missing object definition file leaves the
     // output usable. A header that cannot be written is a write failure.
@@ -55,6 +55,11 @@ class FlatFileOutput : public RunOutput {
 
     void end() override;
 
+    // What the destination holds on disk: after a replacing end, the flat
+    // file's length plus the bytes of the images placed beside it; else the
+    // length of the file at the destination (0 when there is none).
+    uint32_t sizeOnDisk() const override;
+
     // The object definition file beside destination: the extension of the
     // last path component replaced by "DEF" ("/out/site.vff" gives
     // "/out/site.DEF"). A component without extension, or one whose
@@ -63,22 +68,22 @@ class FlatFileOutput : public RunOutput {
     static std::string ObjectDefinitionPath(const std::string& destination);
 
   private:
-    // Creates the file's temporary and its sink; reports a failure.
-    std::unique_ptr<FileSink> create(std::unique_ptr<StagedFile>& staged,
-                                     const std::string& destination);
+    // The staged file that create makes, as a sink; null, after reporting
+    // the failure, when it cannot be made.
+    std::unique_ptr<FileSink> createSink(File (StagingArea::*create)());
     void writeHeader();
     // Keeps the first write failure of either file, naming its destination;
     // true when one is kept.
     bool noteFailures();
     void keepFailure(const Error& error, const std::string& path);
-    // Closes both files and puts them in place, or drops them.
+    // Closes both files and puts the output in place, or drops it.
     void closeFiles();
 
     const JobSettings* settings_ = nullptr;
     RetrievalRun* run_ = nullptr;
     std::unique_ptr<RunConversion> conversion_;
-    std::unique_ptr<StagedFile> stagedFlatFile_;
-    std::unique_ptr<StagedFile> stagedObjectDefinitions_;
+    std::string objectDefinitionPath_;
+    std::unique_ptr<StagingArea> staging_;
     std::unique_ptr<FileSink> flatFile_;
     std::unique_ptr<FileSink> objectDefinitionFile_;
     std::optional<Error> writeFailure_;
@@ -86,6 +91,7 @@ class FlatFileOutput : public RunOutput {
     uint32_t outputSize_ = 0;
     uint32_t imageBytes_ = 0;
     bool headerWritten_ = false;  // image definitions are then marked for copying
+    bool replaced_ = false;       // end put this run's output in place
     EmptyDocument emptyDocument_ = EmptyDocument::None;
 };
 

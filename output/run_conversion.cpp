@@ -63,11 +63,11 @@ bool RunConversion::pumpStatusMessages() {
 }
 
 // A reference that is no URL costs the image, not the rest of the document.
-bool RunConversion::retrieveInlineImage(uint8_t level, std::string_view reference,
-                                        std::string_view base, const std::string& imageDirectory,
-                                        bool* foundBefore, std::string& localPath) {
+std::optional<CopiedFile> RunConversion::retrieveInlineImage(uint8_t level,
+                                                             std::string_view reference,
+                                                             std::string_view base) {
     if (outputFailed_()) {
-        return false;
+        return std::nullopt;
     }
     UrlEntry entry;
     try {
@@ -77,11 +77,23 @@ bool RunConversion::retrieveInlineImage(uint8_t level, std::string_view referenc
             throw;
         }
         reportImageError(reference);
-        return false;
+        return std::nullopt;
     }
-    return mayReach(base, entry, true) &&
-           RetrieveInlineImage(run_, foundBefore, localPath, entry,
-                               [&imageDirectory] { return ReserveImageFileName(imageDirectory); });
+    if (!mayReach(base, entry, true)) {
+        return std::nullopt;
+    }
+    return RetrieveInlineImage(run_, entry,
+                               [this](const std::string& source) -> std::optional<CopiedFile> {
+                                   std::unique_ptr<NewImageFile> image = createImage_();
+                                   if (!image) {
+                                       return std::nullopt;
+                                   }
+                                   return PlaceImageFile(source, std::move(image));
+                               });
+}
+
+std::unique_ptr<NewImageFile> RunConversion::createImageFile(const std::string&) {
+    return createImage_();
 }
 
 // Counted with the document's refusals: a page of a million broken images

@@ -12,7 +12,8 @@ struct UrlEntry;
 
 // Resolves links with the run's URL rules and lists them through the run's
 // gate (AddUrl) or looks them up (FindUrlNumber); retrieves inline images
-// through the run; pumps the run's status window. A document retrieved over
+// through the run into the image files the output makes; pumps the run's
+// status window. A document retrieved over
 // the network may not lead to local files: its file links and images are
 // refused as out of bounds, so that no web page can copy the user's files
 // into the output. Once the output could not be written (outputFailed()
@@ -21,16 +22,19 @@ struct UrlEntry;
 // object.
 class RunConversion : public ConversionRun {
   public:
-    RunConversion(RetrievalRun& run, std::function<bool()> outputFailed)
-        : run_(run), outputFailed_(std::move(outputFailed)) {}
+    using CreateImage = std::function<std::unique_ptr<NewImageFile>()>;
+
+    RunConversion(RetrievalRun& run, std::function<bool()> outputFailed, CreateImage createImage)
+        : run_(run), outputFailed_(std::move(outputFailed)), createImage_(std::move(createImage)) {}
 
     Link resolveLink(uint8_t level, std::string_view reference, std::string_view base,
                      bool follow) override;
     std::string absoluteUrl(std::string_view reference, std::string_view base) override;
     bool pumpStatusMessages() override;
-    bool retrieveInlineImage(uint8_t level, std::string_view reference, std::string_view base,
-                             const std::string& imageDirectory, bool* foundBefore,
-                             std::string& localPath) override;
+    std::optional<CopiedFile> retrieveInlineImage(uint8_t level, std::string_view reference,
+                                                  std::string_view base) override;
+    // The output's image file; directory is the output's anyway.
+    std::unique_ptr<NewImageFile> createImageFile(const std::string& directory) override;
     void reportImageError(std::string_view url) override;
 
   private:
@@ -40,6 +44,7 @@ class RunConversion : public ConversionRun {
 
     RetrievalRun& run_;
     std::function<bool()> outputFailed_;
+    CreateImage createImage_;
 };
 
 }  // namespace gtrx

@@ -78,6 +78,7 @@ class KillTest : public ::testing::Test {
     static inline int port_ = 0;
     TempDir out_;
     TempDir tmp_;
+    TempDir site_;
 };
 
 // A download killed half way leaves the network library's temporary file;
@@ -95,6 +96,48 @@ TEST_F(KillTest, LibraryTemporariesOfAKilledRunGoAtTheNextStart) {
     GtrxProcess next(gather(url("/status/404")), kGtrxProgram, "", "", environment());
     EXPECT_EQ(next.wait(60), 1) << next.output();
     EXPECT_EQ(NamesStartingWith(tmp_.path(), "trb"), Strings{});
+}
+
+// The image files of an output come and go with it: a run that replaces the
+// output removes the old one's images, a run that fails or is killed leaves
+// no images of its own once the next run of the destination has started.
+TEST_F(KillTest, ImagesComeAndGoWithTheirOutput) {
+    auto page = [&](const Strings& images) {
+        std::string text = "<TITLE>Images</TITLE><P>Text.\n";
+        for (const std::string& image : images) {
+            text += "<IMG SRC=\"" + url(image) + "\">\n";
+        }
+        WriteFile(site_.file("page.html"), text);
+        return "file://" + site_.file("page.html");
+    };
+    auto run = [&](const std::string& start) {
+        GtrxProcess process(gather(start, {"--any-host"}), kGtrxProgram, "", "", environment());
+        return process.wait(60);
+    };
+    auto images = [&] { return NamesStartingWith(out_.path(), "_P"); };
+
+    EXPECT_EQ(run(page({"/bytes/3000?a", "/bytes/3000?b"})), 0);
+    EXPECT_EQ(images().size(), 2u);
+    EXPECT_EQ(run(page({"/bytes/3000?c"})), 0);
+    Strings kept = images();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_NE(ReadFile(out_.file("out.DEF")).find(kept[0]), std::string::npos);
+    std::string flat = ReadFile(out_.file("out.vff"));
+
+    EXPECT_EQ(run("file://" + site_.file("missing.html")), 1);
+    EXPECT_EQ(images(), kept);
+
+    {
+        GtrxProcess killed(gather(page({"/bytes/3000?d", "/stall"}), {"--any-host"}), kGtrxProgram,
+                           "", "", environment());
+        ASSERT_TRUE(WaitUntil([&] { return images().size() == 2u; })) << killed.output();
+        killed.signal(SIGKILL);
+        killed.wait();
+    }
+    EXPECT_EQ(ReadFile(out_.file("out.vff")), flat);
+    EXPECT_EQ(run("file://" + site_.file("missing.html")), 1);
+    EXPECT_EQ(images(), kept);
+    EXPECT_EQ(NamesStartingWith(out_.path(), "out.vff.gtrx-"), Strings{});
 }
 
 }  // namespace

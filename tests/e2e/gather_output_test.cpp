@@ -123,6 +123,9 @@ TEST_F(OutputTest, FullDiskStopsTheRunAndKeepsThePreviousOutput) {
         EXPECT_EQ(log().find(listed("c.html") + "\""), std::string::npos) << log();
         EXPECT_TRUE(logHas(" \r\nRetrieval Stopped!  The output could not be written."));
         EXPECT_TRUE(logHas("Total URL retrieval failures:  1")) << log();
+        // The statistics name what the destination holds: the old output.
+        std::string size = std::to_string(std::string(kOldOutput).size());
+        EXPECT_TRUE(logHas("Destination file (" + dest + ") size:  " + size + " Bytes")) << log();
         EXPECT_EQ(ReadFile(dest), kOldOutput);
         EXPECT_EQ(Temporaries(dir), Strings{});
     }
@@ -146,18 +149,18 @@ TEST_F(OutputTest, PreviousOutputStaysUntilARunHasSomethingToReplaceItWith) {
     EXPECT_EQ(ReadFile(dest), kOldOutput);
     EXPECT_EQ(Temporaries(out_.path()), Strings{});
 
-    // A run that is killed leaves the old output and its temporaries ...
+    // A run that is killed leaves the old output and its staging directory ...
     MutePeer peer;
     std::string silent = "http://127.0.0.1:" + std::to_string(peer.port()) + "/";
     {
         GtrxProcess killed(gather(silent, dest, {"--timeout", "0"}));
         ASSERT_FALSE(peer.nextRequest(30000).empty()) << killed.output();
-        EXPECT_EQ(Temporaries(out_.path()).size(), 2u);
+        EXPECT_EQ(Temporaries(out_.path()).size(), 1u);
         killed.signal(SIGKILL);
         killed.wait();
     }
     EXPECT_EQ(ReadFile(dest), kOldOutput);
-    EXPECT_EQ(Temporaries(out_.path()).size(), 2u);
+    EXPECT_EQ(Temporaries(out_.path()).size(), 1u);
 
     // ... which the next run of the same destination removes, replacing the
     // output once it has converted something.
@@ -220,6 +223,33 @@ TEST_F(OutputTest, ExitStatusTellsHowTheRunEnded) {
         GtrxResult result = RunGtrx(c.arguments);
         EXPECT_EQ(result.status, c.status) << c.name << "\n" << result.output;
         EXPECT_NE(result.output.find(c.shown), std::string::npos) << c.name << result.output;
+    }
+}
+
+// The size in the statistics is that of the file the run leaves at the
+// destination.
+TEST_F(OutputTest, StatisticsNameTheSizeOnDisk) {
+    struct Case {
+        const char* name;
+        const char* oldOutput;  // null: none
+        std::string start;
+    };
+    const Case cases[] = {
+        {"old output kept", kOldOutput, page("missing.html")},
+        {"only the header", nullptr, page("missing.html")},
+        {"documents converted", kOldOutput, page("c.html")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string dest = out_.file(std::string(c.name) + ".vff");
+        if (c.oldOutput) {
+            WriteFile(dest, c.oldOutput);
+        }
+        GtrxResult result = RunGtrx(gather(c.start, dest));
+        std::string line = "Destination file (" + dest +
+                           ") size:  " + std::to_string(fs::file_size(dest)) + " Bytes";
+        EXPECT_TRUE(logHas(line)) << log();
+        EXPECT_NE(result.output.find(line + "\n"), std::string::npos) << result.output;
     }
 }
 

@@ -13,6 +13,19 @@
 namespace gtrx {
 namespace {
 
+// Places an image by copying it to path, as the output does beside the flat
+// file.
+std::optional<CopiedFile> CopyTo(const std::string& source, const std::string& path) {
+    File copy;
+    copy.open(path, File::Mode::CreateExclusive);
+    std::optional<uint64_t> bytes = CopyFileBytes(source, copy);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    copy.close();
+    return CopiedFile{path, *bytes};
+}
+
 class InlineImageTest : public testing::Test {
   protected:
     InlineImageTest() {
@@ -20,20 +33,23 @@ class InlineImageTest : public testing::Test {
         InitRun(*fixture.run, fixture.settings);
     }
 
-    // The image that reference names in the document at base, copied to
-    // localName (as reserved) unless it was before.
-    bool retrieve(const std::string& reference, const std::string& base, std::string& localName,
-                  bool& foundBefore) {
+    // The image that reference names in the document at base; a new copy
+    // goes to copyPath, none when it is empty.
+    std::optional<CopiedFile> retrieve(const std::string& reference, const std::string& base,
+                                       const std::string& copyPath) {
         UrlEntry image;
         ResolveUrl(image, 1, reference, base);
-        std::string reserved = localName;
-        return RetrieveInlineImage(*fixture.run, &foundBefore, localName, image, [&] {
-            ++reservations;
-            return reserved;
-        });
+        return RetrieveInlineImage(*fixture.run, image,
+                                   [&](const std::string& source) -> std::optional<CopiedFile> {
+                                       ++placements;
+                                       if (copyPath.empty()) {
+                                           return std::nullopt;
+                                       }
+                                       return CopyTo(source, copyPath);
+                                   });
     }
 
-    int reservations = 0;
+    int placements = 0;
 
     test::TempDir dir;
     test::RunFixture fixture{test::TestSettings()};
@@ -42,24 +58,30 @@ class InlineImageTest : public testing::Test {
 TEST_F(InlineImageTest, FailedFetchIsLoggedAndLeavesNoCopy) {
     fixture.run->originHostOnly = 0;  // any host may serve images
     fixture.network.documents["http://h/i.gif"].fetched = false;
-    std::string localName = dir.file("copy.gif");
-    bool foundBefore = true;
-    EXPECT_FALSE(retrieve("i.gif", "http://h/a.html", localName, foundBefore));
-    EXPECT_FALSE(foundBefore);
-    EXPECT_FALSE(std::filesystem::exists(localName));
+    std::string copy = dir.file("copy.gif");
+    EXPECT_EQ(retrieve("i.gif", "http://h/a.html", copy), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_EQ(placements, 0);
     EXPECT_EQ(test::ReadFile(dir.file("run.log")),
               "Error:  Could not retrieve URL:  \"http://h/i.gif\"\r\n");
     EXPECT_EQ(fixture.run->inlineImageCount, 0u);
 }
 
-// Without a name for the copy there is nothing to fetch the image for.
-TEST_F(InlineImageTest, NoReservedNameFetchesNothing) {
+// An image that cannot be placed beside the flat file (no file for it) is
+// not kept: the network library's file goes, and a later reference tries
+// again.
+TEST_F(InlineImageTest, ImageThatCannotBePlacedIsNotKept) {
     fixture.run->originHostOnly = 0;
-    std::string localName;
-    bool foundBefore = true;
-    EXPECT_FALSE(retrieve("i.gif", "http://h/a.html", localName, foundBefore));
-    EXPECT_FALSE(foundBefore);
-    EXPECT_TRUE(fixture.network.fetchedUrls().empty());
+    std::string fetched = dir.file("trb-fetched");
+    test::WriteFile(fetched, "GIF89a");
+    fixture.network.documents["http://h/i.gif"].resultFile = fetched;
+    EXPECT_EQ(retrieve("i.gif", "http://h/a.html", ""), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(fetched));
+    test::WriteFile(fetched, "GIF89a");
+    std::optional<CopiedFile> copy = retrieve("i.gif", "http://h/a.html", dir.file("copy.gif"));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->bytes, 6u);
+    EXPECT_EQ(fixture.network.fetchedUrls().size(), 2u);
     EXPECT_EQ(test::ReadFile(dir.file("run.log")), "");
 }
 
@@ -72,19 +94,19 @@ TEST_F(InlineImageTest, LocalImageIsCopiedOnceAndTheUsersFileKept) {
     fixture.network.documents["file://localhost" + own].resultFile = own;
     std::string base = "file://localhost" + dir.file("pictures/a.html");
 
-    std::string first = dir.file("copy1.gif");
-    bool foundBefore = true;
-    ASSERT_TRUE(retrieve("i.gif", base, first, foundBefore));
-    EXPECT_FALSE(foundBefore);
-    EXPECT_EQ(test::ReadFile(first), "GIF89a");
+    std::optional<CopiedFile> first = retrieve("i.gif", base, dir.file("copy1.gif"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->path, dir.file("copy1.gif"));
+    EXPECT_EQ(first->bytes, 6u);
+    EXPECT_EQ(test::ReadFile(first->path), "GIF89a");
     EXPECT_EQ(test::ReadFile(own), "GIF89a");
 
-    std::string second = dir.file("copy2.gif");
-    ASSERT_TRUE(retrieve(own, base, second, foundBefore));
-    EXPECT_TRUE(foundBefore);
-    EXPECT_EQ(second, first);
+    std::optional<CopiedFile> second = retrieve(own, base, dir.file("copy2.gif"));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->path, first->path);
+    EXPECT_EQ(second->bytes, 0u);  // counted once
     EXPECT_FALSE(std::filesystem::exists(dir.file("copy2.gif")));
-    EXPECT_EQ(reservations, 1);  // a copy made before needs no new name
+    EXPECT_EQ(placements, 1);
     EXPECT_EQ(fixture.network.fetchedUrls().size(), 1u);
     EXPECT_EQ(fixture.run->inlineImageCount, 1u);
 }
@@ -130,11 +152,12 @@ TEST_F(InlineImageTest, ImagesTheRunMayNotFetchAreRefusedAndLogged) {
         }
         UrlEntry image;
         ResolveUrl(image, 1, "http://k/i.gif", "http://h/a.html");
-        std::string localName = out.file("copy.gif");
-        bool foundBefore = false;
-        EXPECT_EQ(RetrieveInlineImage(*run.run, &foundBefore, localName, image,
-                                      [&localName] { return localName; }),
-                  c.fetched)
+        std::string copy = out.file("copy.gif");
+        EXPECT_EQ(
+            RetrieveInlineImage(*run.run, image,
+                                [&copy](const std::string& source) { return CopyTo(source, copy); })
+                .has_value(),
+            c.fetched)
             << c.name;
         std::vector<std::string> expected;
         if (!c.givenUp) {
@@ -197,10 +220,11 @@ TEST_F(InlineImageTest, BrokenImagesCostAFewRequestsAndLogLines) {
             run.network.documents[c.url(n)] = {!c.broken(n), false, "", fetched};
             UrlEntry image;
             ResolveUrl(image, 1, c.url(n), "http://h/a.html");
-            std::string localName = out.file("copy" + std::to_string(n));
-            bool foundBefore = false;
-            EXPECT_EQ(RetrieveInlineImage(*run.run, &foundBefore, localName, image,
-                                          [&localName] { return localName; }),
+            std::string copy = out.file("copy" + std::to_string(n));
+            EXPECT_EQ(RetrieveInlineImage(
+                          *run.run, image,
+                          [&copy](const std::string& source) { return CopyTo(source, copy); })
+                          .has_value(),
                       !c.broken(n));
         }
         run.run->refusals.endDocument(*run.run);

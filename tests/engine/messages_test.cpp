@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 
 #include "engine/message_catalogue.h"
 #include "engine/run_messages.h"
@@ -183,6 +187,71 @@ TEST(RunLogTest, LogThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
         "Could not open file:   " + fixture.settings.logfile + " (No such file or directory)");
     EXPECT_FALSE(fixture.run->log.isOpen());
     AppendLogLine(*fixture.run, "goes nowhere");
+}
+
+// The default log lies in the shared temporary directory: whatever another
+// user puts at its path there is not written through, nor emptied.
+TEST(RunLogTest, LogPathInASharedFolderThatIsNotTheUsersOwnFileIsLeftAlone) {
+    test::TempDir dir;
+    std::filesystem::permissions(dir.path(),
+                                 std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+    std::string victim = dir.file("victim");
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> plant;
+    };
+    const Case cases[] = {
+        {"link", [&](const std::string& at) { std::filesystem::create_symlink(victim, at); }},
+        {"dangling link",
+         [&](const std::string& at) { std::filesystem::create_symlink(dir.file("new"), at); }},
+        {"second name",
+         [&](const std::string& at) { std::filesystem::create_hard_link(victim, at); }},
+        {"directory", [&](const std::string& at) { std::filesystem::create_directory(at); }},
+        {"fifo", [&](const std::string& at) { mkfifo(at.c_str(), 0666); }},
+        // Only root can give a file away; others see the same refusal.
+        {"another user's file",
+         [&](const std::string& at) {
+             std::filesystem::create_symlink(victim, at);  // stands in for the others
+             if (geteuid() == 0) {
+                 std::filesystem::remove(at);
+                 test::WriteFile(at, "theirs");
+                 ASSERT_EQ(chown(at.c_str(), 65534, 65534), 0);
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteFile(victim, "the user's own file");
+        std::string log = dir.file(std::string("WWWGTRX.LOG-") + c.name);
+        c.plant(log);
+        test::RunFixture fixture(test::TestSettings());
+        fixture.settings.logfile = log;
+        InitRun(*fixture.run, fixture.settings);
+        EXPECT_FALSE(fixture.run->log.isOpen());
+        ASSERT_EQ(fixture.frontEnd.boxes.size(), 1u);
+        EXPECT_EQ(fixture.frontEnd.boxes[0].request.text, "Could not open file:   " + log);
+        AppendLogLine(*fixture.run, "forged");
+        EXPECT_EQ(test::ReadFile(victim), "the user's own file");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("new")));
+        if (std::filesystem::is_regular_file(log) && std::string(c.name) == "another user's file") {
+            EXPECT_EQ(test::ReadFile(log), "theirs");
+        }
+    }
+}
+
+// Outside a shared folder the log may be any file the user names.
+TEST(RunLogTest, LogInTheUsersOwnFolderMayBeALinkOrADevice) {
+    test::TempDir dir;
+    test::WriteFile(dir.file("real.log"), "old log");
+    std::filesystem::create_symlink(dir.file("real.log"), dir.file("run.log"));
+    for (const std::string& path : {dir.file("run.log"), std::string("/dev/null")}) {
+        test::RunFixture fixture(test::TestSettings());
+        fixture.settings.logfile = path;
+        InitRun(*fixture.run, fixture.settings);
+        EXPECT_TRUE(fixture.run->log.isOpen()) << path;
+        AppendLogLine(*fixture.run, "new log");
+    }
+    EXPECT_EQ(test::ReadFile(dir.file("real.log")), "new log\r\n");
 }
 
 TEST(RunLogTest, EmptyLogSettingWritesNoFileButStillShowsBoxes) {

@@ -125,6 +125,7 @@ class FakeOutput : public RunOutput {
     EmptyDocument emptyDocument() const override { return empty; }
     void end() override;
     const Error* writeFailure() const override { return failure ? &*failure : nullptr; }
+    uint32_t sizeOnDisk() const override { return size; }
 
     bool opens = true;
     // The document (by URL) whose conversion meets a full disk; whether

@@ -23,29 +23,27 @@ const std::string kNoBorder = "BR:0.00000,0.00000,0.00000,0.00000,0,0,0,0,0,0,0,
 // retrieval run does.
 class ImageRun : public LocalConversionRun {
   public:
-    bool retrieveInlineImage(uint8_t level, std::string_view reference, std::string_view base,
-                             const std::string& imageDirectory, bool* foundBefore,
-                             std::string& localPath) override {
+    std::optional<CopiedFile> retrieveInlineImage(uint8_t level, std::string_view reference,
+                                                  std::string_view base) override {
         requests.push_back(std::string(reference) + " at " + std::to_string(level) + " from " +
                            std::string(base));
         std::string key(reference);
         if (auto earlier = copies.find(key); earlier != copies.end()) {
-            *foundBefore = true;
-            localPath = earlier->second;
-            return true;
+            return CopiedFile{earlier->second, 0};
         }
-        *foundBefore = false;
         auto image = images.find(key);
         if (image == images.end()) {
-            return false;
+            return std::nullopt;
         }
-        localPath = ReserveImageFileName(imageDirectory);
-        test::WriteFile(localPath, image->second);
-        copies[key] = localPath;
-        return true;
+        std::unique_ptr<NewImageFile> file = createImageFile(imageDirectory);
+        file->file().write(image->second);
+        file->keep();
+        copies[key] = file->path();
+        return CopiedFile{file->path(), image->second.size()};
     }
     void reportImageError(std::string_view url) override { errors.emplace_back(url); }
 
+    std::string imageDirectory;                 // where copies go
     std::map<std::string, std::string> images;  // by reference: bytes
     std::map<std::string, std::string> copies;  // by reference: local path
     std::vector<std::string> requests;
@@ -54,7 +52,10 @@ class ImageRun : public LocalConversionRun {
 
 class ImageObjectTest : public test::ConverterTest {
   protected:
-    ImageObjectTest() { options.imageDirectory = dir.file("out") + "/"; }
+    ImageObjectTest() {
+        options.imageDirectory = dir.file("out") + "/";
+        images.imageDirectory = options.imageDirectory;
+    }
 
     // Converts bytes, retrieved into a file, with the image run; returns the
     // flat file's bytes.

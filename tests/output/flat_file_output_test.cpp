@@ -288,11 +288,15 @@ TEST_F(FlatFileOutputTest, TemporariesOfRunsThatDiedAreRemoved) {
     for (const char* other : {"site.vff.bak", "site.vff.gtrx-long-name", "web.vff.gtrx-Ab12Cd"}) {
         test::WriteFile(dir.file(other), "not ours");
     }
-    StagedFile running(settings.destination);
+    StagingArea running(settings.destination, dir.file("site.DEF"));
     ASSERT_TRUE(output.begin(settings, *run));
     EXPECT_FALSE(std::filesystem::exists(dir.file("site.vff.gtrx-Ab12Cd")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("site.DEF.gtrx-000000")));
-    EXPECT_TRUE(std::filesystem::exists(running.temporaryPath()));
+    size_t stagingDirectories = 0;  // its own and the running one's
+    for (const auto& item : std::filesystem::directory_iterator(dir.path())) {
+        stagingDirectories += item.is_directory() ? 1 : 0;
+    }
+    EXPECT_EQ(stagingDirectories, 2u);
     for (const char* other : {"site.vff.bak", "site.vff.gtrx-long-name", "web.vff.gtrx-Ab12Cd"}) {
         EXPECT_TRUE(std::filesystem::exists(dir.file(other))) << other;
     }
