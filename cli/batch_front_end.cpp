@@ -116,8 +116,8 @@ void BatchFrontEnd::SetInlineImageCount(uint32_t n) {
 }
 
 bool BatchFrontEnd::PumpStatusMessages() {
-    if (TakeInterrupt()) {
-        confirmCancel();
+    if (Interrupt interrupt = TakeInterrupt(); interrupt != Interrupt::None) {
+        confirmCancel(interrupt == Interrupt::Stop);
     }
     if (window_) {
         platform::PumpWindowMessages(window_);
@@ -195,8 +195,8 @@ void BatchFrontEnd::printFetchProblem(const std::string& reason) {
 }
 
 void BatchFrontEnd::onTick() {
-    if (TakeInterrupt()) {
-        confirmCancel();
+    if (Interrupt interrupt = TakeInterrupt(); interrupt != Interrupt::None) {
+        confirmCancel(interrupt == Interrupt::Stop);
         return;
     }
     if (currentFetchUrl_ && !transferSkipped_ && settings_.timeoutSeconds != 0 &&
@@ -207,20 +207,22 @@ void BatchFrontEnd::onTick() {
     showProgress(false);
 }
 
-void BatchFrontEnd::confirmCancel() {
+void BatchFrontEnd::confirmCancel(bool stop) {
     if (cancelRequested_) {
         return;
     }
     cancelRequested_ = true;
+    stopRequested_ = stop;
     if (currentFetchUrl_) {
         library_.Abort();
     }
     platform::DestroyWindowHandle(window_);
     window_ = 0;
     console_.clearProgress();
-    console_.printLine(
-        "Cancelled: closing the output files and writing the statistics (Ctrl-C again quits at "
-        "once)...");
+    console_.printLine(stop ? "Stopped: the previous output is kept; writing the statistics (a "
+                              "second signal quits at once)..."
+                            : "Cancelled: closing the output files and writing the statistics "
+                              "(Ctrl-C again quits at once)...");
 }
 
 void BatchFrontEnd::skipTransfer(const std::string& reason) {
@@ -232,13 +234,8 @@ void BatchFrontEnd::skipTransfer(const std::string& reason) {
 }
 
 void BatchFrontEnd::appendToLog(const std::string& text) {
-    if (!run_) {
-        return;
-    }
-    try {
+    if (run_) {
         AppendLogLine(*run_, text);
-    } catch (const Error&) {
-        // The run notices a log that cannot be written at its own next write.
     }
 }
 

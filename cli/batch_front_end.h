@@ -31,8 +31,9 @@ struct BatchFrontEndSettings {
 // the URL, so that a failure shows its reason where the user looks. Its timer, dispatched by the
 // blocking hook while the library waits, notices Ctrl-C (a confirmed Cancel, which aborts the
 // transfer and closes the window) and transfers that receive nothing for too long; those, and
-// transfers that pass the size limit, are aborted like Skip Current. Message boxes are printed with
-// their caption; questions are asked on the console only in an attended run.
+// transfers that pass the size limit, are aborted like Skip Current. SIGTERM and SIGHUP are a
+// confirmed Cancel too, and a stop (StopRequested): the run keeps the previous output. Message
+// boxes are printed with their caption; questions are asked on the console only in an attended run.
 //
 // The library's entry points and the console must outlive the object.
 class BatchFrontEnd : public FrontEnd {
@@ -59,6 +60,7 @@ class BatchFrontEnd : public FrontEnd {
     void PauseAnimation() override {}
     void ResumeAnimation() override {}
     bool CancelRequested() const override { return cancelRequested_; }
+    bool StopRequested() const override { return stopRequested_; }
     bool SkipRequested() const override { return skipRequested_; }
     void ClearSkipRequested() override { skipRequested_ = false; }
     bool HostFailureSeen() const override { return hostFailureSeen_; }
@@ -74,7 +76,8 @@ class BatchFrontEnd : public FrontEnd {
     intptr_t onMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
     void onLibraryError(uint32_t id, const char* text);
     void onTick();
-    void confirmCancel();
+    // stop: a stop (SIGTERM, SIGHUP) rather than Ctrl-C's cancel.
+    void confirmCancel(bool stop);
     // Gives up the transfer in progress as Skip Current does; reason goes
     // to the log and the console.
     void skipTransfer(const std::string& reason);
@@ -90,6 +93,7 @@ class BatchFrontEnd : public FrontEnd {
     RetrievalRun* run_ = nullptr;
 
     bool cancelRequested_ = false;
+    bool stopRequested_ = false;
     bool skipRequested_ = false;
     bool hostFailureSeen_ = false;
     const std::string* currentFetchUrl_ = nullptr;

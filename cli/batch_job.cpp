@@ -105,6 +105,9 @@ int ExitStatus(const RunOutcome& outcome) {
     if (outcome.outputWriteFailed) {
         return ExitOutputNotWritten;
     }
+    if (outcome.stopReason == StopReason::Stopped) {
+        return ExitStopped;
+    }
     if (outcome.stopReason == StopReason::Cancelled) {
         return ExitIncomplete;
     }

@@ -16,6 +16,7 @@ enum BatchExitStatus : int {
     ExitOutputNotWritten = 3,  // a write of the output failed (say, a full disk)
     ExitIncomplete = 4,        // some listed URLs failed or were left by the output-size
                                // limit, or the run was cancelled
+    ExitStopped = 5,           // SIGTERM or SIGHUP stopped the run; the previous output is kept
 };
 
 // Completes the destination as the main window does (".vff" for a name

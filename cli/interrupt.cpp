@@ -1,14 +1,20 @@
 #include "cli/interrupt.h"
 
 #include <csignal>
+#include <initializer_list>
 
 namespace gtrx {
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
+volatile std::sig_atomic_t cancelled = 0;
+volatile std::sig_atomic_t stopped = 0;
 
-extern "C" void NoteInterrupt(int) {
-    interrupted = 1;
+extern "C" void NoteCancel(int) {
+    cancelled = 1;
+}
+
+extern "C" void NoteStop(int) {
+    stopped = 1;
 }
 
 void Handle(int signal, void (*handler)(int)) {
@@ -22,18 +28,22 @@ void Handle(int signal, void (*handler)(int)) {
 }  // namespace
 
 void CatchInterrupts() {
-    Handle(SIGINT, NoteInterrupt);
-    Handle(SIGTERM, NoteInterrupt);
+    Handle(SIGINT, NoteCancel);
+    Handle(SIGTERM, NoteStop);
+    Handle(SIGHUP, NoteStop);
 }
 
-bool TakeInterrupt() {
-    if (!interrupted) {
-        return false;
+Interrupt TakeInterrupt() {
+    Interrupt taken = stopped ? Interrupt::Stop : cancelled ? Interrupt::Cancel : Interrupt::None;
+    if (taken == Interrupt::None) {
+        return taken;
     }
-    interrupted = 0;
-    Handle(SIGINT, SIG_DFL);
-    Handle(SIGTERM, SIG_DFL);
-    return true;
+    cancelled = 0;
+    stopped = 0;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        Handle(signal, SIG_DFL);
+    }
+    return taken;
 }
 
 }  // namespace gtrx

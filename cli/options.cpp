@@ -309,12 +309,14 @@ std::string UsageText(const JobSettings& defaults) {
         "WWWGatherix.conf, else ~/.config/...) where they are set; options override them\n"
         "for this run and are not saved.\n"
         "\nProgress goes to standard error. Ctrl-C cancels the run, which still completes\n"
-        "its log and output files; a second Ctrl-C quits at once.\n"
+        "its log and output files; a second Ctrl-C quits at once. SIGTERM and SIGHUP\n"
+        "stop it: the log is completed, the previous output is kept.\n"
         "\nExit status: 0 when every listed URL was retrieved and written; 1 when nothing\n"
         "was converted, the run could not start or an error ended it; 2 for a usage\n"
-        "error; 3 when the output could not be written (the previous output is kept);\n"
-        "4 when some URLs failed, put nothing into the flat file or were left by\n"
-        "--max-output-size, or the run was cancelled.\n";
+        "error; 3 when the output or the log could not be written (the previous output\n"
+        "is kept); 4 when some URLs failed, put nothing into the flat file or were left\n"
+        "by --max-output-size, or the run was cancelled; 5 when SIGTERM or SIGHUP\n"
+        "stopped it (the previous output is kept).\n";
     return out;
 }
 

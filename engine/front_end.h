@@ -59,6 +59,9 @@ class FrontEnd {
     // Flags shared with the status window. Cancel, once confirmed, stays
     // requested for the rest of the run.
     virtual bool CancelRequested() const = 0;
+    // The cancel is a stop: the program was told to end (SIGTERM, say), so
+    // the run ends as after Cancel but keeps the previous output.
+    virtual bool StopRequested() const { return false; }
     // Skip Current was confirmed during the fetch in progress.
     virtual bool SkipRequested() const = 0;
     virtual void ClearSkipRequested() = 0;

@@ -29,15 +29,21 @@ class BlockingHookScope {
     RunNetwork& network_;
 };
 
-// Closes an output that began, on every way out of the loop.
+// Closes an output that began, on every way out of the loop. An error that
+// ends the run early leaves the previous output in place.
 class OutputScope {
   public:
     OutputScope(RunOutput& output, bool open) : output_(output), open_(open) {}
-    ~OutputScope() { close(); }
+    ~OutputScope() { close(false); }
     bool open() const { return open_; }
-    void close() {
+    // keep: the output is to replace the previous one, when it can.
+    void close(bool keep) {
         if (std::exchange(open_, false)) {
-            output_.end();
+            if (keep) {
+                output_.end();
+            } else {
+                output_.discard();
+            }
         }
     }
 
@@ -73,8 +79,12 @@ class MainLoop {
     void countEmptyDocument(const UrlEntry& entry, EmptyDocument why);
     // Deletes the fetched file unless it is the caller's own (callerFlag).
     void deleteFetchedFile(const FetchRecord& record);
-    // Reports the output's write failure, once, with the system's reason.
+    // The first write of the output or the log that failed, or null.
+    const Error* writeFailure() const;
+    // Reports that write failure, once, with the system's reason.
     void reportWriteFailure();
+    // Why the run stops when Cancel is confirmed.
+    StopReason cancelReason() const;
     void logStatistics();
     void recordOutcome();
 
@@ -110,12 +120,12 @@ void MainLoop::walk(bool outputOpen) {
     // The list grows while it is walked; its places never move.
     auto& list = run_.retrievalList;
     for (index_ = 0; index_ < list.size() && list[index_]; ++index_) {
-        if (run_.output.writeFailure()) {
+        if (writeFailure()) {
             stopReason_ = StopReason::OutputWriteFailed;
             break;
         }
         if (frontEnd_.PumpStatusMessages()) {
-            stopReason_ = StopReason::Cancelled;
+            stopReason_ = cancelReason();
             break;
         }
         if (destinationSize_ > uint64_t{run_.maxOutputKB} * 1024) {
@@ -131,7 +141,7 @@ void MainLoop::walk(bool outputOpen) {
     }
     // A Cancel confirmed during the last fetch ends the run all the same.
     if (stopReason_ == StopReason::None && frontEnd_.CancelRequested()) {
-        stopReason_ = StopReason::Cancelled;
+        stopReason_ = cancelReason();
     }
 }
 
@@ -150,7 +160,7 @@ MainLoop::Step MainLoop::process(UrlEntry& entry) {
     // A Cancel confirmed during the robots fetch ends the run here, before
     // a fetch that nothing would watch any more.
     if (frontEnd_.CancelRequested()) {
-        stopReason_ = StopReason::Cancelled;
+        stopReason_ = cancelReason();
         return Step::Stop;
     }
     if (!allowed) {
@@ -166,7 +176,7 @@ MainLoop::Step MainLoop::process(UrlEntry& entry) {
         return run_.network.FetchDocument(run_, record, entry);
     });
     if (!asked) {  // Cancel was confirmed while waiting for the server
-        stopReason_ = StopReason::Cancelled;
+        stopReason_ = cancelReason();
         return Step::Stop;
     }
     if (!fetched) {
@@ -280,8 +290,17 @@ void MainLoop::deleteFetchedFile(const FetchRecord& record) {
     }
 }
 
-void MainLoop::reportWriteFailure() {
+const Error* MainLoop::writeFailure() const {
     const Error* failure = run_.output.writeFailure();
+    return failure ? failure : run_.log.failure();
+}
+
+StopReason MainLoop::cancelReason() const {
+    return frontEnd_.StopRequested() ? StopReason::Stopped : StopReason::Cancelled;
+}
+
+void MainLoop::reportWriteFailure() {
+    const Error* failure = writeFailure();
     if (!failure || std::exchange(writeFailureReported_, true)) {
         return;
     }
@@ -312,7 +331,9 @@ void MainLoop::finish(OutputScope& output) {
             ShowMessage(frontEnd_, 0, false, IdNoneRetrievedNoLog);
         }
     }
-    output.close();
+    // A run told to stop is to end, not to ask or write more.
+    bool stopped = stopReason_ == StopReason::Stopped;
+    output.close(!stopped);
     // What the statistics name is what the destination now holds.
     destinationSize_ = run_.output.sizeOnDisk();
     reportWriteFailure();
@@ -320,8 +341,9 @@ void MainLoop::finish(OutputScope& output) {
     recordOutcome();
     // The person sees how the run ended before being asked about its failures.
     frontEnd_.RunFinished(run_.outcome);
-    if (failures_ > 0 && AskQuestion(frontEnd_, frontEnd_.StatusWindow(),
-                                     IdGenerateProjectFileQuestion) == ButtonYes) {
+    if (!stopped && failures_ > 0 &&
+        AskQuestion(frontEnd_, frontEnd_.StatusWindow(), IdGenerateProjectFileQuestion) ==
+            ButtonYes) {
         WriteFailedProjectFile(run_);
     }
 }
@@ -330,8 +352,10 @@ void MainLoop::logStatistics() {
     AppendLogLine(run_, " ");
     if (stopReason_ == StopReason::Cancelled) {
         ReportRunMessage(run_, false, IdRetrievalCancelled);
-    } else if (run_.output.writeFailure()) {
+    } else if (writeFailure()) {
         ReportRunMessage(run_, false, IdRetrievalStopped);
+    } else if (stopReason_ == StopReason::Stopped) {
+        ReportRunMessage(run_, false, IdRetrievalStoppedOutputKept);
     } else {
         ReportRunMessage(run_, false, IdRetrievalCompleted);
     }
@@ -357,7 +381,7 @@ void MainLoop::recordOutcome() {
     outcome.notConverted = emptyDocuments_;
     outcome.notTried = run_.urlCount - static_cast<uint32_t>(index_);
     outcome.destinationSize = destinationSize_;
-    outcome.outputWriteFailed = run_.output.writeFailure() != nullptr;
+    outcome.outputWriteFailed = writeFailure() != nullptr;
 }
 
 }  // namespace

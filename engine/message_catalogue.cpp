@@ -125,6 +125,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {120, "Warning:  \"%s\" was redirected from https to http:  \"%s\""},
     {121, "The CA certificate file \"%s\" holds no certificate that can be read."},
     {130, "Warning:  Too many images of this host failed.  Image URL \"%s\" not retrieved."},
+    {131, "Retrieval Stopped!  The previous output is kept."},
     {140,
      "Warning:  The robots file \"%s\" could not be read.  Its server is not visited in this "
      "run."},

@@ -104,6 +104,7 @@ enum MessageId : uint16_t {
     IdInsecureRedirection = 120,
     IdCaFileUnreadable = 121,
     IdImagesGivenUp = 130,
+    IdRetrievalStoppedOutputKept = 131,
     IdRobotsUnreadable = 140,
     IdServerNotVisited = 141,
 };

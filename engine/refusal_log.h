@@ -23,7 +23,7 @@ class RefusalLog {
     // project file name).
     void beginDocument(std::string_view source);
     // Logs, for each kind that passed the limit, the summary line (message
-    // 109); stops counting. Raises FileWrite when the log cannot be written.
+    // 109); stops counting.
     void endDocument(RetrievalRun& run);
 
     // Counts a refusal of url with message id; true when it is to be logged

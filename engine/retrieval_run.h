@@ -27,7 +27,8 @@ enum class StopReason {
     None = 0,
     OutputSizeReached = 2,
     Cancelled = 3,
-    OutputWriteFailed = 4,  // nothing more could be stored
+    OutputWriteFailed = 4,  // nothing more could be stored (the output or the log)
+    Stopped = 5,            // the program was told to stop: the previous output stays
 };
 
 // How a run ended, for the front-end that started it (its exit status or
@@ -41,7 +42,8 @@ struct RunOutcome {
     uint32_t notConverted = 0;  // retrieved, but nothing of them written
     uint32_t notTried = 0;      // listed URLs the run stopped before
     uint32_t destinationSize = 0;
-    bool outputWriteFailed = false;  // a write failed, also while closing the output
+    bool outputWriteFailed =
+        false;  // a write failed (also of the log, or while closing the output)
 };
 
 // One press of Start: builds the retrieval list from a start URL or a
@@ -104,8 +106,11 @@ void InitRun(RetrievalRun& run, const JobSettings& settings);
 void StartRun(RetrievalRun& run, std::string_view projectFileName, std::string_view startUrlText);
 
 // Walks the list, then closes the output, reports the statistics and fills
-// run.outcome. A write of the output that fails stops the walk; it is
-// reported once (message 24 in a box and the log, with the system's reason).
+// run.outcome. A write of the output or of the log that fails stops the
+// walk; it is reported once (message 24 in a box and the log, with the
+// system's reason), and the output does not replace the previous one. So
+// does a stop the front-end asks for (StopRequested), without asking
+// whether to write the project file of failed URLs.
 void RunMainLoop(RetrievalRun& run);
 
 // Destroys the run (closing its files and freeing everything it holds).

@@ -31,6 +31,7 @@ bool InSharedFolder(const std::string& path) {
 // user linked there.
 void RunLog::open(const std::string& path) {
     file_.close();
+    failure_.reset();
     if (!InSharedFolder(path)) {
         file_.open(path, File::Mode::CreateTruncate);
         return;
@@ -54,14 +55,18 @@ void RunLog::open(const std::string& path) {
 }
 
 void RunLog::appendLine(std::string_view text) {
-    if (!file_.isOpen()) {
+    if (!file_.isOpen() || failure_) {
         return;
     }
     // One write per line: a line is never left without its end.
     std::string line;
     line.reserve(text.size() + 2);
     line.append(text).append("\r\n");
-    file_.write(line);
+    try {
+        file_.write(line);
+    } catch (const Error& error) {
+        failure_ = error;
+    }
 }
 
 void RunLog::close() {

@@ -1,15 +1,19 @@
 // The optional log file of one run.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "foundation/error.h"
 #include "foundation/file.h"
 
 namespace gtrx {
 
 // Lines of raw bytes, each ended by CR LF, with nothing added: no time
-// stamps, no prefixes. Every write to a closed log does nothing.
+// stamps, no prefixes. Every write to a closed log does nothing, and so does
+// every write after one that failed, which is kept: a log that cannot be
+// written is a failure of the run's output, which its main loop handles.
 class RunLog {
   public:
     // Creates the file at path, or empties an existing one, so each run starts
@@ -23,14 +27,16 @@ class RunLog {
     void open(const std::string& path);
     bool isOpen() const { return file_.isOpen(); }
 
-    // Writes text and CR LF when open; raises FileWrite when a write fails
-    // (the log stays open).
+    // Writes text and CR LF when open. A write that fails is kept (FileWrite
+    // with the system's reason and the path); the log stays open.
     void appendLine(std::string_view text);
+    const Error* failure() const { return failure_ ? &*failure_ : nullptr; }
 
     void close();
 
   private:
     File file_;
+    std::optional<Error> failure_;
 };
 
 }  // namespace gtrx

@@ -21,12 +21,11 @@ inline constexpr size_t kBoxTextLimit = 1023;
 // also shows it in an OK box owned by the active window: information boxes
 // captioned "Information" for ids 5, 29 and 30, error boxes with the
 // platform's caption for the rest. Id 0 or an id not in the catalogue does
-// nothing. Raises FileWrite when the log cannot be written.
+// nothing. A log that cannot be written keeps its failure (RunLog).
 void ReportRunMessage(RetrievalRun& run, bool showBox, int id, MessageArgs args = {});
 
 // Appends text (not the catalogue's: the network library's error texts, say)
 // and CR LF to the run's log when it is open, its control bytes escaped.
-// Raises FileWrite.
 void AppendLogLine(RetrievalRun& run, std::string_view text);
 
 // Logs text, a reason the fetch in progress failed as the network library or

@@ -55,6 +55,9 @@ class RunOutput {
 
     // Closes everything begin opened. Must not throw.
     virtual void end() = 0;
+    // Instead of end: closes everything and drops what this run wrote, so
+    // the previous output stays. Must not throw.
+    virtual void discard() = 0;
 
     // After end (or a begin that failed): the size in bytes of the output
     // on disk, which is the previous output when this run did not replace it.

@@ -197,11 +197,15 @@ uint32_t FlatFileOutput::outputSize() {
     return outputSize_;
 }
 
+// A log that cannot be written fails the output too: a run whose log lost
+// lines must not replace the previous output as if it went well.
 bool FlatFileOutput::noteFailures() {
     if (flatFile_ && flatFile_->failure()) {
         keepFailure(*flatFile_->failure(), settings_->destination);
     } else if (objectDefinitionFile_ && objectDefinitionFile_->failure()) {
         keepFailure(*objectDefinitionFile_->failure(), objectDefinitionPath_);
+    } else if (const Error* log = run_->log.failure()) {
+        keepFailure(*log, log->name());
     }
     return writeFailure_.has_value();
 }
@@ -217,6 +221,13 @@ void FlatFileOutput::end() {
     outputSize();
     noteFailures();
     closeFiles();
+}
+
+void FlatFileOutput::discard() {
+    conversion_.reset();
+    flatFile_.reset();
+    objectDefinitionFile_.reset();
+    staging_.reset();
 }
 
 // A failure to close or commit counts as a failed write too: the output

@@ -22,8 +22,9 @@ namespace gtrx {
 // and take the places of the old output at the end, when no write failed and
 // the run converted a document or there was no flat file yet: a run that
 // fails keeps the previous output, and its images go. The first write that
-// fails, to either file, to an image file or while closing, is kept as
-// writeFailure(); the output then takes no more documents.
+// fails, to either file, to an image file, to the run's log or while
+// closing, is kept as writeFailure(); the output then takes no more
+// documents.
 class FlatFileOutput : public RunOutput {
   public:
     FlatFileOutput() = default;
@@ -54,6 +55,7 @@ class FlatFileOutput : public RunOutput {
     const Error* writeFailure() const override { return writeFailure_ ? &*writeFailure_ : nullptr; }
 
     void end() override;
+    void discard() override;
 
     // What the destination holds on disk: after a replacing end, the flat
     // file's length plus the bytes of the images placed beside it; else the

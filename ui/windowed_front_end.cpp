@@ -288,13 +288,8 @@ void WindowedFrontEnd::onLibraryError(uint32_t id, const char* text) {
     if (MeansHostDidNotAnswer(id)) {
         hostFailureSeen_ = true;
     }
-    if (id == kLibraryErrorRetrieve || !currentRun_) {
-        return;
-    }
-    try {
+    if (id != kLibraryErrorRetrieve && currentRun_) {
         LogFetchProblem(*currentRun_, text);
-    } catch (const Error&) {
-        // The run notices a log that cannot be written at its own next write.
     }
 }
 

@@ -86,8 +86,8 @@ TEST_F(CommandLineTest, ProblemsBeforeTheRunStopIt) {
          "Error: Could not open file:   " + dir_.file("missing.prj") +
              " (No such file or directory)\n"},
         {{"--url", start(), "--dest", dir_.file("l.vff"), "--log", "/dev/full"},
-         1,
-         "Error: Cannot write to file: /dev/full\n"},
+         3,
+         "Error: Cannot write to file: /dev/full (No space left on device)\n"},
         {{}, 2, "give either --url or --project"},
     };
     for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -96,6 +97,40 @@ TEST_F(KillTest, LibraryTemporariesOfAKilledRunGoAtTheNextStart) {
     GtrxProcess next(gather(url("/status/404")), kGtrxProgram, "", "", environment());
     EXPECT_EQ(next.wait(60), 1) << next.output();
     EXPECT_EQ(NamesStartingWith(tmp_.path(), "trb"), Strings{});
+}
+
+// SIGTERM (kill, timeout) and SIGHUP (a terminal that closed) stop the run
+// at once, in the middle of a transfer: its log is completed, the previous
+// output stays and nothing of the run's own is left; the exit status says
+// so. (Ctrl-C, a cancel, keeps what was gathered instead.)
+TEST_F(KillTest, TermAndHangUpStopTheRunKeepingThePreviousOutput) {
+    WriteFile(site_.file("a.html"),
+              "<TITLE>A</TITLE><P>Text of A.\n<A HREF=\"" + url("/silent") + "\">on</A>\n");
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        WriteFile(out_.file("out.vff"), "the previous output");
+        GtrxProcess run(gather("file://" + site_.file("a.html"), {"--any-host"}), kGtrxProgram, "",
+                        "", environment());
+        ASSERT_TRUE(WaitUntil([&] {
+            return fs::exists(out_.file("run.log")) &&
+                   ReadFile(out_.file("run.log")).find("Info:  Converted URL:") !=
+                       std::string::npos;
+        })) << run.output();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // on the silent fetch
+        run.signal(signal);
+        EXPECT_EQ(run.wait(30), 5) << run.output();
+        EXPECT_LT(run.seconds(), 20);
+        EXPECT_EQ(ReadFile(out_.file("out.vff")), "the previous output");
+        std::string log = ReadFile(out_.file("run.log"));
+        EXPECT_NE(log.find(" \r\nRetrieval Stopped!  The previous output is kept.\r\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("Total URLs successfully retrieved:  1\r\n"), std::string::npos);
+        EXPECT_NE(run.output().find("Stopped: the previous output is kept"), std::string::npos)
+            << run.output();
+        EXPECT_EQ(NamesStartingWith(out_.path(), "out.vff.gtrx-"), Strings{});
+        EXPECT_EQ(NamesStartingWith(out_.path(), "_P"), Strings{});
+    }
 }
 
 // The image files of an output come and go with it: a run that replaces the

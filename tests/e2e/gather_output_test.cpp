@@ -131,6 +131,47 @@ TEST_F(OutputTest, FullDiskStopsTheRunAndKeepsThePreviousOutput) {
     }
 }
 
+// A log that fills its disk half way is an output that could not be
+// written: the run stops, exits 3 and keeps the previous output.
+TEST_F(OutputTest, LogThatFillsItsDiskKeepsThePreviousOutput) {
+    SmallFileSystem tmpfs(64 * 1024);
+    if (!tmpfs.mounted()) {
+        GTEST_SKIP() << "no tmpfs can be mounted here (gather_command_line_test shows a log on "
+                        "/dev/full, which takes not even its first line)";
+    }
+    // One page of the file system is left: the log fills it half way.
+    std::string filler = tmpfs.file("filler");
+    {
+        std::FILE* file = std::fopen(filler.c_str(), "wb");
+        std::string block(4096, 'x');
+        while (std::fwrite(block.data(), 1, block.size(), file) == block.size() &&
+               std::fflush(file) == 0) {
+        }
+        std::fclose(file);
+    }
+    fs::resize_file(filler, fs::file_size(filler) / 4096 * 4096 - 4096);
+    Strings links;
+    for (int n = 1; n < 60; ++n) {
+        std::string name = "p" + std::to_string(n) + ".html";
+        WriteFile(site_.file(name), "<TITLE>" + name + "</TITLE><P>Page " + name + ".\n");
+        links.push_back(name);
+    }
+    WriteFile(site_.file("a.html"), Page("A", links));
+    std::string dest = out_.file("site.vff");
+    WriteFile(dest, kOldOutput);
+    std::string log = tmpfs.file("run.log");
+    GtrxResult result = RunGtrx({"--url", page("a.html"), "--dest", dest, "--log", log, "--seconds",
+                                 "0", "--max-docs", "100"});
+    EXPECT_EQ(result.status, 3) << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "Error: Cannot write to file: " + log +
+                                                  " (No space left on device)\n"),
+              1u)
+        << result.output;
+    EXPECT_TRUE(ReadFile(dest) == kOldOutput) << "the previous output was replaced";
+    EXPECT_EQ(Temporaries(out_.path()), Strings{});
+    EXPECT_LT(CountOccurrences(ReadFile(log), "Info:  Converted URL:"), 59u);
+}
+
 TEST_F(OutputTest, PreviousOutputStaysUntilARunHasSomethingToReplaceItWith) {
     std::string dest = out_.file("site.vff");
     WriteFile(dest, kOldOutput);

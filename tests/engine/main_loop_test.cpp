@@ -491,10 +491,12 @@ TEST_F(MainLoopTest, OutputThatCannotBeClosedIsReportedBeforeTheStatistics) {
     EXPECT_EQ(fixture.run->outcome.stopReason, StopReason::None);
 }
 
+// The output of a run that an error ended early does not replace the
+// previous one.
 TEST_F(MainLoopTest, ErrorEndingTheLoopStillClosesTheOutputAndRemovesTheHook) {
     fixture.network.onFetch = [](const UrlEntry&) { throw Error(ErrorKind::FileWrite, 5, "x"); };
     fixture.start("", "http://h/a.html");
-    EXPECT_EQ(fixture.output.events, (Strings{"begin", "end"}));
+    EXPECT_EQ(fixture.output.events, (Strings{"begin", "discard"}));
     EXPECT_EQ(fixture.network.events.back(), "remove hook");
     EXPECT_FALSE(logHas("Retrieval Completed!"));
 }

@@ -163,6 +163,10 @@ void FakeOutput::end() {
     }
 }
 
+void FakeOutput::discard() {
+    events.push_back("discard");
+}
+
 RunFixture::RunFixture(const JobSettings& runSettings) : settings(runSettings) {
     run = CreateRun(frontEnd, network, output);
 }

@@ -124,6 +124,7 @@ class FakeOutput : public RunOutput {
                          uint32_t urlId, const FetchRecord* fetch) override;
     EmptyDocument emptyDocument() const override { return empty; }
     void end() override;
+    void discard() override;
     const Error* writeFailure() const override { return failure ? &*failure : nullptr; }
     uint32_t sizeOnDisk() const override { return size; }
 
