@@ -109,6 +109,7 @@ TEST_F(KillTest, TermAndHangUpStopTheRunKeepingThePreviousOutput) {
     for (int signal : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
         WriteFile(out_.file("out.vff"), "the previous output");
+        fs::remove(out_.file("run.log"));
         GtrxProcess run(gather("file://" + site_.file("a.html"), {"--any-host"}), kGtrxProgram, "",
                         "", environment());
         ASSERT_TRUE(WaitUntil([&] {
