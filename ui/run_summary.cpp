@@ -1,9 +1,9 @@
 #include "ui/run_summary.h"
 
 #include <limits.h>
-#include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
