@@ -51,7 +51,7 @@ constexpr char kUsage[] =
     "                  print the whole infobase as one Markdown document: a\n"
     "                  heading per page with its URL, its headings, lists,\n"
     "                  fenced code, tables, and links between its pages as\n"
-    "                  links to anchors\n"
+    "                  links to anchors; faults go to standard error\n"
     "  --server-only   serve the program's help requests without windows,\n"
     "                  printing what would be shown, until interrupted\n"
     "  -varoxhelp      help mode, as the program starts the viewer: no window\n"
@@ -63,7 +63,10 @@ constexpr char kUsage[] =
     "Exit status: 0, 1 when the file cannot be read or indexed, 2 for a usage\n"
     "error or a query that searches nothing.\n";
 
-int Dump(const std::string& path) {
+// Reads the infobase at path and prints it with print (--dump, --export),
+// its faults on standard error. Returns the exit status.
+int PrintInfobase(const std::string& path,
+                  void (*print)(const gtrx::FlatFileModel&, std::ostream&)) {
     std::string error;
     std::unique_ptr<gtrx::FlatFileModel> model = gtrx::ReadInfobase(path, error);
     if (!model) {
@@ -74,19 +77,7 @@ int Dump(const std::string& path) {
         std::fprintf(stderr, "gtxview: %s:%u: %s (%u %s)\n", path.c_str(), problem.firstLine,
                      problem.message.c_str(), problem.count, problem.count == 1 ? "time" : "times");
     }
-    gtrx::DumpInfobase(*model, std::cout);
-    std::cout.flush();
-    return std::cout ? 0 : 1;
-}
-
-int ExportMarkdown(const std::string& path) {
-    std::string error;
-    std::unique_ptr<gtrx::FlatFileModel> model = gtrx::ReadInfobase(path, error);
-    if (!model) {
-        std::fprintf(stderr, "gtxview: %s\n", error.c_str());
-        return 1;
-    }
-    gtrx::ExportMarkdown(*model, std::cout);
+    print(*model, std::cout);
     std::cout.flush();
     return std::cout ? 0 : 1;
 }
@@ -142,7 +133,7 @@ int main(int argc, char** argv) {
             if (argc != 3 || i != 1) {
                 return UsageError("--dump takes one file and nothing else");
             }
-            return Dump(argv[2]);
+            return PrintInfobase(argv[2], gtrx::DumpInfobase);
         }
         if (argument == "--search") {
             if (i != 1) {
@@ -160,7 +151,7 @@ int main(int argc, char** argv) {
             if (argc != 4 || i != 1 || std::string(argv[2]) != "markdown") {
                 return UsageError("--export takes the form markdown and one file");
             }
-            return ExportMarkdown(argv[3]);
+            return PrintInfobase(argv[3], gtrx::ExportMarkdown);
         }
         if (argument == "--server-only") {
             if (argc != 2) {

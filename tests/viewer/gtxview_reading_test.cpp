@@ -52,6 +52,13 @@ std::string Clipboard(const XvfbDisplay& display) {
     return out;
 }
 
+// Selects the whole page of window and copies it; the clipboard's text.
+std::string CopiedPage(const XvfbDisplay& display, const std::string& window) {
+    display.key(window, "ctrl+a");
+    display.key(window, "ctrl+c");
+    return Clipboard(display);
+}
+
 class GtxviewReadingTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -85,9 +92,7 @@ TEST_F(GtxviewReadingTest, SearchOpensTheBestHitAndItsTextCopiesAsItReads) {
 
     // Escape hands the keyboard to the page; its text goes to the clipboard.
     display.key(window, "Escape");
-    display.key(window, "ctrl+a");
-    display.key(window, "ctrl+c");
-    std::string copied = Clipboard(display);
+    std::string copied = CopiedPage(display, window);
     EXPECT_NE(copied.find("Defining Functions\n\n"), std::string::npos) << copied;
     EXPECT_NE(copied.find("The fib function:\ndef fib(n):\n    a, b = 0, 1\n\n"
                           "    while a < n:\n        a, b = b, a+b\n"),
@@ -116,9 +121,8 @@ TEST_F(GtxviewReadingTest, ALetterOnThePageStartsAFindAndPressesNoButton) {
     display.type(window, "fib");
     display.key(window, "Return");
     display.key(window, "Escape");
-    display.key(window, "ctrl+a");
-    display.key(window, "ctrl+c");
-    EXPECT_NE(Clipboard(display).find("def fib(n):"), std::string::npos) << Clipboard(display);
+    std::string found = CopiedPage(display, window);
+    EXPECT_NE(found.find("def fib(n):"), std::string::npos) << found;
 
     // A table's cells stand in columns; they copy parted by tabs.
     display.key(window, "ctrl+f");
@@ -126,11 +130,9 @@ TEST_F(GtxviewReadingTest, ALetterOnThePageStartsAFindAndPressesNoButton) {
     display.key(window, "Return");
     display.screenshot(shot("table"));
     display.key(window, "Escape");
-    display.key(window, "ctrl+a");
-    display.key(window, "ctrl+c");
-    EXPECT_NE(Clipboard(display).find("Name\tValue\nalpha\t1\na much longer name\t22\n"),
-              std::string::npos)
-        << Clipboard(display);
+    std::string table = CopiedPage(display, window);
+    EXPECT_NE(table.find("Name\tValue\nalpha\t1\na much longer name\t22\n"), std::string::npos)
+        << table;
     display.key(window, "ctrl+w");
     EXPECT_EQ(viewer.wait(60), 0) << viewer.output();
 }
@@ -155,9 +157,8 @@ TEST_F(GtxviewReadingTest, TheNextStartReturnsToTheLastPage) {
     std::string window = display.waitForWindow("^book.vff - gtxview$");
     ASSERT_FALSE(window.empty()) << viewer.output();
     display.screenshot(shot("returned"));
-    display.key(window, "ctrl+a");
-    display.key(window, "ctrl+c");
-    EXPECT_NE(Clipboard(display).find("Name\tValue"), std::string::npos) << Clipboard(display);
+    std::string page = CopiedPage(display, window);
+    EXPECT_NE(page.find("Name\tValue"), std::string::npos) << page;
     display.key(window, "ctrl+w");
     EXPECT_EQ(viewer.wait(60), 0) << viewer.output();
 }
