@@ -9,7 +9,7 @@ namespace {
 
 // FTS5 refuses a query deeper than 256 operators: brackets nested deeper
 // than this count as none, and words past the last one are left out.
-constexpr int kMaxBrackets = 32;
+constexpr int kMaxBrackets = 8;
 constexpr size_t kMaxWords = 64;
 
 // The index's columns, by the names the query gives them.

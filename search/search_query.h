@@ -14,7 +14,7 @@
 // Operators are written in capitals; "and", "or" and "not" are words. The
 // query is read leniently so that it can be searched while it is typed: an
 // unclosed quote or bracket closes at the end, a dangling operator and a
-// stray ")" are left out. Brackets nested past 32 count as none, and words
+// stray ")" are left out. Brackets nested past 8 count as none, and words
 // past the 64th are left out.
 #pragma once
 
