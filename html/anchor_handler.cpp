@@ -79,13 +79,16 @@ void AnchorHandler::writeLink(std::string_view value) {
         out_.openJumpLink(link.number, fragment);
     } else if (!browser.empty()) {
         // A reference the run cannot resolve (mailto:, say) goes to the
-        // browser as written.
+        // browser as written; one that the browser would take for one of
+        // its options goes nowhere.
         std::string url(link.urlText.empty() ? urlPart : std::string_view(link.urlText));
         if (hash != std::string_view::npos) {
             url += "#";
             url += fragment;
         }
-        out_.openLink(FlatFileCode::PL, BrowserCommand(browser, url));
+        if (!url.starts_with('-')) {
+            out_.openLink(FlatFileCode::PL, BrowserCommand(browser, url));
+        }
     }
 }
 

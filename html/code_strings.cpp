@@ -42,7 +42,8 @@ std::string JumpName(uint32_t urlId, std::string_view fragment) {
 
 std::string CodeString(std::string_view text) {
     std::string encoded;
-    AppendPercentEncoded(encoded, text, [](unsigned char c) { return c == '"'; });
+    AppendPercentEncoded(encoded, text,
+                         [](unsigned char c) { return c == '"' || c < 0x20 || c == 0x7F; });
     return encoded;
 }
 

@@ -15,8 +15,10 @@ std::string JumpName(uint32_t urlId, std::string_view fragment);
 // The same, appended to name.
 void AppendJumpName(std::string& name, uint32_t urlId, std::string_view fragment);
 
-// text with every double quote written "%22": a code's quoted string ends at
-// the first quote, so document data must not carry one into it.
+// text with every double quote and control byte (below 0x20, and DEL)
+// written "%XX": a code's quoted string ends at the first quote, and a line
+// break in it would begin a line of codes of its own, so neither document
+// data nor a setting (a path, the browser) may carry one into it.
 std::string CodeString(std::string_view text);
 
 // url with every byte up to 0x20, from 0x7F up and the double quote written

@@ -26,6 +26,10 @@ uint32_t ImageHandler::objectCopy() const {
     return out_.options().copyObjects ? 1 : 0;
 }
 
+// Image files are named in object definitions by their paths, written as
+// code strings: a quote or a line break in the destination's or the
+// program's folder cannot end or split the definition.
+
 // An image stands in the text as an object, or failing that as its
 // alternative text, written as document text so that its "<" and bytes
 // beyond ASCII cannot break the flat file.
@@ -58,10 +62,11 @@ bool ImageHandler::placeRetrievedImage(const ImageAttributes& image) {
     }
     addImageBytes(copy->bytes);
     std::string name = JumpName(document.urlId, source);
+    std::string file = CodeString(copy->path);
     ObjectRecord object{image.knownExtension,
                         objectCopy(),
                         name,
-                        copy->path,
+                        file,
                         ImageFilterFor(source),
                         ImageBorder(out_.linkOpen(), image.border)};
     out_.emit(FlatFileCode::OD, object);
@@ -77,8 +82,9 @@ bool ImageHandler::placePlaceholderImage(const ImageAttributes& image) {
     if (!*placeholderFound_) {
         return false;
     }
+    std::string file = CodeString(path);
     ObjectRecord object{1,    objectCopy(),         kPlaceholderName,
-                        path, ImageFilterFor(path), ImageBorder(out_.linkOpen(), image.border)};
+                        file, ImageFilterFor(path), ImageBorder(out_.linkOpen(), image.border)};
     out_.emit(FlatFileCode::OD, object);
     out_.emit(FlatFileCode::OB, object);
     return true;
@@ -92,7 +98,8 @@ void ImageHandler::placeImageDocument(const std::string& path, uint64_t size,
     addImageBytes(size);
     const DocumentToConvert& document = out_.document();
     std::unique_ptr<NewImageFile> image = run_.createImageFile(out_.options().imageDirectory);
-    std::optional<CopiedFile> placed = image ? PlaceImageFile(path, std::move(image)) : std::nullopt;
+    std::optional<CopiedFile> placed =
+        image ? PlaceImageFile(path, std::move(image)) : std::nullopt;
     if (!placed) {
         run_.reportImageError(document.url);
         return;
@@ -102,7 +109,8 @@ void ImageHandler::placeImageDocument(const std::string& path, uint64_t size,
     }
     std::string name = JumpName(document.urlId, extension);
     std::string_view filter = extension == "JPG" ? kJpegFilter : "";
-    ObjectRecord object{type, objectCopy(), name, placed->path, filter, std::nullopt};
+    std::string file = CodeString(placed->path);
+    ObjectRecord object{type, objectCopy(), name, file, filter, std::nullopt};
     out_.emit(FlatFileCode::OD, object);
     out_.emit(FlatFileCode::OB, object);
     out_.recordBreak("");

@@ -11,6 +11,7 @@
 #include "flatfile/image_objects.h"
 #include "foundation/error.h"
 #include "foundation/field_text.h"
+#include "html/code_strings.h"
 #include "html/html_converter.h"
 #include "search/search_index.h"
 
@@ -118,8 +119,11 @@ std::unique_ptr<FileSink> FlatFileOutput::createSink(File (StagingArea::*create)
     }
 }
 
+// The paths come from the settings and the command line: written as code
+// strings, they cannot end their code or begin others.
 void FlatFileOutput::writeHeader() {
-    std::string definitionFile = settings_->deffile.empty() ? "default.def" : settings_->deffile;
+    std::string definitionFile =
+        CodeString(settings_->deffile.empty() ? "default.def" : settings_->deffile);
     const std::string lines[] = {
         "<CM>",
         kStarLine,
@@ -128,7 +132,7 @@ void FlatFileOutput::writeHeader() {
         "</CM>",
         "",
         "<DI:\"" + definitionFile + "\">",
-        "<DI:\"" + ObjectDefinitionPath(settings_->destination) + "\">",
+        "<DI:\"" + CodeString(ObjectDefinitionPath(settings_->destination)) + "\">",
         "<CM>",
         kStarLine,
         "**             Infobase Text                 **",

@@ -234,6 +234,12 @@ TEST_F(AnchorTest, QuotesInNamesCannotEndTheCodesString) {
     options.browser = "B";
     std::string out = Convert("y<A HREF='mailto:a\"b'>x");
     EXPECT_TRUE(out.ends_with("<PL:Program,\"B mailto:a%22b\">x\r\n<EL>")) << out;
+    // Nor can the browser's path, a setting.
+    options.browser = "/opt/B\">\r\n<PL:Program,\"/bin/sh";
+    out = Convert("y<A HREF='mailto:a'>x");
+    EXPECT_TRUE(
+        out.ends_with("<PL:Program,\"/opt/B%22>%0D%0A<PL:Program,%22/bin/sh mailto:a\">x\r\n<EL>"))
+        << out;
 }
 
 TEST_F(AnchorTest, ProgramLinkHandsTheUrlOverAsOneArgument) {
@@ -254,6 +260,31 @@ TEST_F(AnchorTest, ProgramLinkHandsTheUrlOverAsOneArgument) {
         std::string out = Convert(std::string("y<A HREF='") + c.href + "'>x</A>");
         EXPECT_NE(out.find(std::string("<PL:Program,\"/usr/bin/firefox ") + c.target + "\">x"),
                   std::string::npos)
+            << out;
+    }
+}
+
+// A reference that is no URL goes to the browser as written, but never
+// when it would be read as one of the browser's options: the link's text
+// then stays text. One that resolves is a URL whatever its path.
+TEST_F(AnchorTest, ProgramLinkNeverHandsTheBrowserAnOption) {
+    options.followLinks = false;
+    options.browser = "/usr/bin/firefox";
+    struct Case {
+        std::string href;
+        std::string argument;  // empty: no program link
+    };
+    const Case cases[] = {
+        {"--proxy-server=127.0.0.1:8080&#1;", ""},
+        {"-private-window&#1;#f", ""},
+        {" --kiosk\x01", ""},
+        {"--kiosk", "http://h/d/--kiosk"},
+    };
+    for (const Case& c : cases) {
+        std::string out = Convert("y<A HREF='" + c.href + "'>x</A>z");
+        std::string link = "<PL:Program,\"/usr/bin/firefox " + c.argument + "\">x\r\n<EL>z\r\n";
+        EXPECT_TRUE(out.ends_with(c.argument.empty() ? "y\r\nx\r\nz\r\n" : "y\r\n" + link))
+            << c.href << "\n"
             << out;
     }
 }

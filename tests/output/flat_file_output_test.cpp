@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "engine/retrieval_run.h"
+#include "flatfile/flat_file_reader.h"
 #include "foundation/error.h"
 #include "tests/engine/run_doubles.h"
 #include "tests/support/full_disk.h"
@@ -215,6 +216,31 @@ TEST_F(FlatFileOutputTest, MissingDefinitionFileLeavesTheFlatFileUsable) {
     output.end();
     EXPECT_TRUE(Flat().starts_with(Header("/opt/gtrx/default.def", dir.file("site.DEF"))));
     EXPECT_TRUE(Flat().ends_with("x\r\n"));
+}
+
+// Paths of the settings go into the header as code strings: a quote or a
+// line break in them can neither end the DI code nor begin codes of its own.
+TEST_F(FlatFileOutputTest, PathsCannotInjectCodesIntoTheHeader) {
+    std::filesystem::create_directory(dir.file("a\"b\r\nc"));
+    settings.destination = dir.file("a\"b\r\nc/site.vff");
+    settings.deffile = "x.def\">\r\n<PL:Program,\"/bin/sh evil\">run";
+    ASSERT_TRUE(output.begin(settings, *run));
+    FetchRecord fetch = Fetch("p.gif", "GIF89a", "image/gif");
+    EXPECT_TRUE(output.convertDocument(0, nullptr, nullptr, 1, &fetch));
+    output.end();
+    std::string flat = test::ReadFile(settings.destination);
+    std::unique_ptr<FlatFileModel> model = ParseFlatFile(flat);
+    EXPECT_EQ(model->definitionFiles(),
+              (std::vector<std::string>{"x.def%22>%0D%0A<PL:Program,%22/bin/sh evil%22>run",
+                                        dir.file("a%22b%0D%0Ac/site.DEF")}));
+    for (const FlatElement& element : model->elements()) {
+        EXPECT_NE(element.kind, FlatElementKind::ProgramLink);
+    }
+    EXPECT_TRUE(model->problems().empty()) << model->problems()[0].message;
+    FlatFileModel definitions;
+    ParseObjectDefinitions(test::ReadFile(dir.file("a\"b\r\nc/site.DEF")), definitions);
+    ASSERT_EQ(definitions.objectDefinitions().size(), 1u);
+    EXPECT_TRUE(definitions.objectDefinitions()[0].file.starts_with(dir.file("a%22b%0D%0Ac/_P")));
 }
 
 // The files beside the destination that are not the run's own output.
