@@ -26,6 +26,8 @@ constexpr int kStatus = 24;
 constexpr int kContentsWidth = 300;
 constexpr int kGap = 4;
 constexpr size_t kMaxStatusBytes = 1000;
+constexpr int kImageMargin = 40;
+constexpr int kMinImageWidth = 100;
 constexpr size_t kShownHits = 50;
 // Searching waits until typing pauses this long.
 constexpr double kSearchDelay = 0.15;
@@ -577,6 +579,14 @@ Fl_Image* ViewerWindow::imageOf(const std::string& object) {
     if (image && (image->w() <= 0 || image->h() <= 0)) {
         image->release();
         image = nullptr;
+    }
+    // An image wider than the page is shown smaller, whole.
+    int room = std::max(kMinImageWidth, text_->w() - 2 * kImageMargin);
+    if (image && image->w() > room) {
+        auto* smaller = static_cast<Fl_Shared_Image*>(
+            image->copy(room, std::max(1, image->h() * room / image->w())));
+        image->release();
+        image = smaller;
     }
     images_[object] = image;
     return image;
