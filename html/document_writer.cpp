@@ -46,6 +46,7 @@ void DocumentWriter::emit(FlatFileCode kind, const CodeArgument& argument) {
         line_ = Line::Empty;
     } else if (content) {
         line_ = Line::Content;
+        linkHasContent_ = true;
     }
 }
 
@@ -60,6 +61,7 @@ void DocumentWriter::writePlainText(std::string_view text) {
         writeOwedSpace();
         writer_.writeText(text);
         line_ = Line::Content;
+        linkHasContent_ = true;
     }
 }
 
@@ -242,17 +244,28 @@ void DocumentWriter::writeFallback(std::string_view fallback) {
 void DocumentWriter::openLink(FlatFileCode kind, std::string_view target) {
     writeDocumentHeader();
     emit(kind, target);
-    linkOpen_ = true;
+    startLink();
 }
 
 void DocumentWriter::openJumpLink(uint32_t urlId, std::string_view fragment) {
     writeDocumentHeader();
     emitJump(FlatFileCode::JL, urlId, fragment);
-    linkOpen_ = true;
+    startLink();
 }
 
+void DocumentWriter::startLink() {
+    linkOpen_ = true;
+    linkHasContent_ = false;
+    owedLinkLabel_.clear();
+}
+
+// A link that would show nothing shows the label owed to it.
 void DocumentWriter::closeLink() {
     if (linkOpen_) {
+        if (!linkHasContent_ && !owedLinkLabel_.empty()) {
+            writeDocumentText("[" + owedLinkLabel_ + "]");
+        }
+        owedLinkLabel_.clear();
         emit(FlatFileCode::EL);
         linkOpen_ = false;
         writeHeldDestinations();

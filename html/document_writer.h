@@ -83,6 +83,11 @@ class DocumentWriter {
     void openJumpLink(uint32_t urlId, std::string_view fragment);
     void closeLink();
     bool linkOpen() const { return linkOpen_; }
+    // Whether the open link has shown anything yet.
+    bool linkHasContent() const { return linkHasContent_; }
+    // What the open link shows, in brackets, should it close without other
+    // content: the title or file name of an image that was not placed.
+    void oweLinkLabel(std::string_view label) { owedLinkLabel_ = label; }
     // A jump destination in the document, held back while the header is
     // owed or a link is open.
     void writeDestination(std::string_view fragment);
@@ -133,6 +138,7 @@ class DocumentWriter {
     size_t writeSpecialCharacter(std::string_view text, ControlBytes control);
     void writeFallback(std::string_view fallback);
     void writeHeldDestinations();
+    void startLink();
     void writeOwedSpace();
 
     const DocumentToConvert& document_;
@@ -144,6 +150,8 @@ class DocumentWriter {
     bool centered_ = false;
     int16_t lineWidth_ = 0;  // twips; not 0 inside PRE
     bool linkOpen_ = false;
+    bool linkHasContent_ = false;
+    std::string owedLinkLabel_;
     bool spaceOwed_ = false;
     Line line_ = Line::Empty;
     uint32_t openCells_ = 0;

@@ -20,6 +20,14 @@ bool IsRegularFile(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// The last segment of a reference's path ("icons/home.png?v=2" is
+// "home.png").
+std::string_view FileName(std::string_view reference) {
+    reference = reference.substr(0, reference.find_first_of("?#"));
+    size_t slash = reference.rfind('/');
+    return slash == std::string_view::npos ? reference : reference.substr(slash + 1);
+}
+
 }  // namespace
 
 uint32_t ImageHandler::objectCopy() const {
@@ -44,8 +52,23 @@ void ImageHandler::handle(TagFlag flag, std::string_view text) {
     if (placePlaceholderImage(image)) {
         return;
     }
-    out_.writeDocumentText(image.alternativeText.value_or(""));
-    out_.writeRaw("\r\n");
+    writeInPlaceOf(image);
+}
+
+// An image that is not placed stands as its alternative text, in brackets
+// to set it apart from the text around it. One without (an icon, say) that
+// is all a link shows gives the link its title, else its file name.
+void ImageHandler::writeInPlaceOf(const ImageAttributes& image) {
+    std::string alternative = image.alternativeText.value_or("");
+    if (!alternative.empty()) {
+        out_.writeDocumentHeader();
+        out_.writeDocumentText("[" + alternative + "]");
+        out_.writeRaw("\r\n");
+    } else if (out_.linkOpen() && !out_.linkHasContent()) {
+        std::string title = image.title.value_or("");
+        std::string source = image.source.value_or("");
+        out_.oweLinkLabel(!title.empty() ? title : FileName(source));
+    }
 }
 
 bool ImageHandler::placeRetrievedImage(const ImageAttributes& image) {

@@ -18,7 +18,7 @@ struct ImageAttributes;
 
 // Places images as objects beside the flat file: an inline image retrieved
 // through the run, else the placeholder picture of the options, else its
-// alternative text. The writer, run and anchors (for the
+// alternative text in brackets. The writer, run and anchors (for the
 // document's base) must outlive the handler.
 class ImageHandler {
   public:
@@ -37,6 +37,7 @@ class ImageHandler {
   private:
     bool placeRetrievedImage(const ImageAttributes& image);
     bool placePlaceholderImage(const ImageAttributes& image);
+    void writeInPlaceOf(const ImageAttributes& image);
     void addImageBytes(uint64_t bytes);
     uint32_t objectCopy() const;  // the copy flag of the objects written
 

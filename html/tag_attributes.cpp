@@ -151,6 +151,7 @@ AnchorAttributes ReadAnchor(std::string_view tagText) {
 ImageAttributes ReadImage(std::string_view tagText) {
     ImageAttributes image;
     image.alternativeText = AttributeValue("ALT", tagText);
+    image.title = AttributeValue("TITLE", tagText);
     image.source = AttributeValue("SRC", tagText);
     if (std::optional<std::string> border = AttributeValue("BORDER", tagText)) {
         image.border = ReadDecimal(*border);

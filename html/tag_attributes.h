@@ -36,6 +36,7 @@ struct ImageAttributes {
     // JPE, PCX, TIF, compared over three letters, ignoring case), else 0.
     uint32_t knownExtension = 0;
     std::optional<std::string> alternativeText;
+    std::optional<std::string> title;
     std::optional<std::string> source;
     int32_t border = 0;
 };

@@ -260,9 +260,9 @@ TEST_F(SiteTest, GathersBreadthFirstWithJumpLinksImagesAndTheRunLog) {
     // image became plain text.
     EXPECT_EQ(out.find(kSecretText), std::string::npos);
     EXPECT_EQ(defs.find(secret_), std::string::npos);
-    EXPECT_NE(out.find("Local image\r\n"), std::string::npos);
+    EXPECT_NE(out.find("[Local image]\r\n"), std::string::npos);
     // Images of hosts the run does not follow are not retrieved either.
-    EXPECT_NE(out.find("Logo from another host\r\n"), std::string::npos);
+    EXPECT_NE(out.find("[Logo from another host]\r\n"), std::string::npos);
     EXPECT_EQ(ReadFile(secret_), kSecretText);
 
     // Progress and statistics on standard error, which is not a terminal here.

@@ -217,12 +217,34 @@ TEST_F(ConverterTest, MissingInputRaisesFileOpen) {
     }
 }
 
+// An image that is not placed stands as its alternative text, set apart in
+// brackets; one without is nothing, unless it is all that a link shows.
 TEST_F(ConverterTest, ImageStandsAsItsAlternativeText) {
-    EXPECT_EQ(ConvertBody("x<IMG SRC=\"a.gif\" ALT=\"Logo\"></IMG>"), "x\r\nLogo\r\n");
-    EXPECT_EQ(ConvertBody("x<IMG SRC=\"a.gif\">"), "x\r\n\r\n");
-    EXPECT_EQ(ConvertBody("x<IMG ALT=\"caf\xE9 \x01\">"), "x\r\ncaf<CH:233> <CH:1>\r\n");
-    // An image before the first text comes before the document's note.
-    EXPECT_EQ(Convert("<IMG ALT=\"Logo\">x"), "Logo\r\n" + kDocumentHeader + "x\r\n");
+    struct Case {
+        const char* html;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"x<IMG SRC=\"a.gif\" ALT=\"Logo\"></IMG>", "x\r\n[Logo]\r\n"},
+        {"x<IMG SRC=\"a.gif\">", "x\r\n"},
+        {"x<IMG SRC=\"a.gif\" ALT=\"\">", "x\r\n"},
+        {"x<IMG ALT=\"caf\xE9 \x01\">", "x\r\n[caf<CH:233> <CH:1>]\r\n"},
+        // Icon-only links: the alternative text, else the title, else the file name.
+        {"<A HREF=#a><IMG SRC=home.png ALT=Home></A>", "<JL:Jump,\"00012#a\">[Home]\r\n<EL>"},
+        {"<A HREF=#a><IMG SRC=home.png TITLE=\"Go home\"></A>",
+         "<JL:Jump,\"00012#a\">[Go home]<EL>"},
+        {"<A HREF=#a><IMG SRC=\"icons/up.png?v=2\" ALT=\"\"></A>",
+         "<JL:Jump,\"00012#a\">[up.png]<EL>"},
+        {"<A HREF=#a><IMG SRC=\"/\"></A>", "<JL:Jump,\"00012#a\"><EL>"},
+        // A link that shows text needs no label.
+        {"<A HREF=#a><IMG SRC=i.png TITLE=t>Next</A>", "<JL:Jump,\"00012#a\">Next\r\n<EL>"},
+        {"<A HREF=#a>Next<IMG SRC=i.png></A>", "<JL:Jump,\"00012#a\">Next\r\n<EL>"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ConvertBody(c.html), c.body) << c.html;
+    }
+    // The document's note comes before the alternative text, its first text.
+    EXPECT_EQ(Convert("<IMG ALT=\"Logo\">x"), kDocumentHeader + "[Logo]\r\nx\r\n");
 }
 
 TEST(JumpNameTest, FiveDigitsAndTheFragment) {

@@ -124,13 +124,13 @@ TEST_F(ImageObjectTest, RetrievedImageIsDefinedAndPlacedWithItsBorder) {
 
 TEST_F(ImageObjectTest, ImageNotRetrievedFallsBackToItsAlternativeText) {
     EXPECT_EQ(ConvertWithImages("x<IMG SRC=\"gone.gif\" ALT=\"Gone\"><IMG ALT=\"No source\">"),
-              kDocumentHeader + "x\r\nGone\r\nNo source\r\n");
+              kDocumentHeader + "x\r\n[Gone]\r\n[No source]\r\n");
     EXPECT_EQ(definitions.bytes(), "");
     EXPECT_EQ(images.requests.size(), 1u);  // nothing to ask for without a source
 
     options.inlineImages = false;
     images.images["a.gif"] = "GIF89a";
-    EXPECT_EQ(ConvertWithImages("x<IMG SRC=a.gif ALT=A>"), kDocumentHeader + "x\r\nA\r\n");
+    EXPECT_EQ(ConvertWithImages("x<IMG SRC=a.gif ALT=A>"), kDocumentHeader + "x\r\n[A]\r\n");
     EXPECT_EQ(images.requests.size(), 1u);
 }
 

@@ -237,7 +237,7 @@ TEST_F(TextStructureTest, BlockElementsBeginAndEndLines) {
         {"<div><div><section><p>x</p></section></div></div><div>y</div>", "<RD>x\r\n<RD>y\r\n<RD>"},
         {"a<details><summary>More</summary>hidden</details>b",
          "a\r\n<RD>More\r\n<RD>hidden\r\n<RD>b\r\n"},
-        {"<figure><img alt=''><figcaption>Fig. 1</figcaption></figure>", "\r\nFig. 1\r\n<RD>"},
+        {"<figure><img alt=''><figcaption>Fig. 1</figcaption></figure>", "Fig. 1\r\n<RD>"},
         {"<nav><a href=#a>Prev</a> <a href=#b>Next</a></nav><main>Body</main>",
          "<JL:Jump,\"00012#a\">Prev\r\n<EL> \r\n<JL:Jump,\"00012#b\">Next\r\n<EL><RD>Body\r\n<RD>"},
         {"a<span>b</span><abbr>c</abbr>", "a\r\nb\r\nc\r\n"},

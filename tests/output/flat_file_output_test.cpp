@@ -122,7 +122,7 @@ TEST_F(FlatFileOutputTest, InvalidImageSourceIsLoggedAndFallsBack) {
     FetchRecord fetch = Fetch("a.html", "x<IMG SRC=\"mailto:me\" ALT=\"Logo\">y", "text/html");
     EXPECT_TRUE(output.convertDocument(0, nullptr, nullptr, 1, &fetch));
     output.end();
-    EXPECT_TRUE(Flat().ends_with("x\r\nLogo\r\ny\r\n")) << Flat();
+    EXPECT_TRUE(Flat().ends_with("x\r\n[Logo]\r\ny\r\n")) << Flat();
     run->log.close();
     EXPECT_NE(test::ReadFile(dir.file("run.log")).find("Error with image URL: mailto:me"),
               std::string::npos);
@@ -423,7 +423,7 @@ TEST(FlatFileOutputRunTest, BaseCannotLeadAWebPageToLocalFiles) {
     EXPECT_NE(log.find("Out of retrieval bounds URL \"file://localhost" + dir.path() + "/secret\""),
               std::string::npos)
         << log;
-    EXPECT_TRUE(test::ReadFile(settings.destination).ends_with("x\r\nalt\r\n"));
+    EXPECT_TRUE(test::ReadFile(settings.destination).ends_with("x\r\n[alt]\r\n"));
 }
 
 }  // namespace
