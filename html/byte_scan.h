@@ -50,6 +50,19 @@ inline size_t FirstSet(Mask hits) {
 #endif
 }
 
+// One bit per byte of hits, the first byte's lowest.
+inline uint32_t MaskBits(Mask hits) {
+#if defined(__SSE2__)
+    return static_cast<uint32_t>(_mm_movemask_epi8(std::bit_cast<__m128i>(hits)));
+#else
+    uint32_t bits = 0;
+    for (size_t i = 0; i < sizeof(Block); ++i) {
+        bits |= (hits[i] != 0 ? 1u : 0u) << i;
+    }
+    return bits;
+#endif
+}
+
 // The length of the run at the start of bytes that holds no stop: whole
 // blocks first, where blockStops marks the stops of a block, and the rest
 // byte by byte, where byteStops tells one.

@@ -43,6 +43,12 @@ size_t DigitRun(std::string_view text, size_t at, bool hexadecimal) {
     return end - at;
 }
 
+// The names of the markup characters, most of a page's references, known
+// without a search of all names.
+bool IsMarkupName(std::string_view name) {
+    return name == "lt" || name == "gt" || name == "amp" || name == "quot";
+}
+
 bool IsAsciiAlphanumeric(unsigned char c) {
     return IsAsciiLetter(c) || IsAsciiDigit(c);
 }
@@ -69,7 +75,8 @@ size_t ReferenceLength(std::string_view text, ReferenceContext context) {
         }
         uint32_t second;
         if (letters > 0 && letters < text.size() && text[letters] == ';' &&
-            FindNamedReference(text.substr(0, letters + 1), &second)) {
+            (IsMarkupName(text.substr(0, letters)) ||
+             FindNamedReference(text.substr(0, letters + 1), &second))) {
             return letters + 1;
         }
         length = LongestNameWithoutSemicolon(text.substr(0, letters));

@@ -1,6 +1,8 @@
 #include "html/html_tokenizer.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "html/byte_scan.h"
@@ -12,42 +14,66 @@
 namespace gtrx {
 namespace {
 
-// The length of the run of a tag's bytes up to its end ("<" or ">"), a
-// quote, or its first byte of layout ("\t" to "\r"; vertical tabs and form
-// feeds need no tidying, but stopping at them changes nothing). Few tests
-// per block rather than one per byte sought: tags make up much of a page.
-size_t TagRun(std::string_view bytes) {
-    return byte_scan::RunUntil(
-        bytes,
-        [](byte_scan::Block block) {
-            return ((block | 2) == '>') | (block - '\t' < 5) | (block == '"') | (block == '\'');
-        },
-        [](unsigned char c) {
-            return (c | 2) == '>' || static_cast<unsigned char>(c - '\t') < 5 || c == '"' ||
-                   c == '\'';
-        });
-}
+// Whether the double and the single quotes of a tag so far are each of an
+// even number: the bits of the bytes that are quotes, blocks laid over one
+// another, cancel out in pairs.
+struct QuoteCount {
+    uint32_t doubles = 0;
+    uint32_t singles = 0;
 
-// The length of the run of a quoted attribute value up to its closing quote,
-// a "<" (which ends the tag even there) or a byte of layout.
-size_t QuotedRun(std::string_view bytes, unsigned char quote) {
-    return byte_scan::RunUntil(
-        bytes,
-        [quote](byte_scan::Block block) {
-            return (block == quote) | (block == '<') | (block - '\t' < 5);
-        },
-        [quote](unsigned char c) {
-            return c == quote || c == '<' || static_cast<unsigned char>(c - '\t') < 5;
-        });
-}
-
-// The last byte of bytes that is no blank, else fallback.
-char LastNonBlank(std::string_view bytes, char fallback) {
-    size_t end = bytes.size();
-    while (end > 0 && bytes[end - 1] == ' ') {
-        --end;
+    void add(uint32_t doubleBits, uint32_t singleBits) {
+        doubles ^= doubleBits;
+        singles ^= singleBits;
     }
-    return end > 0 ? bytes[end - 1] : fallback;
+    bool paired() const {
+        return (std::popcount(doubles) & 1) == 0 && (std::popcount(singles) & 1) == 0;
+    }
+};
+
+// The length of the run of a tag's bytes up to its end ("<" or ">") or to
+// its first byte of layout ("\t" to "\r"; vertical tabs and form feeds need
+// no tidying, but stopping at them changes nothing), counting the quotes of
+// the run into quotes as it goes. A few tests per block rather than one per
+// byte sought: tags make up much of a page.
+size_t TagRunCountingQuotes(std::string_view bytes, QuoteCount& quotes) {
+    using byte_scan::Block;
+    size_t at = 0;
+    for (; at + sizeof(Block) <= bytes.size(); at += sizeof(Block)) {
+        Block block = byte_scan::LoadBlock(bytes.data() + at);
+        uint32_t stops = byte_scan::MaskBits(((block | 2) == '>') | (block - '\t' < 5));
+        uint32_t before = stops != 0 ? (stops & -stops) - 1 : UINT32_MAX;
+        quotes.add(byte_scan::MaskBits(block == '"') & before,
+                   byte_scan::MaskBits(block == '\'') & before);
+        if (stops != 0) {
+            return at + std::countr_zero(stops);
+        }
+    }
+    for (; at < bytes.size(); ++at) {
+        auto c = static_cast<unsigned char>(bytes[at]);
+        if ((c | 2) == '>' || static_cast<unsigned char>(c - '\t') < 5) {
+            break;
+        }
+        quotes.add(c == '"', c == '\'');
+    }
+    return at;
+}
+
+// Whether the end of a tag's bytes ("<a title=\"x") stands inside a quoted
+// attribute value: a quote opens one right after its "=" and the same quote
+// closes it.
+bool EndsInQuotedValue(std::string_view tag) {
+    char quote = 0;
+    char mark = 0;  // the last byte outside values that is no white space
+    for (char c : tag) {
+        if (quote != 0) {
+            quote = c == quote ? 0 : quote;
+        } else if ((c == '"' || c == '\'') && mark == '=') {
+            quote = c;
+        } else if (!IsAsciiSpace(static_cast<unsigned char>(c))) {
+            mark = c;
+        }
+    }
+    return quote != 0;
 }
 
 }  // namespace
@@ -78,7 +104,7 @@ bool HtmlTokenizer::next() {
         resumeTextRun();
     } else {
         beginToken();
-        if (!skipComments()) {
+        if (opensDeclaration() && !skipComments()) {
             endOfInput_ = true;
             return true;
         }
@@ -174,7 +200,7 @@ void HtmlTokenizer::resumeTextRun() {
 // ("<!DOCTYPE html>", "<?xml ...?>"), which end at their first ">"; in SVG
 // and MathML, CDATA sections, which end at "]]>".
 bool HtmlTokenizer::skipComments() {
-    while (lookahead_ == '<') {
+    while (opensDeclaration()) {
         bool skipped;
         if (reader_.comingBytesAre("!--")) {
             reader_.skip(3);
@@ -182,10 +208,8 @@ bool HtmlTokenizer::skipComments() {
         } else if (foreign_ != ElementKind::None && reader_.comingBytesAre("![CDATA[")) {
             reader_.skip(8);
             skipped = skipPast("]]>");
-        } else if (reader_.comingBytesAre("!") || reader_.comingBytesAre("?")) {
-            skipped = skipPast(">");
         } else {
-            return true;
+            skipped = skipPast(">");
         }
         if (!skipped) {
             return false;
@@ -240,40 +264,27 @@ bool HtmlTokenizer::skipPast(std::string_view end) {
 // Reads a tag from its "<", the lookahead, up to its ">" or up to the "<"
 // that interrupts it, whichever comes first, keeping what fits; the ">" is
 // kept too when there is room. A ">" in a quoted attribute value ends no
-// tag. A tag loses its line ends and tabs.
+// tag: the tag is read value by value only when the quotes before a ">" do
+// not pair up, which in most tags they do. A tag loses its line ends and
+// tabs.
 void HtmlTokenizer::collectTag() {
     length_ = 1;
     bool layout = false;
-    unsigned char quote = 0;  // the quote of the value being read
-    char lastMark = '<';      // the last byte before here that is no white space
+    QuoteCount quotes;
     for (;;) {
         std::string_view ahead = reader_.buffered();
         size_t run = 0;
-        while (run < ahead.size()) {
-            if (quote != 0) {
-                run += QuotedRun(ahead.substr(run), quote);
-                if (run == ahead.size() || ahead[run] == '<') {
-                    break;
-                }
-                if (ahead[run] == quote) {
-                    quote = 0;
-                    lastMark = ahead[run];
-                } else {
-                    layout = true;
-                }
-                ++run;
-                continue;
-            }
-            size_t plain = TagRun(ahead.substr(run));
-            lastMark = LastNonBlank(ahead.substr(run, plain), lastMark);
-            run += plain;
-            if (run == ahead.size() || ahead[run] == '<' || ahead[run] == '>') {
+        for (;;) {
+            run += TagRunCountingQuotes(ahead.substr(run), quotes);
+            if (run == ahead.size() || ahead[run] == '<') {
                 break;
             }
-            if (ahead[run] == '"' || ahead[run] == '\'') {
-                // A quote opens a value only right after its "=".
-                quote = lastMark == '=' ? ahead[run] : 0;
-                lastMark = ahead[run];
+            if (ahead[run] == '>') {
+                // A tag cut at its capacity has lost the bytes that would tell.
+                if (quotes.paired() || cut_ ||
+                    !EndsInQuotedValue(std::string_view(reader_.heldBytes(), length_ + run))) {
+                    break;
+                }
             } else {
                 layout = true;
             }

@@ -67,6 +67,15 @@ class HtmlTokenizer {
     bool advance();
     void skipLineEndsAfterTag();
     void skipRawText();
+    // Whether the lookahead's "<" opens a comment, another markup
+    // declaration or a processing instruction.
+    bool opensDeclaration() {
+        if (lookahead_ != '<') {
+            return false;
+        }
+        int c = reader_.peek();
+        return c == '!' || c == '?';
+    }
     bool skipComments();
     bool skipOneComment();
     bool skipPast(std::string_view end);

@@ -61,8 +61,10 @@ void ImageHandler::handle(TagFlag flag, std::string_view text) {
 void ImageHandler::writeInPlaceOf(const ImageAttributes& image) {
     std::string alternative = image.alternativeText.value_or("");
     if (!alternative.empty()) {
+        // Some pages bracket it themselves ("[Note]").
+        bool bracketed = alternative.starts_with('[') && alternative.ends_with(']');
         out_.writeDocumentHeader();
-        out_.writeDocumentText("[" + alternative + "]");
+        out_.writeDocumentText(bracketed ? alternative : "[" + alternative + "]");
         out_.writeRaw("\r\n");
     } else if (out_.linkOpen() && !out_.linkHasContent()) {
         std::string title = image.title.value_or("");

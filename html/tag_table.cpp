@@ -149,6 +149,7 @@ struct NameKey {
 };
 
 constexpr uint64_t kGoldenRatio = 0x9E3779B97F4A7C15u;  // odd, and so is every power
+constexpr uint64_t kFirstSeed = 0xCA719F956514144Du;    // its 1,044,923rd power
 
 constexpr NameKey KeyOf(std::string_view name) {
     NameKey key;
@@ -160,14 +161,16 @@ constexpr NameKey KeyOf(std::string_view name) {
 }
 
 // kTagNames by key, each in a slot of its own: the seed of the hash is the
-// first that parts them all, found when the program is compiled. A name is
-// then known or not by one comparison, without probing, which a run of
-// unknown tags would pay for in mispredicted branches. An empty slot holds
-// the key of the empty name, with no kind.
+// first power of the golden ratio that parts them all, a million powers on
+// (kFirstSeed); the search goes on from there when the program is compiled
+// with other names. A name is then known or not by one comparison, without
+// probing, which a run of unknown tags would pay for in mispredicted
+// branches, in a table small enough to stay in the cache. An empty slot
+// holds the key of the empty name, with no kind.
 struct NameTable {
-    static constexpr int kSlotBits = 9;
+    static constexpr int kSlotBits = 8;
     static constexpr size_t kSlots = size_t{1} << kSlotBits;
-    uint64_t seed = kGoldenRatio;
+    uint64_t seed = kFirstSeed;
     std::array<NameKey, kSlots> keys{};
     // Kind and group at once, which the tokenizer takes as one token.
     std::array<HtmlToken, kSlots> tokens{};

@@ -228,6 +228,7 @@ TEST_F(ConverterTest, ImageStandsAsItsAlternativeText) {
         {"x<IMG SRC=\"a.gif\" ALT=\"Logo\"></IMG>", "x\r\n[Logo]\r\n"},
         {"x<IMG SRC=\"a.gif\">", "x\r\n"},
         {"x<IMG SRC=\"a.gif\" ALT=\"\">", "x\r\n"},
+        {"<IMG SRC=\"note.png\" ALT=\"[Note]\">Note", "[Note]\r\nNote\r\n"},
         {"x<IMG ALT=\"caf\xE9 \x01\">", "x\r\n[caf<CH:233> <CH:1>]\r\n"},
         // Icon-only links: the alternative text, else the title, else the file name.
         {"<A HREF=#a><IMG SRC=home.png ALT=Home></A>", "<JL:Jump,\"00012#a\">[Home]\r\n<EL>"},
