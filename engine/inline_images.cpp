@@ -4,11 +4,12 @@
 
 #include <string>
 
-#include "engine/polite_fetch.h"
+#include "engine/redirections.h"
 #include "engine/refusal_log.h"
 #include "engine/retrieval_run.h"
 #include "engine/robots.h"
 #include "engine/run_messages.h"
+#include "engine/service_ports.h"
 #include "foundation/field_text.h"
 #include "foundation/file.h"
 
@@ -62,23 +63,48 @@ bool HostAllowsImage(RetrievalRun& run, CHost& host, UrlEntry& entry) {
     }
 }
 
+// A redirection of an image goes where an image may come from, on a server
+// that allows it.
+bool ImageMayRedirectTo(RetrievalRun& run, const UrlEntry& from, const UrlEntry& target) {
+    if (!MayRedirectTo(run, from, target)) {
+        return false;
+    }
+    if (run.originHostOnly && !IsKnownServer(run, target)) {
+        ReportRunMessage(run, false, IdRedirectionOutOfBounds, {from.urlText, target.urlText});
+        return false;
+    }
+    CHost& host = WithMemoryErrors([&]() -> CHost& {
+        return FindOrInsertHost(*SlotOf(run, target), target.hostName, target.schemeKind);
+    });
+    UrlEntry asking = target;
+    return HostAllowsImage(run, host, asking);
+}
+
 // A failure counts towards giving the host up: for its images here, and as
 // the documents' failures do when it did not answer.
 bool FetchImage(RetrievalRun& run, CHost& host, UrlEntry& entry, FetchRecord& record) {
-    bool fetched;
+    RedirectedFetch fetch;
     {
         MutedFetch muted(run, !run.refusals.logs(IdCouldNotRetrieve));
-        fetched = FetchPolitely(run, entry, [&] {
-            run.frontEnd.SetCurrentFetchUrl(&entry.urlText);
-            return run.network.FetchDocument(run, record, entry);
-        });
+        fetch = FetchFollowingRedirections(
+            run, entry,
+            [&](UrlEntry& url) {
+                run.frontEnd.SetCurrentFetchUrl(&url.urlText);
+                return run.network.FetchDocument(run, record, url);
+            },
+            [&](const UrlEntry& from, const UrlEntry& target) -> std::optional<FetchEnd> {
+                return ImageMayRedirectTo(run, from, target) ? std::nullopt
+                                                             : std::optional(FetchEnd::Refused);
+            });
     }
-    if (fetched) {
+    if (fetch.end == FetchEnd::Fetched) {
         host.imageFailuresInARow = 0;
         return true;
     }
-    if (run.frontEnd.HostFailureSeen()) {
-        run.network.HostNotResponding(run, host);
+    if (fetch.end == FetchEnd::Failed && run.frontEnd.HostFailureSeen()) {
+        const UrlEntry& asked = fetch.lastAsked;
+        run.network.HostNotResponding(
+            run, FindOrInsertHost(*SlotOf(run, asked), asked.hostName, asked.schemeKind));
     }
     ++host.imageFailuresInARow;
     ReportRefusal(run, IdCouldNotRetrieve, entry.urlText);
@@ -99,7 +125,8 @@ std::optional<CopiedFile> RetrieveInlineImage(RetrievalRun& run, UrlEntry& entry
     SchemeSlot* slot = SlotOf(run, entry);
     CHost* host = slot ? FindHost(*slot, entry.hostName) : nullptr;
     if (!slot ||
-        (entry.schemeKind != SchemeFile && run.originHostOnly && !IsKnownServer(run, entry))) {
+        (entry.schemeKind != SchemeFile && run.originHostOnly && !IsKnownServer(run, entry)) ||
+        OnAnotherServicesPort(entry)) {
         ReportRefusal(run, IdOutOfBounds, entry.urlText);
         return std::nullopt;
     }

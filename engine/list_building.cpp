@@ -5,6 +5,7 @@
 
 #include "engine/retrieval_run.h"
 #include "engine/run_messages.h"
+#include "engine/service_ports.h"
 #include "engine/url_resolution.h"
 
 namespace gtrx {
@@ -34,6 +35,9 @@ bool Refuse(RetrievalRun& run, int id, const UrlEntry& entry) {
 
 // The host check of AddUrl: message id of the refusal, or 0.
 int HostRefusal(RetrievalRun& run, SchemeSlot& slot, const UrlEntry& entry) {
+    if (OnAnotherServicesPort(entry)) {
+        return IdOutOfBounds;
+    }
     CHost* host = FindHost(slot, entry.hostName);
     if (!host) {
         if (run.originHostOnly && !IsKnownServer(run, entry)) {

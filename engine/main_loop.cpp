@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "engine/list_building.h"
-#include "engine/polite_fetch.h"
 #include "engine/project_file.h"
+#include "engine/redirections.h"
 #include "engine/retrieval_run.h"
 #include "engine/robots.h"
 #include "engine/run_messages.h"
@@ -72,7 +72,11 @@ class MainLoop {
     // Counts a failure that the project file of failed URLs lists, reported
     // with message id.
     void fail(CHost& host, UrlEntry& entry, int id);
-    void noteRedirection(const UrlEntry& entry, const FetchRecord& record);
+    // Makes each URL entry was redirected to, and the URL the library says
+    // it fetched, aliases of it.
+    void noteRedirections(const UrlEntry& entry, const std::vector<UrlEntry>& hops,
+                          const FetchRecord& record);
+    void addAlias(const UrlEntry& entry, std::string_view url);
     void convert(CHost& host, UrlEntry& entry, FetchRecord& record);
     // Logs why a converted document put nothing into the flat file and
     // counts it apart from the documents retrieved.
@@ -167,31 +171,45 @@ MainLoop::Step MainLoop::process(UrlEntry& entry) {
         return Step::Next;
     }
     FetchRecord record{};
-    bool asked = false;
-    bool fetched = FetchPolitely(run_, entry, [&] {
-        asked = true;
-        frontEnd_.SetStatusText(connectingText_ + entry.hostName);
-        frontEnd_.ClearHostFailureSeen();
-        frontEnd_.SetCurrentFetchUrl(&entry.urlText);
-        return run_.network.FetchDocument(run_, record, entry);
-    });
-    if (!asked) {  // Cancel was confirmed while waiting for the server
-        stopReason_ = cancelReason();
-        return Step::Stop;
+    RedirectedFetch fetch = FetchFollowingRedirections(
+        run_, entry,
+        [&](UrlEntry& url) {
+            frontEnd_.SetStatusText(connectingText_ + url.hostName);
+            frontEnd_.ClearHostFailureSeen();
+            frontEnd_.SetCurrentFetchUrl(&url.urlText);
+            return run_.network.FetchDocument(run_, record, url);
+        },
+        [&](const UrlEntry& from, const UrlEntry& target) {
+            return CheckDocumentHop(run_, entry, from, target);
+        });
+    // The library may leave part of a failed transfer behind; a file URL's
+    // result is the user's own file.
+    if (fetch.end != FetchEnd::Fetched && entry.schemeKind != SchemeFile) {
+        deleteFetchedFile(record);
     }
-    if (!fetched) {
-        if (frontEnd_.HostFailureSeen()) {
-            run_.network.HostNotResponding(run_, host);
-        }
-        fail(host, entry, IdCouldNotRetrieve);
-        // The library may leave part of a failed transfer behind; a file URL's
-        // result is the user's own file.
-        if (entry.schemeKind != SchemeFile) {
-            deleteFetchedFile(record);
-        }
-        return Step::Next;
+    switch (fetch.end) {
+        case FetchEnd::Cancelled:  // while waiting for a server
+            stopReason_ = cancelReason();
+            return Step::Stop;
+        case FetchEnd::Duplicate:
+            return Step::Next;
+        case FetchEnd::Refused:
+            // Out of bounds, as the link would have been: not tried again.
+            ReportRunMessage(run_, onlyEntry(), IdCouldNotRetrieve, {entry.urlText});
+            ++failures_;
+            return Step::Next;
+        case FetchEnd::Failed:
+            if (frontEnd_.HostFailureSeen()) {
+                const UrlEntry& asked = fetch.lastAsked;
+                run_.network.HostNotResponding(
+                    run_, FindOrInsertHost(*SlotOf(run_, asked), asked.hostName, asked.schemeKind));
+            }
+            fail(host, entry, IdCouldNotRetrieve);
+            return Step::Next;
+        case FetchEnd::Fetched:
+            break;
     }
-    noteRedirection(entry, record);
+    noteRedirections(entry, fetch.hops, record);
     convert(host, entry, record);
     return Step::Next;
 }
@@ -235,22 +253,34 @@ bool MainLoop::onlyEntry() const {
     return index_ == 0 && (list.size() < 2 || list[1] == nullptr);
 }
 
-void MainLoop::noteRedirection(const UrlEntry& entry, const FetchRecord& record) {
-    std::string_view finalUrl = FieldText(record.url);
-    if (finalUrl == entry.urlText) {
-        return;
+void MainLoop::noteRedirections(const UrlEntry& entry, const std::vector<UrlEntry>& hops,
+                                const FetchRecord& record) {
+    const UrlEntry* from = &entry;
+    for (const UrlEntry& hop : hops) {
+        if (from->schemeKind == SchemeHttps && hop.schemeKind == SchemeHttp) {
+            ReportRunMessage(run_, false, IdInsecureRedirection, {from->urlText, hop.urlText});
+        }
+        addAlias(entry, hop.urlText);
+        from = &hop;
     }
+    // The library names a directory it listed with its final "/".
+    std::string_view fetchedUrl = FieldText(record.url);
+    if (fetchedUrl != from->urlText) {
+        addAlias(entry, fetchedUrl);
+    }
+}
+
+void MainLoop::addAlias(const UrlEntry& entry, std::string_view url) {
     auto alias = std::make_unique<UrlEntry>();
-    if (!TryParseUrl(*alias, 0, finalUrl)) {
-        ReportRunMessage(run_, true, IdInvalidUrlWarning, {finalUrl});
+    if (!TryParseUrl(*alias, 0, url)) {
+        ReportRunMessage(run_, true, IdInvalidUrlWarning, {url});
         return;
     }
-    if (entry.schemeKind == SchemeHttps && alias->schemeKind == SchemeHttp) {
-        ReportRunMessage(run_, false, IdInsecureRedirection, {entry.urlText, finalUrl});
-    }
-    // Later links to the new location then become jump links to this document.
+    // Later links to it then become jump links to this document.
     alias->number = entry.number;
-    run_.urlIndex->insert(std::move(alias));
+    if (!run_.urlIndex->find(*alias)) {
+        WithMemoryErrors([&] { run_.urlIndex->insert(std::move(alias)); });
+    }
 }
 
 void MainLoop::convert(CHost& host, UrlEntry& entry, FetchRecord& record) {

@@ -132,6 +132,12 @@ constexpr CatalogueEntry kCatalogue[] = {
     {141,
      "Warning:  The robots file of the server of \"%s\" could not be read.  URL not "
      "retrieved."},
+    {142, "Warning:  \"%s\" redirects out of retrieval bounds to \"%s\""},
+    {143,
+     "Warning:  \"%s\" redirects to \"%s\", to which Varox Gatherix has been denied "
+     "access"},
+    {144, "Error:  \"%s\" redirects more than 10 times, or in a loop."},
+    {145, "Error:  \"%s\" redirects to no URL that can be retrieved:  \"%s\""},
 };
 
 }  // namespace

@@ -107,6 +107,10 @@ enum MessageId : uint16_t {
     IdRetrievalStoppedOutputKept = 131,
     IdRobotsUnreadable = 140,
     IdServerNotVisited = 141,
+    IdRedirectionOutOfBounds = 142,
+    IdRedirectionDenied = 143,
+    IdTooManyRedirections = 144,
+    IdBadRedirection = 145,
 };
 
 // The text of id, or null when the catalogue has none.

@@ -34,6 +34,7 @@ struct NetLibraryEntryPoints {
     ShutdownTrovelFunction ShutdownTrovel = nullptr;
     SetUserAgentFunction SetUserAgent = nullptr;
     SetCAFileFunction SetCAFile = nullptr;
+    SetFollowRedirectionsFunction SetFollowRedirections = nullptr;
     UtlGetLastHttpStatusFunction UtlGetLastHttpStatus = nullptr;
     UtlGetLastHttpFieldFunction UtlGetLastHttpField = nullptr;
 };

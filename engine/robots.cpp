@@ -7,12 +7,17 @@
 #include "engine/polite_fetch.h"
 #include "engine/retrieval_run.h"
 #include "engine/run_messages.h"
+#include "engine/service_ports.h"
 #include "engine/url_resolution.h"
 #include "foundation/error.h"
 #include "foundation/field_text.h"
 
 namespace gtrx {
 namespace {
+
+// The redirections of a robots file followed; after them it counts as
+// missing.
+constexpr int kMaxRobotsRedirections = 5;
 
 std::string ReadFileStart(File& file, const std::string& path, size_t limit) {
     file.open(path, File::Mode::Read);
@@ -30,6 +35,30 @@ std::string ReadFileStart(File& file, const std::string& path, size_t limit) {
     return bytes;
 }
 
+// The robots file robots, following its redirections (to http or https,
+// anywhere) as far as kMaxRobotsRedirections; the transfer shown as that of
+// asking, the URL that needs it.
+RobotsFetch FetchRobotsFile(RetrievalRun& run, FetchRecord& record, UrlEntry& robots,
+                            const std::string& asking) {
+    for (int hop = 0;; ++hop) {
+        RobotsFetch outcome = RobotsFetch::Missing;
+        FetchPolitely(run, robots, [&] {
+            run.frontEnd.SetCurrentFetchUrl(&asking);
+            outcome = run.network.FetchRobots(run, record, robots);
+            return outcome == RobotsFetch::Fetched;
+        });
+        HttpReply reply = run.network.LastHttpReply();
+        UrlEntry target;
+        if (outcome != RobotsFetch::Missing || !reply.redirects() ||
+            hop == kMaxRobotsRedirections || reply.location.empty() ||
+            !TryResolveUrl(target, 0, reply.location, robots.urlText) ||
+            !IsWebScheme(target.schemeKind) || OnAnotherServicesPort(target)) {
+            return outcome;
+        }
+        robots = std::move(target);
+    }
+}
+
 }  // namespace
 
 void ParseRobotsText(std::string_view text, CHost& host) {
@@ -43,16 +72,13 @@ bool LearnRobots(RetrievalRun& run, CHost& host, UrlEntry& entry) {
     if (host.robotsState != RobotsUnknown) {
         return true;
     }
-    FetchRecord robots{};
-    RobotsFetch outcome = RobotsFetch::Missing;
-    FetchPolitely(run, entry, [&] {
-        run.frontEnd.SetCurrentFetchUrl(&entry.urlText);
-        outcome = run.network.FetchRobots(run, robots, entry);
-        return outcome == RobotsFetch::Fetched;
-    });
+    FetchRecord record{};
+    UrlEntry robots;
+    ResolveUrl(robots, 0, "/robots.txt", entry.urlText);
+    RobotsFetch outcome = FetchRobotsFile(run, record, robots, entry.urlText);
     switch (outcome) {
         case RobotsFetch::Fetched:
-            run.network.ParseRobots(run, robots, host);
+            run.network.ParseRobots(run, record, host);
             run.politeness.setCrawlDelay(PolitenessServer(entry),
                                          std::chrono::milliseconds(host.robots.crawlDelayMs));
             return true;
@@ -63,8 +89,7 @@ bool LearnRobots(RetrievalRun& run, CHost& host, UrlEntry& entry) {
             break;
     }
     host.robotsState = RobotsUnreachable;
-    ReportRunMessage(run, false, IdRobotsUnreadable,
-                     {ResolvedUrlText("/robots.txt", entry.urlText)});
+    ReportRunMessage(run, false, IdRobotsUnreadable, {robots.urlText});
     return !run.frontEnd.HostFailureSeen();
 }
 

@@ -18,6 +18,11 @@ struct HttpReply {
     int32_t status = 0;
     std::string location;    // of a redirection, as the server wrote it
     std::string retryAfter;  // of a 429 or 503, as the server wrote it
+
+    // 301, 302, 303, 307 or 308: the document is elsewhere.
+    bool redirects() const {
+        return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    }
 };
 
 // What became of a robots file's fetch.
@@ -35,7 +40,8 @@ class RunNetwork {
     virtual ~RunNetwork() = default;
 
     // Fetches entry into record (zero-filled first) and returns true when a
-    // result file was delivered. Clears the front-end's SkipRequested and
+    // result file was delivered. A redirection is not followed: the fetch
+    // fails, and LastHttpReply tells where it points. Clears the front-end's SkipRequested and
     // HostFailureSeen at its start and its CurrentFetchUrl at its end; retries
     // once when the host did not answer. Sets record.callerFlag for file
     // URLs, whose result is the user's own file. Fails at once, fetching
@@ -63,9 +69,10 @@ class RunNetwork {
     virtual void InstallBlockingHook() = 0;
     virtual void RemoveBlockingHook() = 0;
 
-    // Fetches the robots file of entry's host into record. HostFailureSeen
-    // tells afterwards whether the host answered.
-    virtual RobotsFetch FetchRobots(RetrievalRun& run, FetchRecord& record, UrlEntry& entry) = 0;
+    // Fetches the robots file robots (a URL of "/robots.txt") into record,
+    // following no redirection (which is Missing; LastHttpReply tells where
+    // it points). HostFailureSeen tells afterwards whether the host answered.
+    virtual RobotsFetch FetchRobots(RetrievalRun& run, FetchRecord& record, UrlEntry& robots) = 0;
 
     // Sets host's robotsState and robots group from the file that
     // FetchRobots delivered, then deletes that file.

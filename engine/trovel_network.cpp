@@ -144,6 +144,12 @@ bool TrovelNetwork::correctResult(RetrievalRun& run, FetchRecord& record, const 
         ReportRunMessage(run, false, IdOutOfBounds, {FieldText(record.url)});
         return false;
     }
+    if (fetched && lastReply_.redirects()) {
+        // The run follows it itself, or not.
+        unlink(resultFile.c_str());
+        record.resultFile[0] = '\0';
+        return false;
+    }
     if (entry.schemeKind == SchemeFtp) {
         std::string_view url = FieldText(record.url);
         if (url.size() >= 2 && url.ends_with("//")) {
@@ -208,9 +214,7 @@ void TrovelNetwork::RemoveBlockingHook() {
     hookFrontEnd = nullptr;
 }
 
-RobotsFetch TrovelNetwork::FetchRobots(RetrievalRun& run, FetchRecord& record, UrlEntry& entry) {
-    UrlEntry robots;
-    ResolveUrl(robots, 0, "/robots.txt", entry.urlText);
+RobotsFetch TrovelNetwork::FetchRobots(RetrievalRun& run, FetchRecord& record, UrlEntry& robots) {
     if (fetch(run, record, robots, false)) {
         return RobotsFetch::Fetched;
     }

@@ -16,8 +16,12 @@ namespace gtrx {
 // front-end must outlive the object; one object is in use at a time.
 class TrovelNetwork : public RunNetwork {
   public:
+    // The library follows no redirection from then on: the run checks each
+    // one as it would a link.
     TrovelNetwork(const NetLibraryEntryPoints& library, FrontEnd& frontEnd)
-        : library_(library), frontEnd_(frontEnd) {}
+        : library_(library), frontEnd_(frontEnd) {
+        library_.SetFollowRedirections(0);
+    }
 
     // Beyond the library's own result, a fetch fails when it delivered no
     // file, when a file URL names no regular file, when an HTTP server
@@ -33,7 +37,7 @@ class TrovelNetwork : public RunNetwork {
     void RemoveBlockingHook() override;
     // A fetch that failed is Unreachable when the host did not answer or the
     // HTTP status was 500 to 599, else Missing.
-    RobotsFetch FetchRobots(RetrievalRun& run, FetchRecord& record, UrlEntry& entry) override;
+    RobotsFetch FetchRobots(RetrievalRun& run, FetchRecord& record, UrlEntry& robots) override;
     void ParseRobots(RetrievalRun& run, FetchRecord& record, CHost& host) override;
     RobotsState CheckRobots(const CHost& host, const UrlEntry& entry) override;
 

@@ -202,6 +202,19 @@ void ResolveUrl(UrlEntry& entry, uint8_t level, std::string_view reference, std:
     entry.hash = HashUrlText(entry.urlText);
 }
 
+bool TryResolveUrl(UrlEntry& entry, uint8_t level, std::string_view reference,
+                   std::string_view base) {
+    try {
+        ResolveUrl(entry, level, reference, base);
+        return true;
+    } catch (const Error& e) {
+        if (e.kind() != ErrorKind::InvalidUrl) {
+            throw;
+        }
+        return false;
+    }
+}
+
 std::string ResolvedUrlText(std::string_view reference, std::string_view base) {
     UrlEntry entry;
     try {

@@ -41,6 +41,10 @@ bool TryParseUrl(UrlEntry& entry, uint8_t level, std::string_view text);
 // empty texts.
 void ResolveUrl(UrlEntry& entry, uint8_t level, std::string_view reference, std::string_view base);
 
+// ResolveUrl, with false instead of Error(InvalidUrl); other errors pass on.
+bool TryResolveUrl(UrlEntry& entry, uint8_t level, std::string_view reference,
+                   std::string_view base);
+
 // The urlText ResolveUrl makes of reference and base; empty when it raises
 // InvalidUrl.
 std::string ResolvedUrlText(std::string_view reference, std::string_view base);

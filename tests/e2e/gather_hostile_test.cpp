@@ -120,7 +120,8 @@ TEST_F(HostileServerTest, RedirectionToALocalFileIsRefused) {
     std::string target = home.file("secret.txt").substr(1);
     GtrxResult result = gather(url("/to-file/" + target));
     EXPECT_EQ(result.status, 1) << result.output;
-    EXPECT_TRUE(logHas("Warning:  Out of retrieval bounds URL \"file://localhost/" + target + "\""))
+    EXPECT_TRUE(
+        logHas("\" redirects out of retrieval bounds to \"file://localhost/" + target + "\""))
         << log();
     EXPECT_EQ(ReadFile(home.file("secret.txt")), "TOP-SECRET");
     EXPECT_EQ(ReadFile(out_.file("out.vff")).find("TOP-SECRET"), std::string::npos);
@@ -142,7 +143,9 @@ TEST_F(HostileServerTest, ControlBytesOfALocationNeverReachTheProjectFile) {
     GtrxResult second = RunGtrx(Joined({"--project", project}, common()));
     EXPECT_EQ(ReadFile(out_.file("out.vff")).find("TOP-SECRET"), std::string::npos)
         << second.output;
-    EXPECT_EQ(log().find("file://"), std::string::npos) << log();
+    // The location is named in the log, its CRs escaped, but no file URL
+    // was taken from it.
+    EXPECT_EQ(log().find("\"file://"), std::string::npos) << log();
 }
 
 TEST_F(HostileServerTest, ProxyCarriesTheHttpRequests) {

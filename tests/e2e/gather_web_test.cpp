@@ -8,8 +8,10 @@
 #include <sstream>
 
 #include "tests/e2e/gtrx_process.h"
+#include "tests/support/mute_peer.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_certificates.h"
 
 namespace gtrx::test {
 namespace {
@@ -229,6 +231,81 @@ TEST_F(WebTest, EachServerHasItsOwnPauseForEveryRequest) {
     EXPECT_EQ(convertedUrls(),
               (Strings{url("/index.html"), url("/a1.html"), other.baseUrl() + "/b1.html",
                        url("/a2.html"), other.baseUrl() + "/b2.html"}));
+}
+
+// What every http site that moved to https does, and a site moved to
+// another port: the start URL's redirection makes the new server an origin
+// server, and the whole site is gathered there.
+TEST_F(WebTest, AStartUrlThatRedirectsGathersTheSiteWhereItMoved) {
+    TempDir secureRoot;
+    WriteFile(secureRoot.file("index.html"),
+              "<p><a href=\"a.html\">a</a> <a href=\"/b/\">b</a></p>");
+    WriteFile(secureRoot.file("a.html"), "<p>page a</p>");
+    fs::create_directories(secureRoot.file("b"));
+    WriteFile(secureRoot.file("b/index.html"), "<p>page b</p>");
+    NginxServer secure(secureRoot.path(), "", &Certificates().valid);
+    const std::string moved = "https://localhost:" + std::to_string(secure.port());
+    config_ = "location / { return 301 " + moved + "$request_uri; }";
+
+    GtrxResult result = gather(url("/"), {"--ca-file", Certificates().caFile});
+    EXPECT_EQ(result.status, 0) << result.output << log();
+    EXPECT_EQ(Uris(AccessLog(server())), (Strings{"/robots.txt", "/"}));
+    // The first robots file is the http server's, redirected too.
+    EXPECT_EQ(Uris(AccessLog(secure)),
+              (Strings{"/robots.txt", "/robots.txt", "/", "/a.html", "/b/"}));
+    EXPECT_EQ(convertedUrls(), (Strings{url("/"), moved + "/a.html", moved + "/b/"}));
+}
+
+// Redirections of pages in the list go where a link may go, and no further:
+// not to another server while the origin servers are the bounds (nor to its
+// robots file), not to gopher or another scheme, not to a port of another
+// service, not where robots.txt disallows.
+TEST_F(WebTest, RedirectionsStayWithinTheRunsBounds) {
+    TempDir otherRoot;
+    WriteFile(otherRoot.file("x.html"), "<p>elsewhere</p>");
+    NginxServer other(otherRoot.path());
+    MutePeer listener;  // anything sent to this port would reach a local service
+    const std::string port = std::to_string(listener.port());
+    config_ =
+        "location = /chain { return 302 /chain2; }\n"
+        "location = /chain2 { return 307 " +
+        other.baseUrl() +
+        "/x.html; }\n"
+        "location = /gopher { return 302 gopher://127.0.0.1:" +
+        port +
+        "/%20SET%20x%201; }\n"
+        "location = /service { return 302 http://127.0.0.1:25/; }\n"
+        "location = /denied { return 303 /rb/ok/./../img/x.gif; }\n"
+        "location = /moved { return 308 /new.html; }\n";
+    page("/robots.txt", "User-agent: *\nDisallow: /rb/img/\n");
+    page("/index.html",
+         "<a href=\"/chain\">1</a> <a href=\"/gopher\">2</a> <a href=\"/service\">3</a> "
+         "<a href=\"/denied\">4</a> <a href=\"/moved\">5</a> <a href=\"/new.html\">6</a>");
+    page("/rb/img/x.gif", "GIF89a");
+    page("/new.html", "<p>new</p>");
+
+    GtrxResult result = gather(url("/index.html"));
+    EXPECT_EQ(result.status, 4) << result.output << log();
+    EXPECT_EQ(Uris(AccessLog(server())),
+              (Strings{"/robots.txt", "/index.html", "/chain", "/chain2", "/gopher", "/service",
+                       "/denied", "/moved", "/new.html"}));
+    EXPECT_TRUE(AccessLog(other).empty());
+    EXPECT_EQ(listener.nextRequest(500), "");
+    std::string runLog = log();
+    for (const std::string& line :
+         {"\"" + url("/chain2") + "\" redirects out of retrieval bounds to \"" + other.baseUrl() +
+              "/x.html\"",
+          "\"" + url("/gopher") + "\" redirects out of retrieval bounds to \"gopher://127.0.0.1:" +
+              port + "/%20SET%20x%201\"",
+          "\"" + url("/service") +
+              "\" redirects out of retrieval bounds to \"http://127.0.0.1:25/\"",
+          "\"" + url("/denied") + "\" redirects to \"" + url("/rb/img/x.gif") +
+              "\", to which Varox Gatherix has been denied access",
+          "Duplicate URL \"" + url("/new.html") + "\" retrieved only once"}) {
+        EXPECT_NE(runLog.find(line), std::string::npos) << line << "\n" << runLog;
+    }
+    // /moved led to a page listed already, which is converted in its turn.
+    EXPECT_EQ(convertedUrls(), (Strings{url("/index.html"), url("/new.html")}));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ FakeLibrary::FakeLibrary() {
     entryPoints_.ShutdownTrovel = [] {};
     entryPoints_.SetUserAgent = [](const char*) { return 1; };
     entryPoints_.SetCAFile = [](const char*) { return 1; };
+    entryPoints_.SetFollowRedirections = [](int flag) { current_->followRedirections = flag; };
     entryPoints_.UtlGetLastHttpStatus = [] { return current_->httpStatus; };
     entryPoints_.UtlGetLastHttpField = [](const char* name, char* value, uint32_t size) {
         auto found = current_->httpFields.find(name);

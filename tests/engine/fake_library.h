@@ -34,6 +34,7 @@ class FakeLibrary {
     // name asked for.
     int32_t httpStatus = 0;
     std::map<std::string, std::string> httpFields;
+    int followRedirections = 1;  // as SetFollowRedirections left it
 
   private:
     static int Fetch(const std::string& request, FetchRecord* record);

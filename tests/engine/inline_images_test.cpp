@@ -161,7 +161,7 @@ TEST_F(InlineImageTest, ImagesTheRunMayNotFetchAreRefusedAndLogged) {
             << c.name;
         std::vector<std::string> expected;
         if (!c.givenUp) {
-            expected.push_back("robots http://k/i.gif");
+            expected.push_back("robots http://k/robots.txt");
         }
         if (c.fetched) {
             expected.push_back("fetch http://k/i.gif");
@@ -217,7 +217,7 @@ TEST_F(InlineImageTest, BrokenImagesCostAFewRequestsAndLogLines) {
         for (int n = 0; n < c.images; ++n) {
             std::string fetched = out.file("fetched" + std::to_string(n));
             test::WriteFile(fetched, "GIF89a");
-            run.network.documents[c.url(n)] = {!c.broken(n), false, "", fetched};
+            run.network.documents[c.url(n)] = {!c.broken(n), false, fetched};
             UrlEntry image;
             ResolveUrl(image, 1, c.url(n), "http://h/a.html");
             std::string copy = out.file("copy" + std::to_string(n));

@@ -70,7 +70,7 @@ TEST_F(MainLoopTest, RunLogHasHeaderPerUrlLinesAndStatistics) {
                   "Destination file (/dest.vff) size:  200 Bytes\r\n");
     // One robots fetch for the new host, then the documents in list order.
     EXPECT_EQ(fixture.network.events,
-              (Strings{"install hook", "robots http://h/a.html", "fetch http://h/a.html",
+              (Strings{"install hook", "robots http://h/robots.txt", "fetch http://h/a.html",
                        "fetch http://h/b.html", "fetch http://h/c.html", "remove hook"}));
     EXPECT_EQ(fixture.output.events,
               (Strings{"begin", "convert 1 http://h/a.html", "convert 2 http://h/b.html", "end"}));
@@ -91,14 +91,14 @@ TEST_F(MainLoopTest, PolitenessCountdownBeforeEachFurtherRequestToOneServer) {
     fixture.start("", "http://h/a.html");
 
     const Strings seconds3 = {"wait 1000", "wait 1000", "wait 1000"};
-    Strings expected = {"install hook", "robots http://h/a.html"};
+    Strings expected = {"install hook", "robots http://h/robots.txt"};
     auto add = [&](const Strings& more) {
         expected.insert(expected.end(), more.begin(), more.end());
     };
     add(seconds3);
     add({"fetch http://h/a.html"});
     add(seconds3);
-    add({"fetch http://h/b.html", "robots http://k/c.html"});  // a server of its own
+    add({"fetch http://h/b.html", "robots http://k/robots.txt"});  // a server of its own
     add(seconds3);
     add({"fetch http://k/c.html"});
     add(seconds3);
@@ -124,8 +124,8 @@ TEST_F(MainLoopTest, TheWaitIsWhatIsLeftOfTheServersPause) {
     fixture.start("", "http://h/a.html");
     EXPECT_EQ(
         fixture.network.events,
-        (Strings{"install hook", "robots http://h/a.html", "wait 1000", "wait 1000",
-                 "fetch http://h/a.html", "robots http://k/x.html", "wait 500", "wait 1000",
+        (Strings{"install hook", "robots http://h/robots.txt", "wait 1000", "wait 1000",
+                 "fetch http://h/a.html", "robots http://k/robots.txt", "wait 500", "wait 1000",
                  "wait 1000", "fetch http://k/x.html",
                  // h's pause ended while k's page came
                  "fetch http://h/b.html", "wait 1000", "fetch http://k/y.html", "remove hook"}));
@@ -142,7 +142,7 @@ TEST_F(MainLoopTest, RetryAfterOfA429Or503IsWaitedForOnce) {
         return document;
     };
     fixture.network.documents["http://h/busy.html"] = busy(503, "3");
-    fixture.network.documents["http://h/limit.html"] = {false, false, "", "", {429, "", "1"}};
+    fixture.network.documents["http://h/limit.html"] = {false, false, "", {429, "", "1"}};
     fixture.network.documents["http://h/long.html"] = busy(429, "601");
     fixture.network.documents["http://h/none.html"] = busy(503, "");
     fixture.network.documents["http://h/date.html"] = busy(503, "Wed, 21 Oct 2015 07:28:00 GMT");
@@ -192,12 +192,13 @@ TEST(RetryAfterTest, SecondsOrAnHttpDate) {
 TEST_F(MainLoopTest, HttpsOfTheSameHostIsOneServerWithItsOwnRobotsFile) {
     fixture.settings.seconds = 1;
     fixture.output.links["http://h/a.html"] = {"https://h/b.html"};
-    fixture.network.documents["https://h/b.html"].finalUrl = "http://h/c.html";
+    fixture.network.documents["https://h/b.html"] = test::FakeNetwork::Redirect("http://h/c.html");
     fixture.start("", "http://h/a.html");
-    EXPECT_EQ(fixture.network.events,
-              (Strings{"install hook", "robots http://h/a.html", "wait 1000",
-                       "fetch http://h/a.html", "wait 1000", "robots https://h/b.html", "wait 1000",
-                       "fetch https://h/b.html", "remove hook"}));
+    EXPECT_EQ(
+        fixture.network.events,
+        (Strings{"install hook", "robots http://h/robots.txt", "wait 1000", "fetch http://h/a.html",
+                 "wait 1000", "robots https://h/robots.txt", "wait 1000", "fetch https://h/b.html",
+                 "wait 1000", "fetch http://h/c.html", "remove hook"}));
     EXPECT_TRUE(
         logHas("Warning:  \"https://h/b.html\" was redirected from https to http:  "
                "\"http://h/c.html\"\r\nInfo:  Converted URL:  \"https://h/b.html\"\r\n"));
@@ -333,19 +334,112 @@ TEST_F(MainLoopTest, MassesOfRefusalsFromOneDocumentEndInASummaryLine) {
 }
 
 TEST_F(MainLoopTest, RedirectedDocumentIsTheTargetOfLaterLinksToItsNewPlace) {
-    fixture.network.documents["http://h/old.html"].finalUrl = "http://h/new.html";
+    fixture.network.documents["http://h/old.html"] = test::FakeNetwork::Redirect("/mid.html", 301);
+    fixture.network.documents["http://h/mid.html"] = test::FakeNetwork::Redirect("new.html", 308);
     fixture.output.links["http://h/new.html"] = {"b.html"};
-    fixture.output.links["http://h/b.html"] = {"new.html"};
+    fixture.output.links["http://h/b.html"] = {"new.html", "mid.html"};
     fixture.start("", "http://h/old.html");
-    EXPECT_EQ(fetches(), (Strings{"http://h/old.html", "http://h/b.html"}));
-    EXPECT_TRUE(logHas("Warning:  Duplicate URL \"http://h/new.html\" retrieved only once"));
-    UrlEntry probe;
-    probe.urlText = "http://h/new.html";
-    probe.hash = HashUrlText(probe.urlText);
-    EXPECT_EQ(FindUrlNumber(*fixture.run, probe), 1u);
+    EXPECT_EQ(fetches(), (Strings{"http://h/old.html", "http://h/mid.html", "http://h/new.html",
+                                  "http://h/b.html"}));
+    EXPECT_TRUE(logHas("Info:  Converted URL:  \"http://h/old.html\""));
+    EXPECT_TRUE(
+        logHas("Warning:  Duplicate URL \"http://h/new.html\" retrieved only once\r\n"
+               "Warning:  Duplicate URL \"http://h/mid.html\" retrieved only once"));
+    for (const char* url : {"http://h/mid.html", "http://h/new.html"}) {
+        UrlEntry probe;
+        probe.urlText = url;
+        probe.hash = HashUrlText(probe.urlText);
+        EXPECT_EQ(FindUrlNumber(*fixture.run, probe), 1u) << url;
+    }
+    EXPECT_EQ(fixture.output.events, (Strings{"begin", "convert 1 http://h/new.html",
+                                              "convert 2 http://h/b.html", "end"}));
 }
 
-// The document's links, resolved against the invalid target, are invalid too.
+// Each redirection is checked as a link is: the scheme, a service's port,
+// the bounds, the server's robots file, and what the list holds already.
+TEST_F(MainLoopTest, RedirectionsGoOnlyWhereALinkMay) {
+    using test::FakeNetwork;
+    fixture.output.links["http://h/a.html"] = {
+        "gopher.html", "ftp.html",  "file.html",  "smtp.html", "other.html", "robots.html",
+        "dup.html",    "loop.html", "chain.html", "bad.html",  "none.html",  "skipped.html"};
+    auto& documents = fixture.network.documents;
+    documents["http://h/gopher.html"] = FakeNetwork::Redirect("gopher://h:6379/1%20SET%20x%201");
+    documents["http://h/ftp.html"] = FakeNetwork::Redirect("ftp://h/pub/x");
+    documents["http://h/file.html"] = FakeNetwork::Redirect("file:///etc/passwd");
+    documents["http://h/smtp.html"] = FakeNetwork::Redirect("http://h:25/");
+    documents["http://h/other.html"] = FakeNetwork::Redirect("http://elsewhere/x.html");
+    documents["http://h/robots.html"] = FakeNetwork::Redirect("/private/x.html");
+    fixture.network.robots["h"] = RobotsRules;
+    fixture.network.verdicts["http://h/private/x.html"] = RobotsRules;
+    documents["http://h/dup.html"] = FakeNetwork::Redirect("a.html");
+    documents["http://h/loop.html"] = FakeNetwork::Redirect("loop2.html");
+    documents["http://h/loop2.html"] = FakeNetwork::Redirect("loop.html");
+    for (int i = 0; i < 11; ++i) {
+        documents["http://h/c" + std::to_string(i) + ".html"] =
+            FakeNetwork::Redirect("c" + std::to_string(i + 1) + ".html");
+    }
+    documents["http://h/chain.html"] = FakeNetwork::Redirect("c0.html");
+    documents["http://h/bad.html"] = FakeNetwork::Redirect("mailto:x@h");
+    documents["http://h/none.html"] = FakeNetwork::Redirect("");
+    InsertHost(fixture.run->slots[SchemeHttp], std::make_unique<CHost>("gone", SchemeHttp))
+        ->failState = HostSkipped;
+    fixture.settings.origin_host_only = 0;
+    documents["http://h/skipped.html"] = FakeNetwork::Redirect("http://gone/x");
+    fixture.start("", "http://h/a.html");
+
+    std::string text = log();
+    for (std::string line : {
+             "\"http://h/gopher.html\" redirects out of retrieval bounds to "
+             "\"gopher://h:6379/1%20SET%20x%201\"",
+             "\"http://h/ftp.html\" redirects out of retrieval bounds to \"ftp://h/pub/x\"",
+             "\"http://h/file.html\" redirects out of retrieval bounds to "
+             "\"file://localhost/etc/passwd\"",
+             "\"http://h/smtp.html\" redirects out of retrieval bounds to \"http://h:25/\"",
+             "\"http://h/robots.html\" redirects to \"http://h/private/x.html\", to which Varox "
+             "Gatherix has been denied access",
+             "Duplicate URL \"http://h/a.html\" retrieved only once",
+             "\"http://h/loop.html\" redirects more than 10 times, or in a loop.",
+             "\"http://h/chain.html\" redirects more than 10 times, or in a loop.",
+             "\"http://h/bad.html\" redirects to no URL that can be retrieved:  \"mailto:x@h\"",
+             "\"http://h/none.html\" redirects to no URL that can be retrieved:  \"\"",
+             "No longer trying to connect to host in URL \"http://gone/x\"",
+         }) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
+    }
+    Strings fetched = fetches();
+    for (const char* never :
+         {"gopher://h:6379/1%20SET%20x%201", "ftp://h/pub/x", "file://localhost/etc/passwd",
+          "http://h:25/", "http://h/private/x.html", "http://gone/x", "http://h/c10.html"}) {
+        EXPECT_EQ(std::count(fetched.begin(), fetched.end(), never), 0) << never;
+    }
+    EXPECT_EQ(std::count(fetched.begin(), fetched.end(), "http://h/a.html"), 1);
+    EXPECT_EQ(std::count(fetched.begin(), fetched.end(), "http://h/c9.html"), 1);
+    // With --any-host, the other server is within bounds.
+    EXPECT_EQ(std::count(fetched.begin(), fetched.end(), "http://elsewhere/x.html"), 1);
+    // The duplicate is neither retrieved nor failed; every other one failed.
+    EXPECT_TRUE(
+        logHas("Total URLs successfully retrieved:  2\r\nTotal URL retrieval failures:  10\r\n"))
+        << text;
+}
+
+// A link off the origin servers is refused; a redirection there is too,
+// unless a start URL made it, which makes the new server an origin server:
+// a site moved to https, or to "www.", is gathered whole.
+TEST_F(MainLoopTest, AStartUrlsRedirectionMakesItsTargetAnOriginServer) {
+    using test::FakeNetwork;
+    fixture.network.documents["http://site/"] = FakeNetwork::Redirect("https://www.site/");
+    fixture.output.links["https://www.site/"] = {"a.html", "http://other/b.html"};
+    fixture.network.documents["https://www.site/a.html"] =
+        FakeNetwork::Redirect("http://other/c.html");
+    fixture.start("", "http://site/");
+    EXPECT_EQ(fetches(), (Strings{"http://site/", "https://www.site/", "https://www.site/a.html"}));
+    EXPECT_TRUE(logHas("Warning:  Out of retrieval bounds URL \"http://other/b.html\""));
+    EXPECT_TRUE(
+        logHas("Warning:  \"https://www.site/a.html\" redirects out of retrieval bounds to "
+               "\"http://other/c.html\""));
+    EXPECT_TRUE(logHas("Info:  Converted URL:  \"http://site/\""));
+}
+
 // A document that writes nothing is neither converted nor failed: it says
 // why, and the statistics count it apart.
 TEST_F(MainLoopTest, DocumentsThatWriteNothingAreLoggedAndCountedApart) {
@@ -372,29 +466,6 @@ TEST_F(MainLoopTest, DocumentsThatWriteNothingAreLoggedAndCountedApart) {
     EXPECT_TRUE(boxTexts().empty());
 }
 
-TEST_F(MainLoopTest, InvalidRedirectionTargetIsReportedAndTheDocumentStillConverted) {
-    struct Case {
-        std::string target;
-        std::string shown;
-    };
-    for (const auto& [target, shown] :
-         {Case{"nowhere", "nowhere"}, Case{"http://h/a\r[file://localhost]\r/etc/x.html",
-                                           "http://h/a\\x0D[file://localhost]\\x0D/etc/x.html"}}) {
-        test::RunFixture run(test::TestSettings("/dest.vff"));
-        run.network.documents["http://h/a.html"].finalUrl = target;
-        run.output.links[target] = {"secret.txt", "/b.html"};
-        run.start("", "http://h/a.html");
-        EXPECT_EQ(run.frontEnd.boxes.size(), 1u) << target;
-        EXPECT_EQ(run.frontEnd.boxes[0].request.text,
-                  "Warning:  Encountered invalid URL:  \"" + shown + "\"");
-        EXPECT_EQ(run.network.events, (Strings{"install hook", "robots http://h/a.html",
-                                               "fetch http://h/a.html", "remove hook"}));
-        EXPECT_EQ(run.output.events, (Strings{"begin", "convert 1 " + target, "end"}));
-    }
-}
-
-// A robots file that cannot be had leaves its server alone for the run;
-// its URLs fail and are kept for the project file, to be tried again.
 TEST_F(MainLoopTest, RobotsRefusalsAndUnreachableRobotsFiles) {
     fixture.settings.origin_host_only = 0;
     fixture.output.links["http://h/a.html"] = {"http://deny/x", "http://gone/y", "http://gone/y2",
@@ -403,7 +474,7 @@ TEST_F(MainLoopTest, RobotsRefusalsAndUnreachableRobotsFiles) {
     fixture.network.robotsAnswers["gone"] = false;
     fixture.network.robotsFetches["busy"] = RobotsFetch::Unreachable;
     fixture.network.robotsFetches["none"] = RobotsFetch::Missing;
-    fixture.network.documents["http://h/z"] = {false, true, "", ""};
+    fixture.network.documents["http://h/z"] = {false, true, ""};
     fixture.start("", "http://h/a.html");
     EXPECT_EQ(fetches(), (Strings{"http://h/a.html", "http://none/v", "http://h/z"}));
     EXPECT_TRUE(
@@ -421,7 +492,7 @@ TEST_F(MainLoopTest, RobotsRefusalsAndUnreachableRobotsFiles) {
         << log();
     EXPECT_TRUE(logHas("Total URL retrieval failures:  5\r\n"));
     const Strings& events = fixture.network.events;
-    EXPECT_EQ(std::count(events.begin(), events.end(), "robots http://gone/y2"), 0);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "robots http://gone/robots.txt"), 1);
     EXPECT_NE(std::find(events.begin(), events.end(), "not responding gone"), events.end());
     EXPECT_EQ(std::find(events.begin(), events.end(), "not responding busy"), events.end());
     EXPECT_NE(std::find(events.begin(), events.end(), "not responding h"), events.end());
@@ -518,12 +589,12 @@ TEST_F(MainLoopTest, WhatAFailedTransferLeftIsDeletedUnlessItIsTheUsersFile) {
     std::string own = dir.file("own.html");
     test::WriteFile(partial, "half");
     test::WriteFile(own, "mine");
-    fixture.network.documents["http://h/a.html"] = {false, false, "", partial};
+    fixture.network.documents["http://h/a.html"] = {false, false, partial};
     fixture.start("", "http://h/a.html");
     EXPECT_FALSE(std::filesystem::exists(partial));
 
     test::RunFixture second(test::TestSettings("/dest.vff"));
-    second.network.documents["file://localhost" + own] = {false, false, "", own};
+    second.network.documents["file://localhost" + own] = {false, false, own};
     second.start("", "file://localhost" + own);
     EXPECT_EQ(second.network.events.size(), 3u);  // the hook, the fetch, the hook
     EXPECT_TRUE(std::filesystem::exists(own));

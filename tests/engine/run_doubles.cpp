@@ -58,7 +58,7 @@ bool FakeNetwork::FetchDocument(RetrievalRun&, FetchRecord& record, UrlEntry& en
     if (!document.fetched || (first && document.firstReply)) {
         return false;
     }
-    CopyField(record.url, document.finalUrl.empty() ? entry.urlText : document.finalUrl);
+    CopyField(record.url, entry.urlText);
     return true;
 }
 

@@ -70,12 +70,19 @@ class FakeNetwork : public RunNetwork {
     struct Document {
         bool fetched = true;
         bool hostFailure = false;  // the host did not answer (sets HostFailureSeen)
-        std::string finalUrl;      // empty: the URL itself
         std::string resultFile;    // empty: none; delivered also when the fetch fails
         HttpReply reply;           // the HTTP answer
         // The answer to the first fetch, which then fails, when it differs.
         std::optional<HttpReply> firstReply;
     };
+
+    // A document that redirects to location.
+    static Document Redirect(const std::string& location, int32_t status = 302) {
+        Document document;
+        document.fetched = false;
+        document.reply = {status, location, ""};
+        return document;
+    }
 
     explicit FakeNetwork(RecordingFrontEnd& frontEnd) : frontEnd_(frontEnd) {}
 
@@ -87,7 +94,7 @@ class FakeNetwork : public RunNetwork {
     HttpReply LastHttpReply() const override { return lastReply_; }
     void InstallBlockingHook() override { events.push_back("install hook"); }
     void RemoveBlockingHook() override { events.push_back("remove hook"); }
-    RobotsFetch FetchRobots(RetrievalRun& run, FetchRecord& record, UrlEntry& entry) override;
+    RobotsFetch FetchRobots(RetrievalRun& run, FetchRecord& record, UrlEntry& robots) override;
     void ParseRobots(RetrievalRun& run, FetchRecord& record, CHost& host) override;
     RobotsState CheckRobots(const CHost& host, const UrlEntry& entry) override;
 

@@ -82,9 +82,9 @@ TEST_F(TrovelNetworkTest, HttpsTakesTheProxyAndItsOwnRobotsFile) {
     InitRun(*proxied, withProxy);
     test::WriteFile(dir.file("fetched"), "x");
     deliver(dir.file("fetched"));
-    UrlEntry page = entry("https://h/a.html");
+    UrlEntry robots = entry("https://h/robots.txt");
     FetchRecord record;
-    EXPECT_EQ(network.FetchRobots(*proxied, record, page), RobotsFetch::Fetched);
+    EXPECT_EQ(network.FetchRobots(*proxied, record, robots), RobotsFetch::Fetched);
     for (const char* url : {"https://h/a.html", "gopher://g/1"}) {
         UrlEntry target = entry(url);
         EXPECT_TRUE(network.FetchDocument(*proxied, record, target)) << url;
@@ -145,10 +145,40 @@ TEST_F(TrovelNetworkTest, RobotsFetchTellsAMissingFileFromAnUnreachableOne) {
             CopyField(record.resultFile, dir.file("fetched"));
             return 1;
         };
-        UrlEntry page = entry("http://h/a.html");
+        UrlEntry robots = entry("http://h/robots.txt");
         FetchRecord record;
-        EXPECT_EQ(network.FetchRobots(*run, record, page), c.outcome) << c.status;
+        EXPECT_EQ(network.FetchRobots(*run, record, robots), c.outcome) << c.status;
     }
+}
+
+// The run follows redirections itself: the library is told not to, and a
+// redirection is a failed fetch that tells where it points, with nothing
+// logged and nothing left behind.
+TEST_F(TrovelNetworkTest, ARedirectionIsNoDocumentButTellsItsLocation) {
+    EXPECT_EQ(library.followRedirections, 0);
+    settings.logfile = dir.file("run.log");
+    InitRun(*run, settings);
+    for (int32_t status : {301, 302, 303, 307, 308}) {
+        test::WriteFile(dir.file("fetched"), "HTTP/1.1 301 Moved\r\n\r\nmoved");
+        deliver(dir.file("fetched"));
+        library.httpStatus = status;
+        library.httpFields = {{"location", "/new.html"}};
+        FetchRecord record;
+        EXPECT_FALSE(fetch("http://h/a.html", record)) << status;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("fetched"))) << status;
+        HttpReply reply = network.LastHttpReply();
+        EXPECT_EQ(reply.status, status);
+        EXPECT_EQ(reply.location, "/new.html");
+        EXPECT_TRUE(reply.redirects());
+    }
+    library.httpStatus = 503;
+    library.httpFields = {{"retry-after", "120"}};
+    FetchRecord record;
+    EXPECT_FALSE(fetch("http://h/a.html", record));
+    EXPECT_EQ(network.LastHttpReply().retryAfter, "120");
+    EXPECT_FALSE(network.LastHttpReply().redirects());
+    run->log.close();
+    EXPECT_EQ(test::ReadFile(dir.file("run.log")), "HTTP status 503\r\n");
 }
 
 // The library does not look at the local file; the fetch does.
