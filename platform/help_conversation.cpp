@@ -24,8 +24,14 @@ constexpr int kBacklog = 8;
 constexpr auto kFrameRestTimeout = std::chrono::seconds(2);
 // How long the server waits to hand an answer over; answers are a few bytes.
 constexpr auto kReplyTimeout = std::chrono::milliseconds(200);
-// At most this many conversations at once; more are refused.
+// At most this many conversations at once, and this many of one client
+// (process): a new one takes the place of the longest idle, and a client
+// past its share is refused.
 constexpr size_t kMaxConversations = 64;
+constexpr size_t kMaxPerClient = 8;
+// A connection that has not named its topic, or has sent part of a frame,
+// this long ago is dropped when the next one comes.
+constexpr auto kIdleTimeout = std::chrono::seconds(3);
 // How often a waiting client delivers the program's window messages.
 constexpr int kPumpSliceMs = 10;
 
@@ -75,10 +81,16 @@ bool SocketAddress(const std::string& path, sockaddr_un& address) {
     return true;
 }
 
-bool PeerIsSameUser(int socket) {
+// The process at the other end, when it runs as the same user; 0 otherwise.
+pid_t SameUserPeer(int socket) {
     ucred peer{};
     socklen_t size = sizeof peer;
-    return getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == geteuid();
+    bool known = getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+    return known && peer.uid == geteuid() && peer.pid > 0 ? peer.pid : 0;
+}
+
+bool PeerIsSameUser(int socket) {
+    return SameUserPeer(socket) != 0;
 }
 
 std::string Frame(char type, std::string_view text) {
@@ -352,14 +364,41 @@ void HelpService::handleReadable(int descriptor) {
 void HelpService::accept() {
     int fd;
     while ((fd = accept4(listenSocket_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0) {
-        if (!PeerIsSameUser(fd) || conversations_.size() >= kMaxConversations) {
+        pid_t client = SameUserPeer(fd);
+        dropIdle();
+        size_t ofClient = std::count_if(
+            conversations_.begin(), conversations_.end(),
+            [client](const std::unique_ptr<Conversation>& c) { return c->client == client; });
+        if (client == 0 || ofClient >= kMaxPerClient) {
             ::close(fd);
             continue;
         }
+        if (conversations_.size() >= kMaxConversations) {
+            auto idlest = std::min_element(
+                conversations_.begin(), conversations_.end(),
+                [](const auto& a, const auto& b) { return a->lastFrame < b->lastFrame; });
+            close((*idlest)->socket, true);
+        }
         auto conversation = std::make_unique<Conversation>();
         conversation->socket = fd;
+        conversation->client = client;
+        conversation->lastFrame = Clock::now();
         conversations_.push_back(std::move(conversation));
         watch_(fd, true);
+    }
+}
+
+void HelpService::dropIdle() {
+    auto since = Clock::now() - kIdleTimeout;
+    std::vector<int> idle;
+    for (const std::unique_ptr<Conversation>& conversation : conversations_) {
+        bool waiting = !conversation->connected || !conversation->input.empty();
+        if (waiting && conversation->lastFrame <= since) {
+            idle.push_back(conversation->socket);
+        }
+    }
+    for (int fd : idle) {
+        close(fd, true);
     }
 }
 
@@ -383,6 +422,7 @@ void HelpService::serve(Conversation& conversation) {
     while (keep && (state = PeekFrame(conversation.input, type, text)) == FrameState::Complete) {
         keep = handleFrame(conversation, type, text);
         conversation.input.erase(0, kFrameHead + text.size());
+        conversation.lastFrame = Clock::now();
     }
     serving_ = false;
     if (!keep || state == FrameState::TooLong) {

@@ -10,13 +10,18 @@
 // closing it, which the other sees as a disconnect notice; a server that
 // unregisters its service first sends an unregistration notice on every
 // conversation. Both sides check that the peer runs as the same user, and
-// every message is bounded (kMaxHelpText bytes of text).
+// every message is bounded (kMaxHelpText bytes of text). The server bounds
+// what clients hold too: a few conversations per client process, a few
+// dozen in all (the longest idle gives way to a new one), and a few seconds
+// for a connection to name its topic or to complete a frame; so connections
+// left idle cannot lock help out.
 //
 // Messages are frames: one type byte, the text's length as four bytes (big
 // endian), the text. Types: 'C' connect (topic), 'E' execute (command), 'A'
 // accepted, 'N' refused, 'U' unregistered.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -121,13 +126,18 @@ class HelpService {
   private:
     struct Conversation {
         int socket = -1;
+        int client = 0;     // the process at the other end
         std::string topic;  // set when the client named it
         bool connected = false;
         bool ending = false;  // to be closed once the current command is answered
         std::string input;
+        std::chrono::steady_clock::time_point lastFrame;  // handled, or accepted
     };
 
     void accept();
+    // Closes the connections that have waited too long for a topic or for
+    // the rest of a frame.
+    void dropIdle();
     void serve(Conversation& conversation);
     // Handles one frame; false when the conversation must end.
     bool handleFrame(Conversation& conversation, char type, std::string_view text);

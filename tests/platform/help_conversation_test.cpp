@@ -274,6 +274,83 @@ TEST_F(HelpConversationTest, EndsAConversationThatBreaksTheRules) {
     EXPECT_NE(HelpConversation::Connect(kService, "System", kTimeoutMs), nullptr);
 }
 
+// A raw connection to the service's socket that says nothing.
+int ConnectSilently() {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, HelpServiceSocketPath(kService).c_str());
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the server has closed fd, waiting up to timeoutMs.
+bool ClosedByServer(int fd, int timeoutMs) {
+    pollfd wait{fd, POLLIN, 0};
+    char c;
+    return poll(&wait, 1, timeoutMs) == 1 && recv(fd, &c, 1, MSG_DONTWAIT) <= 0;
+}
+
+// Connections that never name a topic, from many clients at once, do not
+// lock help out: each client gets a few, the longest idle makes room for a
+// newcomer, and those idle for a few seconds are dropped.
+TEST_F(HelpConversationTest, IdleConnectionsCannotLockHelpOut) {
+    ServiceThread server;
+    ASSERT_TRUE(server.Start());
+    constexpr int kClients = 10;
+    constexpr int kEach = 10;
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    std::vector<pid_t> clients;
+    for (int n = 0; n < kClients; ++n) {
+        pid_t child = fork();
+        if (child == 0) {
+            // Opens its connections one after the other and tells how many
+            // of them the server kept open.
+            std::vector<int> fds;
+            for (int i = 0; i < kEach; ++i) {
+                fds.push_back(ConnectSilently());
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            char kept = 0;
+            for (int fd : fds) {
+                kept += fd >= 0 && !ClosedByServer(fd, 200) ? 1 : 0;
+            }
+            (void)!write(report[1], &kept, 1);
+            pause();
+            _exit(0);
+        }
+        clients.push_back(child);
+    }
+    for (int n = 0; n < kClients; ++n) {
+        char kept = 0;
+        ASSERT_EQ(read(report[0], &kept, 1), 1);
+        EXPECT_LE(kept, 8) << "one client holds more than its share";
+    }
+    auto system = HelpConversation::Connect(kService, "System", kTimeoutMs);
+    ASSERT_NE(system, nullptr);
+    EXPECT_TRUE(system->execute("[Good]", kTimeoutMs));
+
+    // A connection that says nothing goes once it has waited a few seconds
+    // and someone else comes; a conversation that named its topic stays.
+    int silent = ConnectSilently();
+    ASSERT_GE(silent, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    EXPECT_NE(HelpConversation::Connect(kService, "System", kTimeoutMs), nullptr);
+    EXPECT_TRUE(ClosedByServer(silent, kTimeoutMs));
+    EXPECT_TRUE(system->execute("[Good]", kTimeoutMs));
+    for (pid_t child : clients) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    close(silent);
+    close(report[0]);
+    close(report[1]);
+}
+
 TEST_F(HelpConversationTest, KeepsItsSocketInAPrivateDirectory) {
     std::string path = HelpServiceSocketPath(kService);
     EXPECT_EQ(path, runtime.path() + "/gatherix/Varox_HELP.socket");
