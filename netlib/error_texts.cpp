@@ -57,6 +57,9 @@ constexpr ErrorEntry kErrorTexts[] = {
     {44, "Unable to read a certificate from the CA file."},
     {45, "The proxy refused to open a tunnel (CONNECT) to host."},
     {50, "The transfer took longer than its time limit."},
+    {53, "The connection ended before the end of the document."},
+    {54, "The server closed the connection without sending a response."},
+    {55, "The server sent a body whose framing is broken."},
 };
 
 }  // namespace

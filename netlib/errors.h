@@ -49,6 +49,9 @@ enum ErrorId : uint32_t {
     kErrCaFile = 44,
     kErrProxyTunnel = 45,
     kErrTransferTimedOut = 50,
+    kErrBodyCutShort = 53,
+    kErrNoResponse = 54,
+    kErrBodyMalformed = 55,
 };
 
 }  // namespace trovel

@@ -1,14 +1,18 @@
 #include "netlib/http_client.h"
 
-#include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "netlib/bounded_text.h"
+#include "netlib/byte_counts.h"
 #include "netlib/errors.h"
+#include "netlib/http_connection.h"
+#include "netlib/http_framing.h"
+#include "netlib/http_receive.h"
 #include "netlib/http_response.h"
 #include "netlib/library_state.h"
 #include "netlib/reporting.h"
@@ -16,15 +20,26 @@
 #include "netlib/session.h"
 #include "netlib/socket_layer.h"
 #include "netlib/text_helpers.h"
-#include "netlib/tls_layer.h"
 #include "netlib/transactions.h"
 
 namespace trovel {
 namespace {
 
-// A proxy's reply to CONNECT that does not end within this many bytes is no
-// reply.
-constexpr size_t kMaxTunnelReply = 16 * 1024;
+// A redirection's body is read past (so that its connection carries the
+// next request) when it is no longer than this; a longer one closes the
+// connection.
+constexpr uint64_t kMaxDiscardedBody = 64 * 1024;
+// Interim (1xx) answers read before the final one; a server that sends more
+// sends no answer.
+constexpr int kMaxInterimAnswers = 8;
+
+enum class Method { kGet, kHead, kPost };
+
+// What a POST sends after its head.
+struct FormData {
+    const char* data;
+    uint32_t mode;  // 1: data is a file path, else the text
+};
 
 TransactionContext& Context(Session& session) {
     return session.contexts.http;
@@ -33,147 +48,178 @@ HttpWorkArea& Area(Session& session) {
     return session.buffers->http;
 }
 
+const char* MethodName(Method method) {
+    switch (method) {
+        case Method::kGet:
+            return "GET";
+        case Method::kHead:
+            return "HEAD";
+        case Method::kPost:
+            return "POST";
+    }
+    return "GET";
+}
+
 // The request target with spaces, control characters and non-ASCII bytes
 // percent-encoded: a URL can never add lines to the request.
 std::string RequestTarget(std::string_view selector) {
     return PercentEncoded(selector, [](unsigned char byte) { return byte <= ' ' || byte >= 0x7f; });
 }
 
-// host[:port] as the URL names it, so that virtual hosts (and, through a
-// proxy, the origin server) serve the right site.
-std::string HostHeaderValue(const FetchRecord& record) {
-    std::string_view url = FieldText(record.url);
-    size_t start = std::min(url.find(':') + 3, url.size());
-    return Lowered(url.substr(start, url.find('/', start) - start));
-}
-
-bool IsSecure(const FetchRecord& record) {
-    return FieldText(record.scheme) == "https";
-}
-
-// The server that the URL names, also when a proxy carries the connection:
-// the one its TLS session must be with.
-std::string ServerName(const FetchRecord& record) {
-    std::string authority = HostHeaderValue(record);
-    return authority.substr(0, authority.find(':'));
-}
-
-// Asks the proxy, connected on the context, for a tunnel to the URL's server.
-bool OpenTunnel(Session& session, const FetchRecord& record) {
-    std::string authority = HostHeaderValue(record);
-    if (authority.find(':') == std::string::npos) {
-        authority += ":443";
-    }
-    std::string request = "CONNECT " + authority + " HTTP/1.0\r\nHost: " + authority + "\r\n";
+// "<method> <target> HTTP/1.1", the Host, User-Agent and Connection fields,
+// the caller's header lines (callerLines) and extraLines, and the empty line.
+std::string RequestHead(Method method, const FetchRecord& record, const std::string& callerLines,
+                        const std::string& extraLines) {
+    std::string head = std::string(MethodName(method)) + " " +
+                       RequestTarget(FieldText(record.selector)) +
+                       " HTTP/1.1\r\nHost: " + HostHeaderValue(record) + "\r\n";
     if (std::string agent = Library().settings.userAgentHeader(); !agent.empty()) {
-        request += agent + "\r\n";
+        head += agent + "\r\n";
     }
-    if (!T_Send(Context(session), (request + "\r\n").c_str())) {
-        return false;
-    }
-    // The proxy sends nothing after its reply until the client speaks.
-    std::string reply;
-    char block[512];
-    while (reply.find("\r\n\r\n") == std::string::npos && reply.size() < kMaxTunnelReply) {
-        ssize_t count = RecvOnConnection(Context(session), block, sizeof block);
-        if (count <= 0) {
-            return ReportError(session, kErrProxyTunnel);
-        }
-        reply.append(block, static_cast<size_t>(count));
-    }
-    char firstLine[kFirstLineSize] = {};
-    CopyText(firstLine, std::string_view(reply).substr(0, std::min(reply.find('\0'), size_t{64})));
-    Trace(TraceKind::kTransactions, "Receive: %s", firstLine);
-    int32_t status = 0;
-    CheckStatusLine(firstLine, &status);
-    if (status < 200 || status > 299 || reply.find("\r\n\r\n") == std::string::npos) {
-        return ReportError(session, kErrProxyTunnel);
-    }
-    return true;
+    return head + "Connection: keep-alive\r\n" + callerLines + extraLines + "\r\n";
 }
 
-// Makes the connection of an https request a TLS session with the URL's
-// server, through a tunnel when it goes to a proxy.
-bool MakeSecure(Session& session, const FetchRecord& record, bool throughProxy) {
-    if (!IsSecure(record)) {
+// Sends the request's head and, for a POST, its data. A connection used
+// before may turn out closed: on it a failure is left unreported (*quiet), so
+// that the request can go again on a new one without a trace in the log.
+bool SendRequest(Session& session, Method method, const FetchRecord& record,
+                 const std::string& extraLines, const FormData* form, bool quiet) {
+    const RequestOptions& options = session.options;
+    std::string head = RequestHead(method, record, options.headerLines, extraLines);
+    TransactionContext& context = Context(session);
+    if (context.socket == -1 ||
+        SendOnConnection(context, head.data(), head.size()) != static_cast<ssize_t>(head.size())) {
+        return quiet ? false : ReportError(session, kErrSocket);
+    }
+    // The caller's values never reach a trace line: they may be cookies.
+    std::string shown = options.headerLines.empty()
+                            ? head
+                            : RequestHead(method, record, options.shownHeaderLines, extraLines);
+    Trace(TraceKind::kTransactions, "Send: %s", shown.c_str());
+    if (!form) {
         return true;
     }
-    if (throughProxy && !OpenTunnel(session, record)) {
-        return false;
-    }
-    return T_StartTls(Context(session), ServerName(record).c_str()) != 0;
+    return form->mode == 1 ? T_SendFile(context, form->data) != 0
+                           : T_SendInPieces(context, form->data) != 0;
 }
 
-// Formats "<method> <target> HTTP/1.0", the Host and User-Agent headers, the
-// caller's header lines (callerHeaders) and extraHeaders into buffer.
-bool FormatRequest(char* buffer, size_t size, const char* method, const FetchRecord& record,
-                   const std::string& callerHeaders, const char* extraHeaders) {
-    int length =
-        snprintf(buffer, size, "%s %s HTTP/1.0\r\nHost: %s\r\n%s\r\n%s%s\r\n", method,
-                 RequestTarget(FieldText(record.selector)).c_str(), HostHeaderValue(record).c_str(),
-                 Library().settings.userAgentHeader().c_str(), callerHeaders.c_str(), extraHeaders);
-    return length > 0 && static_cast<size_t>(length) < size;
+// A request that may go twice: one that changes nothing on the server.
+bool MayBeSentAgain(Method method) {
+    return method != Method::kPost;
 }
 
-// Sends the request of method for record, with extraHeaders after the
-// caller's header lines; a trace line shows their values masked.
-bool SendRequest(Session& session, const char* method, const FetchRecord& record,
-                 const char* extraHeaders) {
-    const RequestOptions& options = session.options;
-    char* request = Area(session).request;
-    if (!FormatRequest(request, sizeof Area(session).request, method, record, options.headerLines,
-                       extraHeaders)) {
-        return false;
-    }
-    if (options.headerLines.empty()) {
-        return T_Send(Context(session), request) != 0;
-    }
-    std::string shown(sizeof Area(session).request, '\0');
-    FormatRequest(shown.data(), shown.size(), method, record, options.shownHeaderLines,
-                  extraHeaders);
-    return T_SendMasked(Context(session), request, shown.c_str()) != 0;
+// Moves what followed an interim (1xx) response's head to the start of the
+// window; how many bytes that is.
+size_t DropInterimHead(HttpWorkArea& area, const ResponseHead& head) {
+    size_t rest = head.received - head.length;
+    memmove(area.headerWindow, area.headerWindow + head.length, rest);
+    return rest;
 }
 
-// Receives the response into resultFile, leaving out a header that the
-// library would cut off (HeaderToLeaveOut), and closes the connection.
-// *head: the response's first bytes, up to the end of its header when it
-// ends within kHttpHeaderWindow bytes.
-bool ReceiveResponse(Session& session, FetchRecord& record, std::string_view* head) {
-    HeldStart start{Area(session).headerWindow, sizeof Area(session).headerWindow,
-                    Area(session).firstLine, HeaderToLeaveOut};
-    if (!ReceiveIntoResultFile(Context(session), record, [&] {
-            return T_RecvToFile(Context(session), Area(session).firstLine, &start) != 0;
-        })) {
-        return false;
-    }
-    T_Close(Context(session));
-    Area(session).heldLength = start.length;
-    *head = std::string_view(start.buffer, start.length);
-    return true;
+bool IsInterim(const ResponseHead& head, const char* firstLine) {
+    int32_t status = 0;
+    CheckStatusLine(firstLine, &status);
+    return head.end == HeadEnd::kHead && status >= 100 && status < 200 && status != 101;
 }
 
-int FailGet(Session& session) {
-    T_Close(Context(session));
-    ReportError(session, kErrRetrieveUrl);
-    SetStatus(session, " ");
-    return 0;
+// Sends the request on the session's connection and receives the head of
+// its final response. A kept connection that its server closed before
+// answering is replaced by a new one and the request sent once more, unless
+// it is a POST; once any byte of a response has come, it never goes again.
+// *connection: how the connection for it was made, or why not.
+ResponseHead Exchange(Session& session, FetchRecord& record, Method method, bool throughProxy,
+                      const FormData* form, ByteCountReports& reports, HttpConnection* connection) {
+    std::string extraLines;
+    if (form) {
+        struct stat info;
+        uint64_t size = form->mode != 1                ? strlen(form->data)
+                        : stat(form->data, &info) == 0 ? static_cast<uint64_t>(info.st_size)
+                                                       : 0;
+        extraLines = "Content-type: application/x-www-form-urlencoded\r\nContent-length: " +
+                     std::to_string(size) + "\r\n";
+    }
+    for (bool again = false;; again = true) {
+        *connection =
+            OpenHttpConnection(session, record, throughProxy, again || !MayBeSentAgain(method));
+        if (*connection == HttpConnection::kNotConnected ||
+            *connection == HttpConnection::kNotSecured) {
+            return {};
+        }
+        SetStatus(session, "Retrieving: %s", record.selector);
+        bool retry = *connection == HttpConnection::kReused && MayBeSentAgain(method);
+        if (!SendRequest(session, method, record, extraLines, form, retry)) {
+            if (retry) {
+                continue;
+            }
+            return {};
+        }
+        ResponseHead head = ReceiveHead(Context(session), Area(session), 0, reports);
+        for (int interim = 0; IsInterim(head, Area(session).firstLine); ++interim) {
+            if (interim == kMaxInterimAnswers) {
+                head.end = HeadEnd::kCut;
+                break;
+            }
+            head = ReceiveHead(Context(session), Area(session),
+                               DropInterimHead(Area(session), head), reports);
+        }
+        bool nothingCame =
+            head.received == 0 && (head.end == HeadEnd::kNothing || head.end == HeadEnd::kFailed);
+        // Once the time is up, the request is not worth another try.
+        bool inTime = std::chrono::steady_clock::now() < session.options.deadline;
+        if (retry && nothingCame && inTime && Context(session).socket != -1) {
+            Trace(TraceKind::kSocket, "The server closed the kept connection: sending again");
+            continue;
+        }
+        if (head.end == HeadEnd::kFailed) {
+            ReportError(session, kErrRecvOnSocket);
+        }
+        return head;
+    }
 }
 
-// Fetches the location that the header scan stored in record.url in place
-// of the response, which is deleted.
-int Redirect(Session& session, FetchRecord& record, bool locationFound, bool ownFile) {
-    unlink(record.resultFile);
-    if (ownFile) {
-        record.resultFile[0] = '\0';
+// The error of a body that did not arrive whole; 0 when the failure has
+// reported its own.
+ErrorId BodyFailure(BodyEnd end) {
+    switch (end) {
+        case BodyEnd::kCutShort:
+            return kErrBodyCutShort;
+        case BodyEnd::kMalformed:
+            return kErrBodyMalformed;
+        case BodyEnd::kFailed:
+            return kErrRecvOnSocket;
+        case BodyEnd::kComplete:
+        case BodyEnd::kStopped:
+            break;
     }
+    return static_cast<ErrorId>(0);
+}
+
+// Reads the body of a response that is not kept past; true when the
+// connection can carry the next request.
+bool DiscardBody(Session& session, const ResponseFraming& framing, const ResponseHead& head,
+                 ByteCountReports& reports) {
+    uint64_t discarded = 0;
+    bool overrun = false;
+    BodyEnd end = ReceiveBody(
+        Context(session), framing,
+        std::string_view(Area(session).headerWindow + head.length, head.received - head.length),
+        [&](std::string_view bytes) {
+            discarded += bytes.size();
+            return discarded <= kMaxDiscardedBody;
+        },
+        reports, &overrun);
+    return end == BodyEnd::kComplete && framing.keepAlive && !overrun;
+}
+
+// Fetches the location that the header scan stored in record.url; the
+// result is the new location's, whose failure has reported its errors.
+int Redirect(Session& session, FetchRecord& record, bool locationFound, bool wasSecure) {
     Trace(TraceKind::kAlways, "Redirection status code: %d.  Recursively calling GoGetThisURL()",
           session.httpStatus);
     if (!locationFound || session.redirectDepth >= kMaxRedirections) {
-        ReportError(session, kErrRetrieveUrl);
-        SetStatus(session, " ");
-        return 0;
+        return ReportError(session, kErrRetrieveUrl);
     }
-    if (IsSecure(record) && FieldText(record.url).starts_with("http:")) {
+    if (wasSecure && FieldText(record.url).starts_with("http:")) {
         Trace(TraceKind::kAlways, "Redirection from https to http: %s", record.url);
     }
     ++session.redirectDepth;
@@ -187,96 +233,143 @@ int Redirect(Session& session, FetchRecord& record, bool locationFound, bool own
     return result;
 }
 
-bool BodyShorterThanAnnounced(const FetchRecord& record) {
-    struct stat info;
-    return stat(record.resultFile, &info) == 0 &&
-           static_cast<uint64_t>(info.st_size) < record.contentLength;
+// Writes the response into resultFile: its head when keepHead, then its body.
+// *stored: the bytes written.
+bool StoreResponse(Session& session, FetchRecord& record, const ResponseFraming& framing,
+                   const ResponseHead& head, bool keepHead, ByteCountReports& reports,
+                   uint64_t* stored, bool* reusable) {
+    TransactionContext& context = Context(session);
+    const char* window = Area(session).headerWindow;
+    *stored = 0;
+    *reusable = false;
+    return ReceiveIntoResultFile(context, record, [&]() -> bool {
+        if (!OpenTargetFile(context)) {
+            return false;
+        }
+        auto store = [&](std::string_view bytes) {
+            *stored += bytes.size();
+            return StoreBytes(context, bytes.data(), bytes.size());
+        };
+        if (keepHead && !store(std::string_view(window, head.length))) {
+            return false;
+        }
+        bool overrun = false;
+        BodyEnd end = ReceiveBody(
+            context, framing, std::string_view(window + head.length, head.received - head.length),
+            store, reports, &overrun);
+        if (end == BodyEnd::kStopped) {
+            return false;  // the file has been closed
+        }
+        bool closed = CloseTargetFile(context);
+        if (ErrorId failure = BodyFailure(end)) {
+            Trace(TraceKind::kDetails, "Body of %s not received whole", record.url);
+            return ReportError(session, failure);
+        }
+        if (!closed) {
+            return ReportError(session, kErrTempFile);
+        }
+        Trace(TraceKind::kDetails, "Total bytes written to %s: %lu.\n", context.fileName,
+              static_cast<unsigned long>(*stored));
+        *reusable = framing.keepAlive && !overrun;
+        return true;
+    });
 }
 
-// Fails the request with error id; the library's own result file goes.
-int FailResponse(Session& session, FetchRecord& record, bool ownFile, ErrorId id) {
-    if (ownFile) {
-        unlink(record.resultFile);
-        record.resultFile[0] = '\0';
+// Takes the response whose head Exchange received: follows a redirection,
+// reads the header fields of an accepted response, and stores the response
+// (its body only, when the header names what it is) in resultFile unless
+// the request was a HEAD. Returns the request's result; a failure has
+// reported why. *redirected: the result is that of a redirection's fetch,
+// which has reported all there is to say.
+int TakeResponse(Session& session, FetchRecord& record, Method method, const ResponseHead& head,
+                 ByteCountReports& reports, bool* redirected) {
+    *redirected = false;
+    HttpWorkArea& area = Area(session);
+    if (head.end == HeadEnd::kNothing) {
+        return ReportError(session, kErrNoResponse);
     }
-    return ReportError(session, id);
-}
-
-// Reads the header of an accepted response from its first bytes (head), or
-// follows a redirection instead. Returns the request's result: a response
-// that ended inside its header, or whose header is too long to find its end,
-// fails, and so does a body that ended before its announced length
-// (withBody).
-int ReadResponse(Session& session, FetchRecord& record, std::string_view head, bool ownFile,
-                 bool withBody) {
-    // The caller follows redirections itself when the library does not.
-    if (!CheckStatusLine(Area(session).firstLine, &session.httpStatus) ||
-        (!session.options.followRedirections && IsRedirectionStatus(session.httpStatus))) {
+    if (head.end == HeadEnd::kCut) {
+        return ReportError(session, kErrHeader);
+    }
+    if (head.end == HeadEnd::kFailed) {
+        return 0;
+    }
+    bool http = head.end == HeadEnd::kHead;
+    bool accepted = http && CheckStatusLine(area.firstLine, &session.httpStatus);
+    area.heldLength = http ? head.length : 0;
+    std::string_view headText(area.headerWindow, area.heldLength);
+    ResponseFraming framing;  // what is no HTTP ends with the connection
+    if (http) {
+        framing = ReadFraming(headText, session.httpStatus, method == Method::kHead);
+    }
+    bool redirection = session.httpStatus == 301 || session.httpStatus == 302;
+    HeaderScan scan;
+    if (accepted && !(redirection && !session.options.followRedirections)) {
+        scan = ScanHeader(headText, session.httpStatus, record);
+    }
+    if (accepted && redirection && session.options.followRedirections) {
+        EndHttpExchange(session, DiscardBody(session, framing, head, reports));
+        reports.catchUp(Context(session).byteCount);
+        *redirected = true;
+        return Redirect(session, record, scan.location, IsSecure(record));
+    }
+    if (method == Method::kHead) {
+        EndHttpExchange(session, framing.keepAlive && head.received == head.length);
         return 1;
     }
-    HeaderScan scan = ScanHeader(head, session.httpStatus, record);
-    if (session.httpStatus == 301 || session.httpStatus == 302) {
-        return Redirect(session, record, scan.location, ownFile);
+    bool keepHead = !http || HeaderToLeaveOut(area.firstLine, headText, true) == 0;
+    ResponseHead stored = head;
+    if (!http) {
+        stored.length = head.received;  // all of it is the response
     }
-    if (scan.bodyStart == std::string_view::npos) {
-        Trace(TraceKind::kDetails, "HTTP end of header sequence not found");
-        ReportError(session, kErrHeader);
-        return FailResponse(session, record, ownFile, kErrRetrieveUrl);
+    uint64_t bytes = 0;
+    bool reusable = false;
+    bool whole =
+        StoreResponse(session, record, framing, stored, keepHead, reports, &bytes, &reusable);
+    EndHttpExchange(session, reusable);
+    if (!whole) {
+        return 0;
     }
-    if (!scan.found) {
-        return 1;  // nothing says what the document is: it is kept whole
-    }
-    // The receive has left the header out of the file.
-    if (withBody && scan.contentLength && BodyShorterThanAnnounced(record)) {
-        Trace(TraceKind::kDetails, "Connection closed before the end of the body: %s",
-              record.resultFile);
-        return FailResponse(session, record, ownFile, kErrRetrieveUrl);
+    if (!scan.contentLength) {
+        record.contentLength = static_cast<uint32_t>(std::min<uint64_t>(bytes, UINT32_MAX));
     }
     return 1;
 }
 
-bool DataSize(Session& session, const char* data, uint32_t mode, off_t* size) {
-    if (mode != 1) {
-        *size = static_cast<off_t>(strlen(data));
-        return true;
+// Runs the request and takes its response. *done: the result needs no
+// further report (a redirection's fetch has made them).
+int Request(Session& session, FetchRecord& record, Method method, bool throughProxy,
+            const FormData* form, bool* done) {
+    session.httpStatus = 0;
+    Area(session).heldLength = 0;
+    ByteCountReports reports(session);
+    HttpConnection connection = HttpConnection::kNotConnected;
+    ResponseHead head = Exchange(session, record, method, throughProxy, form, reports, &connection);
+    int result = 0;
+    *done = false;
+    if (connection == HttpConnection::kReused || connection == HttpConnection::kNew) {
+        result = TakeResponse(session, record, method, head, reports, done);
+    } else if (connection == HttpConnection::kNotConnected && method == Method::kGet) {
+        ReportError(session, kErrConnect);
     }
-    struct stat info;
-    if (stat(data, &info) != 0) {
-        return ReportError(session, kErrTempFile);
+    // A redirection's fetch has told the count of its own response.
+    if (!*done) {
+        reports.catchUp(Context(session).byteCount);
     }
-    *size = info.st_size;
-    return true;
-}
-
-int FailPost(Session& session) {
-    T_Close(Context(session));
-    return ReportError(session, kErrPost);
+    if (!result && !*done) {
+        EndHttpExchange(session, false);
+    }
+    *done = *done || result;
+    return result;
 }
 
 int Get(Session& session, FetchRecord& record, bool throughProxy) {
     SetStatus(session, "Connecting to: %s", record.host);
-    ResetContext(Context(session), "HTTP");
-    session.httpStatus = 0;
-    Area(session).heldLength = 0;
-    if (!T_Connect(Context(session), record)) {
-        ReportError(session, kErrConnect);
-        return FailGet(session);
-    }
-    if (!MakeSecure(session, record, throughProxy)) {
-        return FailGet(session);
-    }
-    SetStatus(session, "Retrieving: %s", record.selector);
-    if (!SendRequest(session, "GET", record, "")) {
-        return FailGet(session);
-    }
-    bool ownFile = record.resultFile[0] == '\0';
-    std::string_view head;
-    if (!ReceiveResponse(session, record, &head)) {
+    bool done = false;
+    int result = Request(session, record, Method::kGet, throughProxy, nullptr, &done);
+    if (!done) {
         ReportError(session, kErrRetrieveUrl);
-        return FailGet(session);
     }
-    record.contentLength = Context(session).byteCount;
-    int result = ReadResponse(session, record, head, ownFile, true);
     SetStatus(session, " ");
     return result;
 }
@@ -292,19 +385,13 @@ int HttpGetThroughProxy(Session& session, FetchRecord& record) {
 }
 
 int HttpHead(Session& session, FetchRecord& record) {
-    ResetContext(Context(session), "HTTP");
-    session.httpStatus = 0;
-    Area(session).heldLength = 0;
-    bool ownFile = record.resultFile[0] == '\0';
-    std::string_view head;
-    if (!T_Connect(Context(session), record) || !MakeSecure(session, record, false) ||
-        !SendRequest(session, "HEAD", record, "") || !ReceiveResponse(session, record, &head)) {
-        T_Close(Context(session));
-        return ReportError(session, kErrRetrieveUrl);
+    bool done = false;
+    int result = Request(session, record, Method::kHead, false, nullptr, &done);
+    if (!done) {
+        ReportError(session, kErrRetrieveUrl);
     }
-    int result = ReadResponse(session, record, head, ownFile, false);
     // A redirection to a file URL leaves the name of the user's own file.
-    if (record.internalType != kTypeLocalFile) {
+    if (record.internalType != kTypeLocalFile && record.resultFile[0] != '\0') {
         unlink(record.resultFile);
     }
     record.resultFile[0] = '\0';
@@ -312,29 +399,15 @@ int HttpHead(Session& session, FetchRecord& record) {
 }
 
 int HttpPost(Session& session, FetchRecord& record, const char* data, uint32_t mode) {
-    ResetContext(Context(session), "HTTP");
-    session.httpStatus = 0;
-    Area(session).heldLength = 0;
-    if (!T_Connect(Context(session), record) || !MakeSecure(session, record, false)) {
-        return FailPost(session);
+    struct stat info;
+    if (mode == 1 && stat(data, &info) != 0) {
+        ReportError(session, kErrTempFile);
+        return ReportError(session, kErrPost);
     }
-    off_t size = 0;
-    if (!DataSize(session, data, mode, &size)) {
-        return FailPost(session);
-    }
-    std::string headers = "Content-type: application/x-www-form-urlencoded\r\nContent-length: " +
-                          std::to_string(size) + "\r\n";
-    if (!SendRequest(session, "POST", record, headers.c_str())) {
-        return FailPost(session);
-    }
-    int sent =
-        mode == 1 ? T_SendFile(Context(session), data) : T_SendInPieces(Context(session), data);
-    bool ownFile = record.resultFile[0] == '\0';
-    std::string_view head;
-    if (!sent || !ReceiveResponse(session, record, &head)) {
-        return FailPost(session);
-    }
-    return ReadResponse(session, record, head, ownFile, true);
+    FormData form{data, mode};
+    bool done = false;
+    int result = Request(session, record, Method::kPost, false, &form, &done);
+    return done ? result : ReportError(session, kErrPost);
 }
 
 }  // namespace trovel

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "netlib/bounded_text.h"
@@ -202,7 +203,8 @@ std::string AsText(std::string_view raw) {
     return text;
 }
 
-// The offset of the body in the file's first bytes, or npos.
+}  // namespace
+
 size_t BodyStart(std::string_view window) {
     size_t crlf = window.find("\r\n\r\n");
     size_t lf = window.find("\n\n");
@@ -212,7 +214,10 @@ size_t BodyStart(std::string_view window) {
     return crlf < lf ? crlf + 4 : lf + 2;
 }
 
-}  // namespace
+bool IsStatusLine(const char* firstLine) {
+    const char* problem = nullptr;
+    return ReadStatusCode(firstLine, &problem) != 0;
+}
 
 bool CheckStatusLine(const char* firstLine, int32_t* status) {
     const char* problem = nullptr;
@@ -249,7 +254,8 @@ bool IsRedirectionStatus(int32_t status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-bool FindHeaderField(std::string_view head, std::string_view name, std::string_view* value) {
+void ForEachHeaderField(std::string_view head,
+                        const std::function<void(std::string_view, std::string_view)>& take) {
     size_t bodyStart = BodyStart(head);
     std::string_view header = head.substr(0, bodyStart);
     header.remove_prefix(std::min(header.find('\n'), header.size()));  // the status line
@@ -258,18 +264,28 @@ bool FindHeaderField(std::string_view head, std::string_view name, std::string_v
         std::string_view line = header.substr(0, header.find('\n'));
         header.remove_prefix(line.size());
         size_t colon = line.find(':');
-        if (colon == std::string_view::npos || colon != name.size() ||
-            strncasecmp(line.data(), name.data(), colon) != 0) {
+        if (colon == std::string_view::npos) {
             continue;
         }
         std::string_view text = line.substr(colon + 1);
         size_t first = text.find_first_not_of(" \t");
         size_t last = text.find_last_not_of(" \t\r");
-        *value = first == std::string_view::npos ? std::string_view()
-                                                 : text.substr(first, last - first + 1);
-        return true;
+        take(line.substr(0, colon), first == std::string_view::npos
+                                        ? std::string_view()
+                                        : text.substr(first, last - first + 1));
     }
-    return false;
+}
+
+bool FindHeaderField(std::string_view head, std::string_view name, std::string_view* value) {
+    bool found = false;
+    ForEachHeaderField(head, [&](std::string_view fieldName, std::string_view fieldValue) {
+        if (!found && fieldName.size() == name.size() &&
+            strncasecmp(fieldName.data(), name.data(), name.size()) == 0) {
+            *value = fieldValue;
+            found = true;
+        }
+    });
+    return found;
 }
 
 size_t HeaderToLeaveOut(const char* firstLine, std::string_view head, bool whole) {

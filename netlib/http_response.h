@@ -4,11 +4,21 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <string_view>
 
 #include "netlib/trovel32.h"
 
 namespace trovel {
+
+// Where the body starts in window, a response's first bytes: after the first
+// empty line (CR LF CR LF or LF LF, whichever comes first); npos when the
+// header does not end in window.
+size_t BodyStart(std::string_view window);
+
+// Whether the response's first bytes (a terminated text) begin with a status
+// line: a version and a status code of digits.
+bool IsStatusLine(const char* firstLine);
 
 // Reads the status code from the response's first bytes (a terminated text)
 // into *status. True for the codes whose header the library reads: 200 to
@@ -45,6 +55,12 @@ size_t HeaderToLeaveOut(const char* firstLine, std::string_view head, bool whole
 
 // 301, 302, 303, 307 and 308: the answers that name another location.
 bool IsRedirectionStatus(int32_t status);
+
+// Calls take(name, value) for each header field in head, the response's first
+// bytes, as far as its header lies there: the name as written, the value
+// without the blanks around it.
+void ForEachHeaderField(std::string_view head,
+                        const std::function<void(std::string_view, std::string_view)>& take);
 
 // The value of the first header field called name (ignoring case) in head,
 // the response's first bytes, without the blanks around it; false when the

@@ -10,6 +10,17 @@
 
 namespace trovel {
 
+// Opens context.fileName for writing, making a new "trb" temporary file (its
+// path stored there) when it is empty. False with error 20.
+bool OpenTargetFile(TransactionContext& context);
+
+// Writes count bytes of data to context's open file. False with error 20,
+// the file then closed.
+bool StoreBytes(TransactionContext& context, const char* data, size_t count);
+
+// Closes context's file; false when that fails (nothing reported).
+bool CloseTargetFile(TransactionContext& context);
+
 // Runs receive, which writes to context.fileName, with record.resultFile as
 // that file (empty: the socket layer makes a temporary file). When receive
 // returns true the file's path goes into record.resultFile; when it returns

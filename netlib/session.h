@@ -151,6 +151,9 @@ class Session {
     RequestOptions options;
 
     TransactionContexts contexts;
+    // Which way the open HTTP connection goes (http_connection.h); empty
+    // when it is closed.
+    std::string keptHttpPeer;
     std::unique_ptr<SessionBuffers> buffers;
     int32_t httpStatus = 0;  // of the response received last, 0 for none
     NewsState news;

@@ -8,6 +8,7 @@
 
 #include <string_view>
 
+#include "netlib/byte_counts.h"
 #include "netlib/reply_scanner.h"
 #include "netlib/transaction_context.h"
 #include "netlib/trovel32.h"
@@ -36,33 +37,19 @@ int T_SendInPieces(TransactionContext& context, const char* text);
 // Errors 25, 20, 26.
 int T_SendFile(TransactionContext& context, const char* path);
 
-// The start of a response, held back from the file by T_RecvToFile until its
-// owner knows how much of it the file is to take: the HTTP client leaves a
-// header out that way, so that the body is written once.
-struct HeldStart {
-    // Given the response's first line (T_RecvToFile's) and the bytes held so
-    // far, how many of them to leave out of the file, or kHoldMore to see
-    // more of them first. last: no more will be held (the peer closed, or the
-    // buffer is full).
-    using Cut = size_t (*)(const char* firstLine, std::string_view held, bool last);
-    static constexpr size_t kHoldMore = std::string_view::npos;
-
-    char* buffer;     // the caller's, for the response's first bytes
-    size_t capacity;  // its size
-    const char* firstLine;
-    Cut cut;
-    size_t length = 0;  // set by T_RecvToFile: how many bytes it holds
-};
+// Receives up to size bytes into buffer once some are there, as
+// RecvOnConnection; the progress window hears the count of reports before
+// the receive waits for the peer. -1 also when the context has no socket.
+ssize_t T_RecvAvailable(TransactionContext& context, char* buffer, size_t size,
+                        ByteCountReports& reports);
 
 // Writes everything received to context.fileName (a new "trb" temporary file,
 // whose path is stored there, when it is empty) until the peer closes; the
-// first 64 bytes also go to firstLine (kFirstLineSize bytes). With start, the
-// response's first bytes stay in start->buffer, and what start->cut leaves
-// out of them never reaches the file; byteCount counts them all the same.
-// The progress window hears the count at most every 64 KiB, and when the
-// receive waits for the peer or ends. 1 when the peer closed; 0 with error
-// 20 or 27. A context without socket returns 1 at once.
-int T_RecvToFile(TransactionContext& context, char* firstLine, HeldStart* start = nullptr);
+// first 64 bytes also go to firstLine (kFirstLineSize bytes). The progress
+// window hears the count at most every 64 KiB, and when the receive waits
+// for the peer or ends. 1 when the peer closed; 0 with error 20 or 27. A
+// context without socket returns 1 at once.
+int T_RecvToFile(TransactionContext& context, char* firstLine);
 
 // Receives one command reply, waiting without limit for its first byte. It
 // ends with its last line by syntax (reply_scanner.h), or with a pause of one

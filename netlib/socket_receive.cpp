@@ -11,10 +11,10 @@
 #include "netlib/bounded_text.h"
 #include "netlib/errors.h"
 #include "netlib/reporting.h"
+#include "netlib/result_file.h"
 #include "netlib/session.h"
 #include "netlib/socket_layer.h"
 #include "platform/socket.h"
-#include "platform/temp_file.h"
 
 namespace trovel {
 namespace {
@@ -25,119 +25,9 @@ constexpr size_t kFirstLineBytes = 64;
 constexpr size_t kSelectionFirstLineBytes = 80;
 constexpr int kReplyPauseMs = 1000;
 constexpr size_t kLongestEndMarker = sizeof "\n200:Ok." - 1;
-constexpr uint32_t kByteCountStep = 64 * 1024;
-
-// The growing byte count of one receive, sent to the progress window at most
-// every kByteCountStep bytes while data keeps coming, and whenever the
-// receive waits or ends with bytes the window has not heard of: a stalled
-// transfer shows all that has arrived.
-class ByteCountReports {
-  public:
-    explicit ByteCountReports(Session& session) : session_(session) {}
-
-    void received(uint32_t byteCount) {
-        if (byteCount - reported_ >= kByteCountStep) {
-            send(byteCount);
-        }
-    }
-    void catchUp(uint32_t byteCount) {
-        if (byteCount != reported_) {
-            send(byteCount);
-        }
-    }
-
-  private:
-    void send(uint32_t byteCount) {
-        reported_ = byteCount;
-        ReportByteCount(session_, byteCount);
-    }
-
-    Session& session_;
-    uint32_t reported_ = 0;
-};
-
-// Opens context.fileName for writing, making a new temporary file when it is
-// empty.
-bool OpenTargetFile(TransactionContext& context) {
-    if (context.fileName[0] == '\0') {
-        std::string path;
-        context.file = platform::OpenNewTempFile("trb", &path);
-        if (context.file >= 0 && path.size() < sizeof context.fileName) {
-            CopyText(context.fileName, path);
-        } else if (context.file >= 0) {
-            close(context.file);
-            unlink(path.c_str());
-            context.file = -1;
-        }
-    } else {
-        context.file = open(context.fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    }
-    if (context.file < 0) {
-        context.file = -1;
-        return ReportError(*context.session, kErrTempFile);
-    }
-    Trace(TraceKind::kDetails, "File opened for writing: %s", context.fileName);
-    return true;
-}
-
-bool CloseTargetFile(TransactionContext& context) {
-    bool closed = close(context.file) == 0;
-    context.file = -1;
-    return closed;
-}
-
-// Writes count bytes of data to the context's file. False after error 20,
-// with the file closed.
-bool StoreBytes(TransactionContext& context, const char* data, size_t count) {
-    for (size_t written = 0; written < count;) {
-        ssize_t result = write(context.file, data + written, count - written);
-        if (result <= 0) {
-            CloseTargetFile(context);
-            return ReportError(*context.session, kErrTempFile);
-        }
-        written += static_cast<size_t>(result);
-    }
-    Trace(TraceKind::kDetails, "Writing %d bytes to %s.\n", static_cast<int>(count),
-          context.fileName);
-    return true;
-}
-
-enum class Held { kHolding, kWritten, kFailed };
-
-// Asks start's owner how much of the bytes held to leave out, and writes the
-// rest once it knows.
-Held ReleaseHeld(TransactionContext& context, const HeldStart& start, bool last) {
-    std::string_view held(start.buffer, start.length);
-    size_t cut = start.cut(start.firstLine, held, last);
-    if (cut == HeldStart::kHoldMore) {
-        if (!last) {
-            return Held::kHolding;
-        }
-        cut = 0;
-    }
-    held.remove_prefix(std::min(cut, held.size()));
-    return held.empty() || StoreBytes(context, held.data(), held.size()) ? Held::kWritten
-                                                                         : Held::kFailed;
-}
 
 bool WouldBlock(int error) {
     return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
-}
-
-// Receives up to size bytes into buffer, as RecvOnConnection; the progress
-// window hears the count before the receive waits for the peer.
-ssize_t ReceiveBlock(TransactionContext& context, char* buffer, size_t size,
-                     ByteCountReports& reports) {
-    if (context.socket == -1) {
-        return -1;
-    }
-    ssize_t count = RecvWithoutWaiting(context, buffer, size);
-    if (count >= 0 || !WouldBlock(errno)) {
-        return count;
-    }
-    reports.catchUp(context.byteCount);
-    // The window may have aborted the transfer meanwhile.
-    return context.socket == -1 ? -1 : RecvOnConnection(context, buffer, size);
 }
 
 // Waits until more data, or the peer's close, is there; the progress window
@@ -211,13 +101,24 @@ ssize_t TakeReplyBytes(int socket, char* receiveBuffer, ReplyScanner& scanner) {
 
 }  // namespace
 
-int T_RecvToFile(TransactionContext& context, char* firstLine, HeldStart* start) {
+ssize_t T_RecvAvailable(TransactionContext& context, char* buffer, size_t size,
+                        ByteCountReports& reports) {
+    if (context.socket == -1) {
+        return -1;
+    }
+    ssize_t count = RecvWithoutWaiting(context, buffer, size);
+    if (count >= 0 || !WouldBlock(errno)) {
+        return count;
+    }
+    reports.catchUp(context.byteCount);
+    // The window may have aborted the transfer meanwhile.
+    return context.socket == -1 ? -1 : RecvOnConnection(context, buffer, size);
+}
+
+int T_RecvToFile(TransactionContext& context, char* firstLine) {
     context.file = -1;
     context.byteCount = 0;
     memset(firstLine, 0, kFirstLineSize);
-    if (start) {
-        start->length = 0;
-    }
     if (context.socket == -1) {
         return 1;
     }
@@ -225,13 +126,10 @@ int T_RecvToFile(TransactionContext& context, char* firstLine, HeldStart* start)
         return 0;
     }
     ByteCountReports reports(*context.session);
-    char* receiveBuffer = context.session->buffers->receive;
-    bool holding = start != nullptr;
+    char* block = context.session->buffers->receive;
     for (bool first = true;; first = false) {
         Trace(TraceKind::kSocket, "Blocking recv() on socket %d", context.socket);
-        char* block = holding ? start->buffer + start->length : receiveBuffer;
-        size_t room = holding ? start->capacity - start->length : kReceiveBlock;
-        ssize_t count = ReceiveBlock(context, block, room, reports);
+        ssize_t count = T_RecvAvailable(context, block, kReceiveBlock, reports);
         if (count == 0) {
             break;
         }
@@ -247,20 +145,10 @@ int T_RecvToFile(TransactionContext& context, char* firstLine, HeldStart* start)
         Trace(TraceKind::kDetails, "Recv()ed %d bytes on socket %d.\n", static_cast<int>(count),
               context.socket);
         context.byteCount += static_cast<uint32_t>(count);
-        if (holding) {
-            start->length += static_cast<size_t>(count);
-            Held held = ReleaseHeld(context, *start, start->length == start->capacity);
-            if (held == Held::kFailed) {
-                return 0;
-            }
-            holding = held == Held::kHolding;
-        } else if (!StoreBytes(context, block, count)) {
+        if (!StoreBytes(context, block, count)) {
             return 0;
         }
         reports.received(context.byteCount);
-    }
-    if (holding && ReleaseHeld(context, *start, true) == Held::kFailed) {
-        return 0;
     }
     reports.catchUp(context.byteCount);
     if (!CloseTargetFile(context)) {

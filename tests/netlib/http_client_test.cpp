@@ -85,18 +85,19 @@ TEST_F(HttpClientTest, A302IsFollowedAndTheFirstResponseDeleted) {
     EXPECT_EQ(TrbFiles(), std::vector<std::string>{record.resultFile});
 }
 
-TEST_F(HttpClientTest, SendsAnHttp10RequestWithTheHostHeader) {
+TEST_F(HttpClientTest, SendsAnHttp11RequestWithTheHostHeader) {
     ASSERT_EQ(trovel.SetUserAgent("Varox_Gatherix"), 1);
     ASSERT_EQ(Get(ScriptServer() + "/echo"), 1);
     std::string host = ScriptServer().substr(7);
-    EXPECT_EQ(Result(), "GET /echo HTTP/1.0\r\nHost: " + host +
-                            "\r\nUser-Agent: Varox_Gatherix\r\nAccept: */*\r\n\r\n");
+    EXPECT_EQ(Result(), "GET /echo HTTP/1.1\r\nHost: " + host +
+                            "\r\nUser-Agent: Varox_Gatherix\r\nAccept: */*\r\nConnection: "
+                            "keep-alive\r\n\r\n");
 }
 
 TEST_F(HttpClientTest, PercentEncodesWhatCannotStandInARequestLine) {
     ASSERT_EQ(trovel.SetUserAgent("agent"), 1);
     ASSERT_EQ(Get(ScriptServer() + "/echo\r\nX-Injected: 1"), 1);
-    EXPECT_TRUE(Result().starts_with("GET /echo%0D%0AX-Injected:%201 HTTP/1.0\r\n")) << Result();
+    EXPECT_TRUE(Result().starts_with("GET /echo%0D%0AX-Injected:%201 HTTP/1.1\r\n")) << Result();
 }
 
 TEST_F(HttpClientTest, FollowsRedirectionChainsUpToTenDeep) {
@@ -181,9 +182,9 @@ TEST_F(HttpClientTest, SendsTheCallersHeaderLinesWithTheirValuesKeptOutOfTraces)
     ASSERT_EQ(trovel.TraceToWindow(1, traceWindow.handle()), 1);
     trovel.TraceNetTransactions(1);
     ASSERT_EQ(Get(ScriptServer() + "/echo"), 1);
-    EXPECT_EQ(Result(), "GET /echo HTTP/1.0\r\nHost: " + ScriptServer().substr(7) +
-                            "\r\nUser-Agent: agent\r\nAccept: */*\r\nCookie: session=secret\r\n"
-                            "X-Token:\tabc\r\n\r\n");
+    EXPECT_EQ(Result(), "GET /echo HTTP/1.1\r\nHost: " + ScriptServer().substr(7) +
+                            "\r\nUser-Agent: agent\r\nAccept: */*\r\nConnection: keep-alive\r\n"
+                            "Cookie: session=secret\r\nX-Token:\tabc\r\n\r\n");
     trovel.TraceNetTransactions(0);
     platform::PumpWindowMessages(traceWindow.handle());
     std::string trace;
@@ -364,7 +365,7 @@ TEST_F(HttpClientTest, PostsTextAndFilesWholeWithTheirLength) {
     std::string form = "name=value&" + std::string(200, 'f');  // several 80-character pieces
     ASSERT_EQ(trovel.PostThisURL((ScriptServer() + "/echo").c_str(), &record, form.c_str(), 0), 1);
     std::string echoed = Result();
-    EXPECT_TRUE(echoed.starts_with("POST /echo HTTP/1.0\r\n"));
+    EXPECT_TRUE(echoed.starts_with("POST /echo HTTP/1.1\r\n"));
     EXPECT_NE(
         echoed.find("\r\nContent-type: application/x-www-form-urlencoded\r\nContent-length: " +
                     std::to_string(form.size()) + "\r\n\r\n" + form),
@@ -401,7 +402,7 @@ TEST_F(HttpClientTest, ProxyRequestsNameTheWholeUrl) {
     EXPECT_EQ(std::string(record.port), proxy.substr(proxy.find(':') + 1));
     EXPECT_STREQ(record.selector, "ftp://files.example:2121/echo");
     EXPECT_TRUE(Result().starts_with(
-        "GET ftp://files.example:2121/echo HTTP/1.0\r\nHost: files.example:2121\r\n"))
+        "GET ftp://files.example:2121/echo HTTP/1.1\r\nHost: files.example:2121\r\n"))
         << Result();
     platform::PumpWindowMessages(traceWindow.handle());
     std::vector<std::string> trace = traceWindow.texts(TROVEL_TRACE_LINE_MESSAGE);

@@ -47,7 +47,7 @@ TEST_F(LibraryInterfaceTest, UserAgentOf216CharactersFitsAnd217DoNot) {
     ASSERT_EQ(trovel.SetUserAgent(agent216.c_str()), 1);
     EXPECT_EQ(trovel.SetUserAgent(std::string(217, 'b').c_str()), 0);
     ASSERT_EQ(Get(ScriptServer() + "/echo"), 1);
-    EXPECT_NE(Result().find("\r\nUser-Agent: " + agent216 + "\r\nAccept: */*\r\n\r\n"),
+    EXPECT_NE(Result().find("\r\nUser-Agent: " + agent216 + "\r\nAccept: */*\r\n"),
               std::string::npos);
     EXPECT_EQ(Result().find('b'), std::string::npos);
 }
@@ -59,7 +59,7 @@ TEST_F(LibraryInterfaceTest, UserAgentWithControlBytesIsRefused) {
         EXPECT_EQ(trovel.SetUserAgent(agent), 0) << agent;
     }
     ASSERT_EQ(Get(ScriptServer() + "/echo"), 1);
-    EXPECT_NE(Result().find("\r\nUser-Agent: kept\r\nAccept: */*\r\n\r\n"), std::string::npos)
+    EXPECT_NE(Result().find("\r\nUser-Agent: kept\r\nAccept: */*\r\n"), std::string::npos)
         << Result();
     EXPECT_EQ(Result().find("X-Injected"), std::string::npos);
 }
@@ -192,7 +192,9 @@ TEST_F(LibraryInterfaceTest, HostNamesAreResolvedOnceThenCached) {
     trovel.TraceSocket(1);
     std::string port = Nginx().baseUrl().substr(Nginx().baseUrl().rfind(':'));
     ASSERT_EQ(trovel.SetNewsServer("unused.example"), 1);
-    for (const char* host : {"localhost", "localhost", "127.0.0.1", "localhost"}) {
+    // Each request goes to another host than the one before, so that no
+    // kept connection spares a lookup.
+    for (const char* host : {"localhost", "127.0.0.1", "localhost", "127.0.0.1", "localhost"}) {
         record = {};
         ASSERT_EQ(Get("http://" + std::string(host) + port + "/m.html"), 1);
     }

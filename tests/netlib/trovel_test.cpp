@@ -144,6 +144,8 @@ int AbortFromHook::Hook() {
 }
 
 void TrovelTest::SetUp() {
+    // Starting anew closes the connections that an earlier test left open.
+    trovel.ShutdownTrovel();
     ASSERT_EQ(trovel.StartupTrovel(), 1);
     trovel.SetProgressMeterHwnd(0);
     trovel.TraceToWindow(0, 0);

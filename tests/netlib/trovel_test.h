@@ -82,7 +82,8 @@ class AbortFromHook {
 
 class TrovelTest : public ::testing::Test {
   protected:
-    // Starts the library with no progress window, no tracing and no hook.
+    // Starts the library anew, without kept connections, with no progress
+    // window, no tracing and no hook.
     void SetUp() override;
     void TearDown() override;
 

@@ -42,15 +42,35 @@ Listens on 127.0.0.1:PORT, one thread per connection, and answers by path:
   /cr-page...           a page linking to "secret.txt"; 404 for
                         /cr-page.../secret.txt
 
+HTTP/1.1 answers on a connection the server keeps (the connection's number
+and the number of requests it has carried go into each body, "connection C
+request R"):
+
+  /kept/page/NAME       200 with a Content-Length; the connection stays
+  /kept/closing/NAME    the same, but the server closes the connection at once
+                        after the answer, as an idle timeout would
+  /kept/deaf/NAME       on a connection that carried a request before: read
+                        the request, close without a word; else as /kept/page
+  /kept/cut/NAME        promises 1000 bytes, sends 10, then closes
+  /kept/chunked/KIND    a chunked body: "well" (chunks and a trailer), "cut"
+                        (ends inside a chunk), "longer" (a chunk longer than
+                        its size), "shorter" (a size larger than what comes
+                        before the close), "no-end" (no last chunk)
+  /no-reply             reads the request, closes without a word
+  /count/PATH           how many requests for PATH the server has read
+
 A request through a proxy (absolute URL) is served by its path. Every other
 path gets 404. Add a behaviour by adding a function to ROUTES
 (exact paths) or PREFIX_ROUTES.
 """
 
+import collections
+import itertools
 import os
 import socket
 import socketserver
 import sys
+import threading
 import time
 
 from loopback import LoopbackServer
@@ -200,6 +220,69 @@ def body_of_bytes(handler, request, rest):
     return html("200 OK", b"b" * int(rest))
 
 
+class Kept(bytes):
+    """An answer after which the connection stays open for the next request."""
+
+
+connection_numbers = itertools.count(1)
+request_counts = collections.Counter()
+count_lock = threading.Lock()
+
+
+def kept_body(handler):
+    return b"connection %d request %d" % (handler.number, handler.requests)
+
+
+def kept_answer(handler, body, extra=()):
+    head = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: %d\r\n" % len(body)
+    for name, value in extra:
+        head += "%s: %s\r\n" % (name, value)
+    return head.encode("latin-1") + b"\r\n" + body
+
+
+def kept_page(handler, request, rest):
+    return Kept(kept_answer(handler, kept_body(handler)))
+
+
+def kept_closing(handler, request, rest):
+    return kept_answer(handler, kept_body(handler))  # and the server closes
+
+
+def kept_deaf(handler, request, rest):
+    if handler.requests > 1:
+        return b""
+    return Kept(kept_answer(handler, kept_body(handler)))
+
+
+def kept_cut(handler, request, rest):
+    return b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 1000\r\n\r\n0123456789"
+
+
+CHUNKED_HEAD = b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n"
+CHUNKED_BODIES = {
+    "well": b"7\r\n<p>one \r\nA;part=2\r\nand two</p\r\n1\r\n>\r\n0\r\nX-Sum: 17\r\n\r\n",
+    "cut": b"10\r\n<p>cut",
+    "longer": b"5\r\n<p>a longer chunk</p>\r\n0\r\n\r\n",
+    "shorter": b"64\r\n<p>short</p>",
+    "no-end": b"6\r\n<p>no \r\n8\r\nend</p>\n\r\n",
+}
+
+
+def kept_chunked(handler, request, rest):
+    body = CHUNKED_BODIES[rest]
+    return Kept(CHUNKED_HEAD + body) if rest == "well" else CHUNKED_HEAD + body
+
+
+def no_reply(handler, request):
+    return b""
+
+
+def count(handler, request, rest):
+    with count_lock:
+        seen = request_counts["/" + rest]
+    return html("200 OK", b"%d" % seen)
+
+
 SPLIT_BODY = b"<p>body in pieces</p>"
 
 
@@ -248,6 +331,7 @@ ROUTES = {
     "/close-early": close_early,
     "/silent": silent,
     "/endless": endless,
+    "/no-reply": no_reply,
 }
 
 PREFIX_ROUTES = {
@@ -264,6 +348,12 @@ PREFIX_ROUTES = {
     "/control-location/": control_location,
     "/cr-redirect/": cr_redirect,
     "/cr-page": cr_page,
+    "/kept/page/": kept_page,
+    "/kept/closing/": kept_closing,
+    "/kept/deaf/": kept_deaf,
+    "/kept/cut/": kept_cut,
+    "/kept/chunked/": kept_chunked,
+    "/count/": count,
 }
 
 
@@ -294,24 +384,34 @@ class Handler(socketserver.BaseRequestHandler):
                     body += chunk
         return head + b"\r\n\r\n" + body
 
+    def answer(self, request):
+        parts = request.split(b" ")
+        path = parts[1].decode("latin-1") if len(parts) > 1 else ""
+        path = path.split("?")[0]
+        if "://" in path and not path.startswith("/"):  # a proxy request names the whole URL
+            path = "/" + path.split("://", 1)[1].partition("/")[2]
+        with count_lock:
+            request_counts[path] += 1
+        if path in ROUTES:
+            return ROUTES[path](self, request)
+        for prefix, route in PREFIX_ROUTES.items():
+            if path.startswith(prefix):
+                return route(self, request, path[len(prefix):])
+        return html("404 Not Found", b"<p>not found</p>")
+
     def handle(self):
+        self.number = next(connection_numbers)
+        self.requests = 0
         try:
-            request = self.read_request()
-            parts = request.split(b" ")
-            path = parts[1].decode("latin-1") if len(parts) > 1 else ""
-            path = path.split("?")[0]
-            if "://" in path and not path.startswith("/"):  # a proxy request names the whole URL
-                path = "/" + path.split("://", 1)[1].partition("/")[2]
-            if path in ROUTES:
-                reply = ROUTES[path](self, request)
-            else:
-                for prefix, route in PREFIX_ROUTES.items():
-                    if path.startswith(prefix):
-                        reply = route(self, request, path[len(prefix):])
-                        break
-                else:
-                    reply = html("404 Not Found", b"<p>not found</p>")
-            self.send(reply)
+            while True:
+                request = self.read_request()
+                if not request:
+                    return
+                self.requests += 1
+                reply = self.answer(request)
+                self.send(reply)
+                if not isinstance(reply, Kept):
+                    break
             self.request.shutdown(socket.SHUT_WR)
         except OSError:
             pass

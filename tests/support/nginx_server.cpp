@@ -21,24 +21,41 @@ NginxServer::NginxServer(const std::string& documentRoot, const std::string& ext
     WriteFile(prefix_.file("nginx.conf"),
               user +
                   "worker_processes 1;\n"
-                  "error_log " + prefix_.file("logs/error.log") + " info;\n"
-                  "pid " + prefix_.file("nginx.pid") + ";\n"
+                  "error_log " +
+                  prefix_.file("logs/error.log") +
+                  " info;\n"
+                  "pid " +
+                  prefix_.file("nginx.pid") +
+                  ";\n"
                   "events { worker_connections 256; }\n"
                   "http {\n"
                   "  include /etc/nginx/mime.types;\n"
                   "  default_type application/octet-stream;\n"
-                  "  log_format timed '$msec $request_method $request_uri $status $body_bytes_sent';\n"
-                  "  access_log " + accessLogPath() + " timed;\n"
-                  "  client_body_temp_path " + prefix_.file("body") + ";\n"
-                  "  proxy_temp_path " + prefix_.file("proxy") + ";\n"
-                  "  fastcgi_temp_path " + prefix_.file("fastcgi") + ";\n"
-                  "  uwsgi_temp_path " + prefix_.file("uwsgi") + ";\n"
-                  "  scgi_temp_path " + prefix_.file("scgi") + ";\n"
+                  "  log_format timed '$msec $request_method $request_uri $status $body_bytes_sent "
+                  "$connection $connection_requests $ssl_session_reused';\n"
+                  "  access_log " +
+                  accessLogPath() +
+                  " timed;\n"
+                  "  client_body_temp_path " +
+                  prefix_.file("body") +
+                  ";\n"
+                  "  proxy_temp_path " +
+                  prefix_.file("proxy") +
+                  ";\n"
+                  "  fastcgi_temp_path " +
+                  prefix_.file("fastcgi") +
+                  ";\n"
+                  "  uwsgi_temp_path " +
+                  prefix_.file("uwsgi") +
+                  ";\n"
+                  "  scgi_temp_path " +
+                  prefix_.file("scgi") +
+                  ";\n"
                   "  server {\n" +
                   listen +
                   "    server_name localhost;\n"
-                  "    root " + documentRoot + ";\n" +
-                  extraServerConfig +
+                  "    root " +
+                  documentRoot + ";\n" + extraServerConfig +
                   "\n  }\n"
                   "}\n");
     process_ = std::make_unique<ServerProcess>(
@@ -52,6 +69,8 @@ std::string NginxServer::baseUrl() const {
     return std::string(secure_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
 }
 
-std::string NginxServer::accessLogPath() const { return prefix_.file("logs/access.log"); }
+std::string NginxServer::accessLogPath() const {
+    return prefix_.file("logs/access.log");
+}
 
 }  // namespace gtrx::test

@@ -11,12 +11,15 @@ namespace gtrx::test {
 
 // nginx serving documentRoot on 127.0.0.1 at a free port, for the life of the
 // object. Its access log (accessLogPath()) has one line per request:
-// "<msec> <method> <uri> <status> <bytes>", msec being the request's end time
-// in seconds with milliseconds. extraServerConfig is pasted into the server
+// "<msec> <method> <uri> <status> <bytes> <connection> <request> <reused>",
+// msec being the request's end time in seconds with milliseconds, connection
+// the serial number of the connection that carried it, request its number on
+// that connection, reused "r" for https over a resumed TLS session ("." when
+// not, "" for http). extraServerConfig is pasted into the server
 // block (locations, redirects, types). With a certificate it speaks https
 // only, presenting that certificate.
 class NginxServer {
-public:
+  public:
     explicit NginxServer(const std::string& documentRoot, const std::string& extraServerConfig = "",
                          const ServerCertificate* certificate = nullptr);
 
@@ -25,7 +28,7 @@ public:
     std::string baseUrl() const;
     std::string accessLogPath() const;
 
-private:
+  private:
     TempDir prefix_;
     int port_;
     bool secure_;
