@@ -57,9 +57,12 @@ constexpr ErrorEntry kErrorTexts[] = {
     {44, "Unable to read a certificate from the CA file."},
     {45, "The proxy refused to open a tunnel (CONNECT) to host."},
     {50, "The transfer took longer than its time limit."},
+    {51, "The document is larger than the limit set for it."},
+    {52, "The server sent the document in an encoding that was not asked for."},
     {53, "The connection ended before the end of the document."},
     {54, "The server closed the connection without sending a response."},
     {55, "The server sent a body whose framing is broken."},
+    {56, "The document's compressed data is damaged or incomplete."},
 };
 
 }  // namespace

@@ -49,9 +49,12 @@ enum ErrorId : uint32_t {
     kErrCaFile = 44,
     kErrProxyTunnel = 45,
     kErrTransferTimedOut = 50,
+    kErrDocumentTooLarge = 51,
+    kErrCodingNotAsked = 52,
     kErrBodyCutShort = 53,
     kErrNoResponse = 54,
     kErrBodyMalformed = 55,
+    kErrCodingBroken = 56,
 };
 
 }  // namespace trovel

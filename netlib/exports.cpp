@@ -143,6 +143,9 @@ int FetchThroughProxy(Session& session, std::string_view proxy, std::string_view
 bool TakeOptions(const TrovelRequest& request, RequestOptions& options) {
     options = {};
     options.followRedirections = request.returnRedirections == 0;
+    if (request.maxDocumentBytes != 0) {
+        options.maxDocumentBytes = request.maxDocumentBytes;
+    }
     if (request.transferTimeoutMs != 0) {
         options.deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(request.transferTimeoutMs);

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "netlib/bounded_text.h"
 #include "netlib/byte_counts.h"
+#include "netlib/content_decoder.h"
 #include "netlib/errors.h"
 #include "netlib/http_connection.h"
 #include "netlib/http_framing.h"
@@ -66,7 +68,8 @@ std::string RequestTarget(std::string_view selector) {
     return PercentEncoded(selector, [](unsigned char byte) { return byte <= ' ' || byte >= 0x7f; });
 }
 
-// "<method> <target> HTTP/1.1", the Host, User-Agent and Connection fields,
+// "<method> <target> HTTP/1.1", the Host, User-Agent, Accept-Encoding and
+// Connection fields,
 // the caller's header lines (callerLines) and extraLines, and the empty line.
 std::string RequestHead(Method method, const FetchRecord& record, const std::string& callerLines,
                         const std::string& extraLines) {
@@ -76,7 +79,8 @@ std::string RequestHead(Method method, const FetchRecord& record, const std::str
     if (std::string agent = Library().settings.userAgentHeader(); !agent.empty()) {
         head += agent + "\r\n";
     }
-    return head + "Connection: keep-alive\r\n" + callerLines + extraLines + "\r\n";
+    return head + "Accept-Encoding: gzip, deflate\r\nConnection: keep-alive\r\n" + callerLines +
+           extraLines + "\r\n";
 }
 
 // Sends the request's head and, for a POST, its data. A connection used
@@ -233,46 +237,100 @@ int Redirect(Session& session, FetchRecord& record, bool locationFound, bool was
     return result;
 }
 
-// Writes the response into resultFile: its head when keepHead, then its body.
-// *stored: the bytes written.
+// The bytes of a body as they go to the result file: decoded from their
+// content coding first when they come in one.
+class BodyWriter {
+  public:
+    BodyWriter(TransactionContext& context, const ResponseFraming& framing, uint64_t limit)
+        : context_(context) {
+        if (!framing.contentEncoding.empty()) {
+            decoder_ = std::make_unique<ContentDecoder>(framing.contentEncoding, limit);
+        }
+    }
+
+    bool write(std::string_view bytes) {
+        stored_ += bytes.size();
+        return StoreBytes(context_, bytes.data(), bytes.size());
+    }
+
+    bool take(std::string_view bytes) {
+        if (!decoder_) {
+            return write(bytes);
+        }
+        decoded_ = decoder_->Take(bytes, [this](std::string_view out) { return write(out); });
+        return decoded_ == ContentDecoder::Result::kOk;
+    }
+
+    // The error that the decoding ran into, at the end of the body or before;
+    // 0 when there was none (or writing failed and said so).
+    ErrorId decodingFailure() const {
+        ContentDecoder::Result result = decoded_;
+        if (result == ContentDecoder::Result::kOk && decoder_) {
+            result = decoder_->Finish();
+        }
+        switch (result) {
+            case ContentDecoder::Result::kMalformed:
+                return kErrCodingBroken;
+            case ContentDecoder::Result::kTooLarge:
+                return kErrDocumentTooLarge;
+            case ContentDecoder::Result::kOk:
+            case ContentDecoder::Result::kStopped:
+                break;
+        }
+        return static_cast<ErrorId>(0);
+    }
+
+    bool decoded() const { return decoder_ != nullptr; }
+    uint64_t stored() const { return stored_; }
+
+  private:
+    TransactionContext& context_;
+    std::unique_ptr<ContentDecoder> decoder_;
+    ContentDecoder::Result decoded_ = ContentDecoder::Result::kOk;
+    uint64_t stored_ = 0;
+};
+
+// Writes the response into resultFile: its head when keepHead, then its body,
+// decoded. *stored: the bytes written; *decoded: the body came coded.
 bool StoreResponse(Session& session, FetchRecord& record, const ResponseFraming& framing,
                    const ResponseHead& head, bool keepHead, ByteCountReports& reports,
-                   uint64_t* stored, bool* reusable) {
+                   uint64_t* stored, bool* decoded, bool* reusable) {
     TransactionContext& context = Context(session);
     const char* window = Area(session).headerWindow;
-    *stored = 0;
     *reusable = false;
-    return ReceiveIntoResultFile(context, record, [&]() -> bool {
+    BodyWriter writer(context, framing, session.options.maxDocumentBytes);
+    bool whole = ReceiveIntoResultFile(context, record, [&]() -> bool {
         if (!OpenTargetFile(context)) {
             return false;
         }
-        auto store = [&](std::string_view bytes) {
-            *stored += bytes.size();
-            return StoreBytes(context, bytes.data(), bytes.size());
-        };
-        if (keepHead && !store(std::string_view(window, head.length))) {
+        if (keepHead && !writer.write(std::string_view(window, head.length))) {
             return false;
         }
         bool overrun = false;
         BodyEnd end = ReceiveBody(
             context, framing, std::string_view(window + head.length, head.received - head.length),
-            store, reports, &overrun);
-        if (end == BodyEnd::kStopped) {
-            return false;  // the file has been closed
+            [&](std::string_view bytes) { return writer.take(bytes); }, reports, &overrun);
+        ErrorId decoding = writer.decodingFailure();
+        if (end == BodyEnd::kStopped && !decoding) {
+            return false;  // the file could not be written, and has been closed
         }
         bool closed = CloseTargetFile(context);
-        if (ErrorId failure = BodyFailure(end)) {
+        ErrorId failure = BodyFailure(end);
+        if (failure || decoding) {
             Trace(TraceKind::kDetails, "Body of %s not received whole", record.url);
-            return ReportError(session, failure);
+            return ReportError(session, failure ? failure : decoding);
         }
         if (!closed) {
             return ReportError(session, kErrTempFile);
         }
         Trace(TraceKind::kDetails, "Total bytes written to %s: %lu.\n", context.fileName,
-              static_cast<unsigned long>(*stored));
+              static_cast<unsigned long>(writer.stored()));
         *reusable = framing.keepAlive && !overrun;
         return true;
     });
+    *stored = writer.stored();
+    *decoded = writer.decoded();
+    return whole;
 }
 
 // Takes the response whose head Exchange received: follows a redirection,
@@ -317,20 +375,29 @@ int TakeResponse(Session& session, FetchRecord& record, Method method, const Res
         EndHttpExchange(session, framing.keepAlive && head.received == head.length);
         return 1;
     }
+    if (!framing.contentEncoding.empty() && !IsDecodableCoding(framing.contentEncoding)) {
+        Trace(TraceKind::kDetails, "Content coding not asked for: %s",
+              framing.contentEncoding.c_str());
+        EndHttpExchange(session, false);
+        return ReportError(session, kErrCodingNotAsked);
+    }
     bool keepHead = !http || HeaderToLeaveOut(area.firstLine, headText, true) == 0;
     ResponseHead stored = head;
     if (!http) {
         stored.length = head.received;  // all of it is the response
     }
     uint64_t bytes = 0;
+    bool decoded = false;
     bool reusable = false;
-    bool whole =
-        StoreResponse(session, record, framing, stored, keepHead, reports, &bytes, &reusable);
+    bool whole = StoreResponse(session, record, framing, stored, keepHead, reports, &bytes,
+                               &decoded, &reusable);
     EndHttpExchange(session, reusable);
     if (!whole) {
         return 0;
     }
-    if (!scan.contentLength) {
+    // The record describes the file: a decoded document is not the length
+    // the server announced.
+    if (!scan.contentLength || decoded) {
         record.contentLength = static_cast<uint32_t>(std::min<uint64_t>(bytes, UINT32_MAX));
     }
     return 1;

@@ -110,6 +110,9 @@ struct RequestOptions {
     std::string headerLines;       // the caller's header lines, each ending in CR LF
     std::string shownHeaderLines;  // the same with their values masked, for traces
     bool followRedirections = true;
+    // A document decoded from its compression, and a news overview, fail
+    // beyond this many bytes.
+    uint64_t maxDocumentBytes = UINT32_MAX;
     // The transfer fails once this passes (every wait of the session's
     // thread fails with ETIMEDOUT).
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();

@@ -197,6 +197,10 @@ typedef struct TrovelRequest {
     // The whole transfer, redirections included, fails (error 50) once it
     // has taken this long; 0: no limit.
     uint32_t transferTimeoutMs;
+    // A document that comes compressed (which HTTP requests ask for) fails
+    // (error 51) once more than this many bytes come out of its
+    // decompression; 0: 4 GiB, the most a FetchRecord can describe.
+    uint64_t maxDocumentBytes;
 } TrovelRequest;
 
 // What a fetch of a session tells beyond the FetchRecord.

@@ -90,8 +90,8 @@ TEST_F(HttpClientTest, SendsAnHttp11RequestWithTheHostHeader) {
     ASSERT_EQ(Get(ScriptServer() + "/echo"), 1);
     std::string host = ScriptServer().substr(7);
     EXPECT_EQ(Result(), "GET /echo HTTP/1.1\r\nHost: " + host +
-                            "\r\nUser-Agent: Varox_Gatherix\r\nAccept: */*\r\nConnection: "
-                            "keep-alive\r\n\r\n");
+                            "\r\nUser-Agent: Varox_Gatherix\r\nAccept: */*\r\nAccept-Encoding: "
+                            "gzip, deflate\r\nConnection: keep-alive\r\n\r\n");
 }
 
 TEST_F(HttpClientTest, PercentEncodesWhatCannotStandInARequestLine) {
@@ -183,8 +183,9 @@ TEST_F(HttpClientTest, SendsTheCallersHeaderLinesWithTheirValuesKeptOutOfTraces)
     trovel.TraceNetTransactions(1);
     ASSERT_EQ(Get(ScriptServer() + "/echo"), 1);
     EXPECT_EQ(Result(), "GET /echo HTTP/1.1\r\nHost: " + ScriptServer().substr(7) +
-                            "\r\nUser-Agent: agent\r\nAccept: */*\r\nConnection: keep-alive\r\n"
-                            "Cookie: session=secret\r\nX-Token:\tabc\r\n\r\n");
+                            "\r\nUser-Agent: agent\r\nAccept: */*\r\nAccept-Encoding: gzip, "
+                            "deflate\r\nConnection: keep-alive\r\nCookie: session=secret\r\n"
+                            "X-Token:\tabc\r\n\r\n");
     trovel.TraceNetTransactions(0);
     platform::PumpWindowMessages(traceWindow.handle());
     std::string trace;

@@ -56,6 +56,13 @@ request R"):
                         (ends inside a chunk), "longer" (a chunk longer than
                         its size), "shorter" (a size larger than what comes
                         before the close), "no-end" (no last chunk)
+  /coded/KIND           200 with "<p>coded body</p>" in a content coding:
+                        "gzip", "x-gzip", "deflate" (zlib), "raw-deflate"
+                        (deflate without its wrapper), "br" (not asked for),
+                        "cut-gzip" (the gzip data ends early), "bad-gzip"
+                        (no gzip at all), "bomb" (64 MB of zeros in 64 KB of
+                        gzip), "http10-gzip" (no length: it ends with the
+                        connection)
   /no-reply             reads the request, closes without a word
   /count/PATH           how many requests for PATH the server has read
 
@@ -72,6 +79,7 @@ import socketserver
 import sys
 import threading
 import time
+import zlib
 
 from loopback import LoopbackServer
 
@@ -273,6 +281,39 @@ def kept_chunked(handler, request, rest):
     return Kept(CHUNKED_HEAD + body) if rest == "well" else CHUNKED_HEAD + body
 
 
+CODED_TEXT = b"<p>coded body</p>"
+
+
+def compressed(data, wbits):
+    coder = zlib.compressobj(9, zlib.DEFLATED, wbits)
+    return coder.compress(data) + coder.flush()
+
+
+bomb_cache = []
+
+
+def coded(handler, request, rest):
+    gzip = compressed(CODED_TEXT, 31)
+    bodies = {
+        "gzip": ("gzip", gzip),
+        "x-gzip": ("x-gzip", gzip),
+        "deflate": ("deflate", compressed(CODED_TEXT, 15)),
+        "raw-deflate": ("deflate", compressed(CODED_TEXT, -15)),
+        "br": ("br", os.urandom(40)),
+        "cut-gzip": ("gzip", gzip[:-12]),
+        "bad-gzip": ("gzip", CODED_TEXT),
+    }
+    if rest == "bomb":
+        if not bomb_cache:
+            bomb_cache.append(compressed(bytes(64 << 20), 31))
+        coding, body = "gzip", bomb_cache[0]
+    elif rest == "http10-gzip":
+        return b"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Encoding: gzip\r\n\r\n" + gzip
+    else:
+        coding, body = bodies[rest]
+    return Kept(kept_answer(handler, body, [("Content-Encoding", coding)]))
+
+
 def no_reply(handler, request):
     return b""
 
@@ -353,6 +394,7 @@ PREFIX_ROUTES = {
     "/kept/deaf/": kept_deaf,
     "/kept/cut/": kept_cut,
     "/kept/chunked/": kept_chunked,
+    "/coded/": coded,
     "/count/": count,
 }
 
