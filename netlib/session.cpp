@@ -50,11 +50,13 @@ void Session::closeConnections() {
     for (TransactionContext* context : {&contexts.http, &contexts.gopher, &contexts.nntp,
                                         &contexts.control, &contexts.listen, &contexts.data}) {
         EndTls(*context);
+        ForgetTlsResumption(*context);
         if (context->socket != -1) {
             platform::CloseSocket(context->socket);
             context->socket = -1;
         }
     }
+    keptHttpPeer.clear();
 }
 
 }  // namespace trovel

@@ -118,4 +118,11 @@ void EndTls(TransactionContext& context) {
     }
 }
 
+// Only the module makes what resumes a session.
+void ForgetTlsResumption(TransactionContext& context) {
+    if (context.tlsResumption) {
+        loader.module.load()->forgetResumption(context);
+    }
+}
+
 }  // namespace trovel

@@ -37,9 +37,10 @@ int SetTrustedCaFile(Session& session, std::string_view path);
 
 // Makes context's connected socket a TLS session to serverName (a host name,
 // sent as SNI, or a dotted IPv4 address), whose certificate must verify and
-// name it. 0 with error 37 (handshake failed or cancelled, or no module),
-// 38 to 42 (the certificate did not verify) or 43 (nothing to verify it
-// against); the session, if one was made, stays for T_Close to free.
+// name it. A session that the context had with the same server before is
+// resumed when the server agrees, which spares the full handshake. 0 with error 37 (handshake
+// failed or cancelled, or no module), 38 to 42 (the certificate did not verify) or 43 (nothing to
+// verify it against); the session, if one was made, stays for T_Close to free.
 int T_StartTls(TransactionContext& context, const char* serverName);
 
 // Sends all size bytes over context's session; the bytes sent, or -1.
@@ -54,7 +55,11 @@ ssize_t TlsRecv(TransactionContext& context, void* buffer, size_t size);
 // to hand over yet.
 ssize_t TlsRecvWithoutWaiting(TransactionContext& context, void* buffer, size_t size);
 
-// Frees context's session, if it has one, without waiting for the peer.
+// Frees context's session, if it has one, without waiting for the peer; a
+// session that completed its handshake stays resumable.
 void EndTls(TransactionContext& context);
+
+// Forgets what resumes the context's last TLS session.
+void ForgetTlsResumption(TransactionContext& context);
 
 }  // namespace trovel

@@ -37,6 +37,7 @@ struct TlsModule {
     ssize_t (*receive)(TransactionContext& context, void* buffer, size_t size);
     ssize_t (*receiveWithoutWaiting)(TransactionContext& context, void* buffer, size_t size);
     void (*endSession)(TransactionContext& context);
+    void (*forgetResumption)(TransactionContext& context);
 };
 
 // The module's operations, which trace through host (kept by the module)

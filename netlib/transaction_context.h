@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 typedef struct ssl_st SSL;
+typedef struct ssl_session_st SSL_SESSION;
 
 namespace trovel {
 
@@ -22,6 +23,11 @@ struct TransactionContext {
     sockaddr_in address;
     SSL* tls;          // the TLS session over socket (tls_layer.h), or null
     Session* session;  // the session that owns the context
+    // The server of the last TLS session on the context, and what resumes
+    // that session on the next connection to it (tls_layer.h); they outlive
+    // the connections.
+    char tlsServer[64] = {};
+    SSL_SESSION* tlsResumption = nullptr;
 };
 
 // Prepares context for a new transaction of protocol name; it stays with its

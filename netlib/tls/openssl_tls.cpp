@@ -11,7 +11,9 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -322,6 +324,19 @@ SSL* SessionFromClientContext(int socket, const char* serverName, uint32_t* erro
     return session;
 }
 
+// Offers the session the context had with serverName before for resumption;
+// one with another server is forgotten.
+void OfferResumption(TransactionContext& context, SSL* session, const char* serverName) {
+    if (context.tlsResumption && strcmp(context.tlsServer, serverName) != 0) {
+        SSL_SESSION_free(context.tlsResumption);
+        context.tlsResumption = nullptr;
+    }
+    snprintf(context.tlsServer, sizeof context.tlsServer, "%s", serverName);
+    if (context.tlsResumption) {
+        SSL_set_session(session, context.tlsResumption);
+    }
+}
+
 uint32_t StartSession(TransactionContext& context, const char* serverName) {
     if (context.socket == -1) {
         return kErrTlsHandshake;
@@ -331,6 +346,7 @@ uint32_t StartSession(TransactionContext& context, const char* serverName) {
     if (!session) {
         return failure;
     }
+    OfferResumption(context, session, serverName);
     host->trace(TraceKind::kSocket, "TLS handshake with %s on socket %d", serverName,
                 context.socket);
     context.tls = session;
@@ -338,8 +354,9 @@ uint32_t StartSession(TransactionContext& context, const char* serverName) {
         ERR_clear_error();
         int result = SSL_connect(session);
         if (result == 1) {
-            host->trace(TraceKind::kSocket, "TLS session: %s, %s", SSL_get_version(session),
-                        SSL_get_cipher_name(session));
+            host->trace(TraceKind::kSocket, "TLS session: %s, %s%s", SSL_get_version(session),
+                        SSL_get_cipher_name(session),
+                        SSL_session_reused(session) ? ", resumed" : "");
             return 0;
         }
         int error = SSL_get_error(session, result);
@@ -391,12 +408,37 @@ ssize_t ReceiveWithoutWaiting(TransactionContext& context, void* buffer, size_t 
 }
 
 void EndSession(TransactionContext& context) {
-    SSL_free(context.tls);
+    SSL* session = context.tls;
+    if (SSL_is_init_finished(session)) {
+        SSL_SESSION* resumption = SSL_get1_session(session);
+        if (resumption && SSL_SESSION_is_resumable(resumption)) {
+            SSL_SESSION_free(context.tlsResumption);
+            context.tlsResumption = resumption;
+        } else {
+            SSL_SESSION_free(resumption);
+        }
+        // Freed without the closing alert, the session would count as broken
+        // and could not be resumed.
+        SSL_set_shutdown(session, SSL_SENT_SHUTDOWN | SSL_RECEIVED_SHUTDOWN);
+    }
+    SSL_free(session);
     context.tls = nullptr;
 }
 
-constexpr TlsModule kModule = {Start, Stop,    SetTrustedCaFile,      StartSession,
-                               Send,  Receive, ReceiveWithoutWaiting, EndSession};
+void ForgetResumption(TransactionContext& context) {
+    SSL_SESSION_free(context.tlsResumption);
+    context.tlsResumption = nullptr;
+}
+
+constexpr TlsModule kModule = {Start,
+                               Stop,
+                               SetTrustedCaFile,
+                               StartSession,
+                               Send,
+                               Receive,
+                               ReceiveWithoutWaiting,
+                               EndSession,
+                               ForgetResumption};
 
 }  // namespace
 }  // namespace trovel

@@ -7,9 +7,13 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/window.h"
 #include "tests/netlib/trovel_test.h"
@@ -192,6 +196,39 @@ TEST_F(HttpsClientTest, HeadAndPostGoOverTlsToo) {
     ASSERT_EQ(trovel.PostThisURL(url.c_str(), &record, "name=value", 0), 1);
     EXPECT_TRUE(Result().starts_with("HTTP/1.1 405 ")) << Result();
     EXPECT_TRUE(TrbFiles().size() == 1u);
+}
+
+// The connection stays for the next request; once the server has closed it,
+// the next connection resumes the TLS session instead of a full handshake.
+TEST_F(HttpsClientTest, KeepsItsConnectionAndResumesItsSessionOnTheNextOne) {
+    TempDir root;
+    WriteFile(root.file("a.html"), kPage);
+    NginxServer nginx(root.path(), "keepalive_timeout 1s;\nssl_session_cache shared:TLS:1m;",
+                      &Certificates().valid);
+    std::string url = "https://localhost:" + std::to_string(nginx.port()) + "/a.html";
+    for (int i = 0; i < 3; ++i) {
+        if (i == 2) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        }
+        record = {};
+        ASSERT_EQ(Get(url), 1) << i;
+        EXPECT_EQ(Result(), kPage);
+    }
+    std::vector<std::vector<std::string>> logged;
+    std::istringstream lines(ReadFile(nginx.accessLogPath()));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        logged.emplace_back(std::istream_iterator<std::string>(words),
+                            std::istream_iterator<std::string>());
+    }
+    // msec method uri status bytes connection request reused
+    ASSERT_EQ(logged.size(), 3u);
+    ASSERT_EQ(logged[0].size(), 8u);
+    EXPECT_EQ(logged[1][5], logged[0][5]);
+    EXPECT_EQ(logged[1][6], "2");
+    EXPECT_NE(logged[2][5], logged[0][5]);
+    EXPECT_EQ(logged[0][7], ".");
+    EXPECT_EQ(logged[2][7], "r");
 }
 
 TEST_F(HttpsClientTest, TunnelsThroughAProxyToTheServerItVerifies) {
