@@ -22,7 +22,7 @@ class HttpContentCodingTest : public TrovelTest {
 
 // The body bytes nginx logged for its one request.
 long BytesSent(const NginxServer& nginx) {
-    std::istringstream fields(ReadFile(nginx.accessLogPath()));
+    std::istringstream fields(nginx.awaitAccessLog(1));
     std::string time, method, uri, status;
     long bytes = -1;
     fields >> time >> method >> uri >> status >> bytes;

@@ -21,9 +21,9 @@ struct Logged {
     int request = 0;
 };
 
-std::vector<Logged> AccessLog(const NginxServer& nginx) {
+std::vector<Logged> AccessLog(const NginxServer& nginx, size_t requests) {
     std::vector<Logged> logged;
-    std::istringstream lines(ReadFile(nginx.accessLogPath()));
+    std::istringstream lines(nginx.awaitAccessLog(requests));
     for (std::string line; std::getline(lines, line);) {
         std::istringstream fields(line);
         std::string time, method, status, bytes;
@@ -65,7 +65,7 @@ TEST_F(HttpKeepAliveTest, OneConnectionCarriesASitesRequestsUntilTheServerCloses
     EXPECT_EQ(Get(nginx.baseUrl() + "/a.html"), 1);
     EXPECT_EQ(Result(), "<p>a</p>");
 
-    std::vector<Logged> logged = AccessLog(nginx);
+    std::vector<Logged> logged = AccessLog(nginx, 6);
     ASSERT_EQ(logged.size(), 6u);
     for (size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(logged[i].connection, logged[0].connection) << logged[i].uri;

@@ -215,7 +215,7 @@ TEST_F(HttpsClientTest, KeepsItsConnectionAndResumesItsSessionOnTheNextOne) {
         EXPECT_EQ(Result(), kPage);
     }
     std::vector<std::vector<std::string>> logged;
-    std::istringstream lines(ReadFile(nginx.accessLogPath()));
+    std::istringstream lines(nginx.awaitAccessLog(3));
     for (std::string line; std::getline(lines, line);) {
         std::istringstream words(line);
         logged.emplace_back(std::istream_iterator<std::string>(words),

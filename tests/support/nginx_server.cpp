@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace gtrx::test {
 
@@ -71,6 +74,18 @@ std::string NginxServer::baseUrl() const {
 
 std::string NginxServer::accessLogPath() const {
     return prefix_.file("logs/access.log");
+}
+
+std::string NginxServer::awaitAccessLog(size_t lines) const {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        std::string log = ReadFile(accessLogPath());
+        if (static_cast<size_t>(std::count(log.begin(), log.end(), '\n')) >= lines ||
+            std::chrono::steady_clock::now() >= end) {
+            return log;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 }  // namespace gtrx::test

@@ -27,6 +27,9 @@ class NginxServer {
     // "http://127.0.0.1:<port>", or "https://127.0.0.1:<port>"
     std::string baseUrl() const;
     std::string accessLogPath() const;
+    // The access log once it holds lines lines (nginx writes a request's line
+    // after its answer has gone), or as it is after five seconds.
+    std::string awaitAccessLog(size_t lines) const;
 
   private:
     TempDir prefix_;
