@@ -71,7 +71,10 @@ def compare(lynx, dumped):
     lines, rendered = lynx
     joined = "\n".join(" " + line + " " for line in dumped)
     found = sum(1 for line in lines if (" " + line + " ") in joined)
-    have = collections.Counter("".join(dumped))
+    # lynx -dump shows no page title: the flat file's title record (the
+    # document's note, whose "URL ID" line the title follows) is left out.
+    shown = (line for line in dumped if not line.startswith(("[Title]", "URL ID:")))
+    have = collections.Counter("".join(shown))
     want = collections.Counter(rendered)
     lost = 0
     for c, count in want.items():

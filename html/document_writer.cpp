@@ -56,15 +56,6 @@ void DocumentWriter::emitTableLayout(FlatFileCode kind) {
     line_ = Line::Empty;
 }
 
-void DocumentWriter::writePlainText(std::string_view text) {
-    if (!text.empty()) {
-        writeOwedSpace();
-        writer_.writeText(text);
-        line_ = Line::Content;
-        linkHasContent_ = true;
-    }
-}
-
 void DocumentWriter::endLine() {
     if (openCells_ > 0) {
         separate();
@@ -75,13 +66,6 @@ void DocumentWriter::endLine() {
 
 void DocumentWriter::separate() {
     spaceOwed_ = spaceOwed_ || line_ == Line::Content;
-}
-
-void DocumentWriter::writeOwedSpace() {
-    if (spaceOwed_) {
-        spaceOwed_ = false;
-        writer_.writeText(" ");
-    }
 }
 
 void DocumentWriter::writeOwedMark(std::string_view text) {

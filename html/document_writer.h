@@ -46,7 +46,14 @@ class DocumentWriter {
     // Bytes as they are, without any rewriting.
     void writeRaw(std::string_view bytes) { writer_.writeText(bytes); }
     // Text that needs no rewriting, written as it is.
-    void writePlainText(std::string_view text);
+    void writePlainText(std::string_view text) {
+        if (!text.empty()) {
+            writeOwedSpace();
+            writer_.writeText(text);
+            line_ = Line::Content;
+            linkHasContent_ = true;
+        }
+    }
     // A JD or JL code naming JumpName(urlId, fragment).
     void emitJump(FlatFileCode kind, uint32_t urlId, std::string_view fragment);
 
@@ -139,7 +146,12 @@ class DocumentWriter {
     void writeFallback(std::string_view fallback);
     void writeHeldDestinations();
     void startLink();
-    void writeOwedSpace();
+    void writeOwedSpace() {
+        if (spaceOwed_) {
+            spaceOwed_ = false;
+            writer_.writeText(" ");
+        }
+    }
 
     const DocumentToConvert& document_;
     const ConversionOptions& options_;
