@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -91,22 +92,24 @@ bool IsOwnRegularFile(int at, const std::string& name, bool empty) {
            info.st_uid == ::geteuid() && (!empty || info.st_size == 0);
 }
 
-std::string ReadNote(int stagingFd) {
-    int fd = ::openat(stagingFd, kNoteName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+// The bytes of the regular file name in the directory open at at; none
+// when it cannot be read whole.
+std::optional<std::string> ReadWhole(int at, const std::string& name) {
+    int fd = ::openat(at, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        return {};
+        return std::nullopt;
     }
-    File note(fd, kNoteName);
-    std::string text;
+    File file(fd, name);
+    std::string bytes;
     char block[4096];
     try {
-        while (size_t count = note.read(block, sizeof block)) {
-            text.append(block, count);
+        while (size_t count = file.read(block, sizeof block)) {
+            bytes.append(block, count);
         }
     } catch (const Error&) {
-        // What was read names what can be removed.
+        return std::nullopt;
     }
-    return text;
+    return bytes;
 }
 
 bool HasNote(int stagingFd) {
@@ -145,7 +148,7 @@ int CompleteCommit(int directoryFd, int stagingFd, const std::string& stagingNam
     if (::fsync(directoryFd) != 0) {
         return errno;
     }
-    std::string note = ReadNote(stagingFd);
+    std::string note = ReadWhole(stagingFd, kNoteName).value_or("");
     for (size_t start = 0, end; start < note.size(); start = end + 1) {
         end = std::min(note.find('\n', start), note.size());
         std::string name = note.substr(start, end - start);
@@ -343,23 +346,13 @@ std::unique_ptr<NewImageFile> StagingArea::createImage() {
 
 std::vector<std::string> StagingArea::supersededImages() const {
     std::vector<std::string> superseded;
-    int fd = ::openat(directoryFd_, objectDefinitionsName_.c_str(),
-                      O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    // Unread, nothing is removed that may still be in use.
+    std::optional<std::string> bytes = ReadWhole(directoryFd_, objectDefinitionsName_);
+    if (!bytes) {
         return superseded;
     }
-    File old(fd, objectDefinitionsName_);
-    std::string bytes;
-    char block[4096];
-    try {
-        while (size_t count = old.read(block, sizeof block)) {
-            bytes.append(block, count);
-        }
-    } catch (const Error&) {
-        return superseded;  // nothing is removed that may still be in use
-    }
     FlatFileModel model;
-    ParseObjectDefinitions(bytes, model);
+    ParseObjectDefinitions(*bytes, model);
     for (const ObjectDefinition& definition : model.objectDefinitions()) {
         // The viewer finds an image by its name in the flat file's directory.
         std::string name = SplitPath(definition.file).second;

@@ -5,27 +5,14 @@
 #include <memory>
 
 #include "tests/e2e/gtrx_process.h"
-#include "tests/support/server_process.h"
+#include "tests/e2e/script_server_suite.h"
 #include "tests/support/temp_dir.h"
 
 namespace gtrx::test {
 namespace {
 
-class HostilePageTest : public ::testing::Test {
+class HostilePageTest : public ScriptServerSuite {
   protected:
-    static void SetUpTestSuite() {
-        serverDir_ = new TempDir;
-        port_ = FreeLoopbackPort();
-        server_ = StartHttpScriptServer(port_, serverDir_->path()).release();
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        delete serverDir_;
-    }
-
-    static std::string url(const std::string& path) {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
     GtrxResult gather(const std::string& page) {
         WriteFile(site_.file("page.html"), page);
         return RunGtrx({"--url", "file://" + site_.file("page.html"), "--dest",
@@ -34,9 +21,6 @@ class HostilePageTest : public ::testing::Test {
     }
     std::string log() const { return ReadFile(out_.file("run.log")); }
 
-    static inline TempDir* serverDir_ = nullptr;
-    static inline ServerProcess* server_ = nullptr;
-    static inline int port_ = 0;
     TempDir site_;
     TempDir out_;
 };

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "tests/e2e/gtrx_process.h"
+#include "tests/e2e/script_server_suite.h"
 #include "tests/support/mute_peer.h"
 #include "tests/support/server_process.h"
 #include "tests/support/temp_dir.h"
@@ -35,21 +36,8 @@ std::string GeneratedProject(const std::string& output) {
     return output.substr(at, output.find('"', at) - at);
 }
 
-class HostileServerTest : public ::testing::Test {
+class HostileServerTest : public ScriptServerSuite {
   protected:
-    static void SetUpTestSuite() {
-        serverDir_ = new TempDir;
-        port_ = FreeLoopbackPort();
-        server_ = StartHttpScriptServer(port_, serverDir_->path()).release();
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        delete serverDir_;
-    }
-
-    static std::string url(const std::string& path) {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
     std::string log() const { return ReadFile(out_.file("run.log")); }
     bool logHas(const std::string& line) const {
         return log().find(line + "\r\n") != std::string::npos;
@@ -61,15 +49,12 @@ class HostileServerTest : public ::testing::Test {
         return RunGtrx(Joined(Joined({"--url", startUrl}, common()), options));
     }
 
-    static inline TempDir* serverDir_ = nullptr;
-    static inline ServerProcess* server_ = nullptr;
-    static inline int port_ = 0;
     TempDir out_;
 };
 
 TEST_F(HostileServerTest, SilentEndlessAndRedirectingServersDoNotHangTheRun) {
     WriteFile(out_.file("hostile.prj"),
-              "[http://127.0.0.1:" + std::to_string(port_) + "]\n/silent\n/endless\n/loop\n");
+              "[http://127.0.0.1:" + std::to_string(port()) + "]\n/silent\n/endless\n/loop\n");
     GtrxProcess run(
         Joined({"--project", out_.file("hostile.prj"), "--timeout", "2", "--max-output-size", "64"},
                common()));
@@ -150,7 +135,7 @@ TEST_F(HostileServerTest, ControlBytesOfALocationNeverReachTheProjectFile) {
 
 TEST_F(HostileServerTest, ProxyCarriesTheHttpRequests) {
     GtrxResult result = gather("http://origin.invalid/redirect/0",
-                               {"--proxy", "127.0.0.1:" + std::to_string(port_)});
+                               {"--proxy", "127.0.0.1:" + std::to_string(port())});
     EXPECT_EQ(result.status, 0) << result.output;
     EXPECT_NE(ReadFile(out_.file("out.vff")).find("end of chain"), std::string::npos);
 }

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "tests/e2e/gtrx_process.h"
-#include "tests/support/server_process.h"
+#include "tests/e2e/script_server_suite.h"
 #include "tests/support/temp_dir.h"
 
 namespace gtrx::test {
@@ -20,11 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
-
-Strings Joined(Strings first, const Strings& second) {
-    first.insert(first.end(), second.begin(), second.end());
-    return first;
-}
 
 // The names in dir that start with prefix.
 Strings NamesStartingWith(const std::string& dir, const std::string& prefix) {
@@ -51,32 +46,20 @@ bool WaitUntil(const std::function<bool()>& done, double timeoutSeconds = 30) {
     return true;
 }
 
-class KillTest : public ::testing::Test {
+class KillTest : public ScriptServerSuite {
   protected:
-    static void SetUpTestSuite() {
-        serverDir_ = new TempDir;
-        port_ = FreeLoopbackPort();
-        server_ = StartHttpScriptServer(port_, serverDir_->path()).release();
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        delete serverDir_;
-    }
-
-    static std::string url(const std::string& path) {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
     Strings gather(const std::string& startUrl, const Strings& options = {}) const {
-        return Joined({"--url", startUrl, "--dest", out_.file("out.vff"), "--log",
-                       out_.file("run.log"), "--seconds", "0", "--timeout", "0"},
-                      options);
+        Strings arguments = {"--url",     startUrl,
+                             "--dest",    out_.file("out.vff"),
+                             "--log",     out_.file("run.log"),
+                             "--seconds", "0",
+                             "--timeout", "0"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        return arguments;
     }
     // The environment of a run whose temporary directory is tmp_.
     Strings environment() const { return {"TMPDIR=" + tmp_.path()}; }
 
-    static inline TempDir* serverDir_ = nullptr;
-    static inline ServerProcess* server_ = nullptr;
-    static inline int port_ = 0;
     TempDir out_;
     TempDir tmp_;
     TempDir site_;

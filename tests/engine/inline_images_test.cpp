@@ -26,6 +26,13 @@ std::optional<CopiedFile> CopyTo(const std::string& source, const std::string& p
     return CopiedFile{path, *bytes};
 }
 
+// Test settings with a log at path.
+JobSettings LoggingTo(const std::string& path) {
+    JobSettings settings = test::TestSettings();
+    settings.logfile = path;
+    return settings;
+}
+
 class InlineImageTest : public testing::Test {
   protected:
     InlineImageTest() {
@@ -137,11 +144,9 @@ TEST_F(InlineImageTest, ImagesTheRunMayNotFetchAreRefusedAndLogged) {
     };
     for (const Case& c : cases) {
         test::TempDir out;
-        JobSettings settings = test::TestSettings();
-        settings.logfile = out.file("run.log");
-        test::RunFixture run(settings);
+        test::RunFixture run(LoggingTo(out.file("run.log")));
         InitRun(*run.run, run.settings);
-        run.run->originHostOnly = 0;
+        run.run->originHostOnly = 0;  // any host may serve images
         run.network.robots["k"] = c.robots;
         run.network.robotsAnswers["k"] = c.robotsAnswer;
         run.network.verdicts["http://k/i.gif"] = RobotsRules;
@@ -204,9 +209,7 @@ TEST_F(InlineImageTest, BrokenImagesCostAFewRequestsAndLogLines) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir out;
-        JobSettings settings = test::TestSettings();
-        settings.logfile = out.file("run.log");
-        test::RunFixture run(settings);
+        test::RunFixture run(LoggingTo(out.file("run.log")));
         InitRun(*run.run, run.settings);
         run.run->originHostOnly = 0;
         std::vector<bool> muted;
