@@ -68,11 +68,15 @@ void DocumentWriter::separate() {
     spaceOwed_ = spaceOwed_ || line_ == Line::Content;
 }
 
-void DocumentWriter::writeOwedMark(std::string_view text) {
-    if (owedMark_ != 0 && !text.starts_with("[")) {
-        writer_.writeText(std::string_view(&owedMark_, 1));
-    }
+bool DocumentWriter::writeOwedMark(std::string_view text, bool spaceFirst) {
+    char mark = owedMark_;
     owedMark_ = 0;
+    if (mark == 0 || text.starts_with("[")) {
+        return false;
+    }
+    const char marked[] = {' ', mark};
+    writePlainText(spaceFirst ? std::string_view(marked, 2) : std::string_view(&marked[1], 1));
+    return true;
 }
 
 // The name goes into a buffer the writer keeps, as links and places come by

@@ -138,8 +138,9 @@ class DocumentWriter {
     // A mark ("^", "_") owed to the first text of a superscript or
     // subscript; cleared by an empty one's end.
     void oweMark(char mark) { owedMark_ = mark; }
-    // Writes the mark owed, unless text is a footnote mark in brackets.
-    void writeOwedMark(std::string_view text);
+    // Writes the mark owed, unless text is a footnote mark in brackets,
+    // after a space when spaceFirst; returns whether it wrote.
+    bool writeOwedMark(std::string_view text, bool spaceFirst);
 
   private:
     size_t writeSpecialCharacter(std::string_view text, ControlBytes control);

@@ -34,20 +34,16 @@ void WriteReferencedCharacter(DocumentWriter& out, uint32_t cp, bool numeric) {
 
 }  // namespace
 
-// Names are case-sensitive and must end with their ";".
+// The space owed before it is paid by the writing of its character.
 void WriteCharacterReference(DocumentWriter& out, std::string_view text) {
-    if (out.spaceOwed()) {
-        out.writeRaw(" ");
-        out.oweSpace(false);
-    }
-    out.writeOwedMark(text);
+    out.writeOwedMark(text, false);
     std::string_view reference = text.substr(1);
     std::string_view name = reference.starts_with("#") ? reference.substr(1) : reference;
     for (const WrittenReference& written : kWrittenReferences) {
         bool matches =
             written.name == "reg;" ? name == written.name : name.starts_with(written.name);
         if (matches) {
-            out.writeRaw(written.bytes);
+            out.writePlainText(written.bytes);
             return;
         }
     }

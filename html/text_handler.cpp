@@ -105,7 +105,9 @@ void TextHandler::handle(std::string_view text, const HtmlToken& previous, bool 
     }
     bool leadingSpace = out_.spaceOwed() && !lineStart;
     out_.oweSpace(false);
-    out_.writeOwedMark(text);
+    if (out_.writeOwedMark(text, leadingSpace)) {
+        leadingSpace = false;
+    }
     if (preformatted) {
         writePreformattedText(text);
     } else {

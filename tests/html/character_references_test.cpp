@@ -80,6 +80,9 @@ TEST_F(CharacterReferenceTest, ReferencesWithoutSemicolon) {
     EXPECT_EQ(ConvertBody("x&eacute<B>y"), "x\r\n<CH:233><BD+>y\r\n");
     EXPECT_EQ(ConvertBody("AT&T</p><p>rocks; yes"), "AT\r\n&T\r\n<RD>rocks\r\n; yes\r\n");
     EXPECT_EQ(ConvertBody("&copy2024 &amp &ampx"), "<CH:169>2024 \r\n& \r\n&x\r\n");
+    // The character written counts as text of its line: the space after it stays.
+    EXPECT_EQ(ConvertBody("<div>&copy; <a href=#c>Copyright</a></div>"),
+              "\xA9 \r\n<JL:Jump,\"00012#c\">Copyright\r\n<EL><RD>");
     EXPECT_EQ(ConvertBody("say \"a &lt b &notin; c &notit\""),
               "say \"a << b <CH:8713> c <CH:172>it\"\r\n");
     EXPECT_EQ(

@@ -297,6 +297,7 @@ TEST_F(TextStructureTest, SuperscriptsAndSubscriptsKeepTheirMeaning) {
         {"word<sup><a href=#fn>[2]</a></sup>", "word\r\n<JL:Jump,\"00012#fn\">[2]\r\n<EL>"},
         {"x<sup></sup>y", "x\r\ny\r\n"},
         {"30<sup>&deg;</sup>", "30\r\n^<CH:176>"},
+        {"<b>2</b>\n<sup>10</sup>", "<BD+>2\r\n<BD-> ^10\r\n"},
     });
 }
 
