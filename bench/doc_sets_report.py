@@ -17,8 +17,8 @@ CHARACTER_CODE = re.compile(r"<CH:(\d+)>")
 # What gtxview --dump shows of codes beside the text: destinations, link
 # targets, objects.
 DUMP_MARKS = re.compile(r"\[#[^\]]*\]| ?\[-> [^\]]*\]| ?\[run: [^\]]*\]|\[object [^\]]*\]")
-# What lynx puts before a list item's text.
-BULLET = re.compile(r"^[*+o#-] ")
+# What lynx puts before a list item's text, a mark for each level of nesting.
+BULLET = re.compile(r"^[*+o#@=-] ")
 WORDS = re.compile(r"\s+")
 
 
