@@ -1,12 +1,17 @@
 #include "cli/options.h"
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "engine/header_lines.h"
 #include "engine/message_catalogue.h"
 #include "engine/run_messages.h"
+#include "engine/run_scope.h"
 
 namespace gtrx {
 namespace {
@@ -74,6 +79,58 @@ std::string OnOff(uint32_t flag) {
     return flag ? "on" : "off";
 }
 
+using LineCheck = std::optional<std::string> (*)(std::string_view value);
+
+// A repeatable option of one line each: its first use replaces the stored
+// lines, each further one adds a line; check names what is wrong with a
+// value.
+auto Lines(std::string& field, LineCheck check) {
+    auto given = std::make_shared<bool>(false);
+    return [&field, given, check](std::string_view value, bool) -> std::string {
+        if (std::optional<std::string> error = check(value)) {
+            return *error;
+        }
+        if (!std::exchange(*given, true)) {
+            field.clear();
+        }
+        field.append(field.empty() ? "" : "\n").append(value);
+        return {};
+    };
+}
+
+std::optional<std::string> PatternProblem(std::string_view value) {
+    if (value.find('\n') != std::string_view::npos) {
+        return "a pattern is one line";
+    }
+    if (std::optional<std::string> error = RunScope::PatternError(value)) {
+        return "no regular expression: " + *error;
+    }
+    return value.empty() ? std::optional<std::string>("an empty pattern matches every URL")
+                         : std::nullopt;
+}
+
+std::optional<std::string> HeaderProblem(std::string_view value) {
+    std::optional<std::string> error = HeaderLineError(value);
+    return error ? std::optional<std::string>("\"" + std::string(value) + "\" " + *error)
+                 : std::nullopt;
+}
+
+// Stored lines as the help shows them: one after the other, header values
+// masked, as they may be passwords.
+std::string ShownLines(std::string_view lines, bool masked) {
+    std::string shown;
+    while (!lines.empty()) {
+        size_t end = std::min(lines.find('\n'), lines.size());
+        std::string_view line = lines.substr(0, end);
+        if (masked) {
+            line = line.substr(0, line.find(':') + 1);
+        }
+        shown.append(shown.empty() ? "" : " ").append(line).append(masked ? " ****" : "");
+        lines.remove_prefix(std::min(end + 1, lines.size()));
+    }
+    return shown;
+}
+
 std::vector<Option> MakeOptions(JobSettings& s, BatchOptions& o, CommandLineAction& action) {
     auto set = [&action](CommandLineAction wanted) {
         return [&action, wanted](std::string_view, bool) -> std::string {
@@ -125,12 +182,22 @@ std::vector<Option> MakeOptions(JobSettings& s, BatchOptions& o, CommandLineActi
         {"", "any-host", "", "origin-host-only",
          "follow links to any server, not only to those of the start URLs",
          OnOff(s.origin_host_only == 0), Flag(s.origin_host_only, true)},
+        {"", "no-parent", "", "",
+         "follow links only below the directory of each start URL (inline images may come from "
+         "anywhere on the servers)",
+         OnOff(s.no_parent), Flag(s.no_parent)},
+        {"", "include", "REGEX", "",
+         "follow only links whose URL contains a match of one of these regular expressions "
+         "(ECMAScript); repeatable",
+         ShownLines(s.include, false), Lines(s.include, PatternProblem)},
+        {"", "exclude", "REGEX", "",
+         "follow no link whose URL contains a match of one of these; repeatable",
+         ShownLines(s.exclude, false), Lines(s.exclude, PatternProblem)},
         {"Politeness and network", "seconds", "N", "",
          "pause between the end of one request to a server and the start of the next (pages, "
          "robots files, images and redirections alike), 0 to 65535; a longer Crawl-delay of the "
          "server's robots file counts instead",
-         std::to_string(s.seconds),
-         Number(s.seconds, 0, kMaxSeconds, IdSecondsRange)},
+         std::to_string(s.seconds), Number(s.seconds, 0, kMaxSeconds, IdSecondsRange)},
         {"", "timeout", "SECONDS", "",
          "give up a transfer that receives nothing for this long; 0 for never",
          std::to_string(o.timeoutSeconds),
@@ -152,6 +219,13 @@ std::vector<Option> MakeOptions(JobSettings& s, BatchOptions& o, CommandLineActi
          s.ca_file, Text(s.ca_file)},
         {"", "email", "ADDRESS", "", "your e-mail address, the password of anonymous FTP", s.email,
          Text(s.email)},
+        {"", "cookies", "FILE", "",
+         "cookies.txt file (Netscape format, as browsers' exporters, curl and wget write it) "
+         "whose cookies go to the servers they belong to; empty for none",
+         s.cookies, Text(s.cookies)},
+        {"", "header", "\"NAME: VALUE\"", "",
+         "a header line sent with every HTTP request, for a site behind a login; repeatable",
+         ShownLines(s.headers, true), Lines(s.headers, HeaderProblem)},
         {"", "browser", "FILE", "",
          "browser that the flat file's links to documents not retrieved start", s.browser,
          Text(s.browser)},
@@ -308,6 +382,13 @@ std::string UsageText(const JobSettings& defaults) {
         "\nDefaults are the stored settings of the program (in $XDG_CONFIG_HOME/Varox/\n"
         "WWWGatherix.conf, else ~/.config/...) where they are set; options override them\n"
         "for this run and are not saved.\n"
+        "\nLinks are followed as a browser resolves them, and --include and --exclude are\n"
+        "matched against URLs in their normal form (scheme and server in small letters,\n"
+        "no default port, no \".\" or \"..\" segments, unreserved characters unescaped).\n"
+        "Every request to a server waits for the pause after the end of the one before.\n"
+        "\nExample: one version of a product's manual, and nothing above it:\n"
+        "  gtrx32 --url https://docs.example.org/product/v2/ --no-parent --dest v2.vff \\\n"
+        "         --max-docs 5000 --max-output-size 200000 --seconds 2\n"
         "\nProgress goes to standard error. Ctrl-C cancels the run, which still completes\n"
         "its log and output files; a second Ctrl-C quits at once. SIGTERM and SIGHUP\n"
         "stop it: the log is completed, the previous output is kept.\n"

@@ -133,6 +133,12 @@ bool LoadJobSettings(JobSettings& settings, platform::SettingsStore& store,
     LoadText(store, "email", settings.email);
     LoadText(store, "http_proxy", settings.http_proxy);
     LoadText(store, "ca_file", settings.ca_file);
+    LoadFlag(store, "no_parent", '1', settings.no_parent, 1);
+    LoadFlag(store, "sitemap", '1', settings.sitemap, 1);
+    LoadText(store, "include", settings.include);
+    LoadText(store, "exclude", settings.exclude);
+    LoadText(store, "cookies", settings.cookies);
+    LoadText(store, "headers", settings.headers);
     store.close();
     return true;
 }
@@ -155,6 +161,8 @@ bool SaveJobSettings(JobSettings& settings, platform::SettingsStore& store,
     writeFlag("connect_any", !settings.origin_host_only);
     writeFlag("attend", settings.attend);
     writeFlag("ascii_fallback", settings.ascii_fallback);
+    writeFlag("no_parent", settings.no_parent);
+    writeFlag("sitemap", settings.sitemap);
     if (settings.seconds < kMinSavedSeconds) {
         settings.seconds = kMinSavedSeconds;
     }
@@ -166,6 +174,8 @@ bool SaveJobSettings(JobSettings& settings, platform::SettingsStore& store,
         {"logfile", &settings.logfile},       {"deffile", &settings.deffile},
         {"browser", &settings.browser},       {"email", &settings.email},
         {"http_proxy", &settings.http_proxy}, {"ca_file", &settings.ca_file},
+        {"include", &settings.include},       {"exclude", &settings.exclude},
+        {"cookies", &settings.cookies},       {"headers", &settings.headers},
     };
     for (const auto& [name, text] : texts) {
         if (text->empty()) {

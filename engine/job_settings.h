@@ -43,6 +43,16 @@ struct JobSettings {
     std::string http_proxy;  // "host:port"; empty: no proxy
     std::string email;
     std::string ca_file;  // CA certificates (PEM) trusted for https besides the system's
+    // The bounds of the links followed beyond their servers: below the
+    // directory of each start URL only; URLs matching one of the include
+    // patterns (ECMAScript regular expressions, one a line; none: any URL) and
+    // none of the exclude patterns.
+    uint32_t no_parent = 0;
+    std::string include;
+    std::string exclude;
+    uint32_t sitemap = 0;  // also list the URLs of the origin servers' sitemaps
+    std::string cookies;   // a cookies.txt file whose cookies the servers get
+    std::string headers;   // "Name: value" lines sent with every HTTP request
 };
 
 // The defaults: the fields' initial values, with logfile DefaultLogFile(),

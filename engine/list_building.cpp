@@ -98,6 +98,13 @@ bool AddUrl(RetrievalRun& run, UrlId* numberOut, std::unique_ptr<UrlEntry>& entr
     if (int refusal = WithMemoryErrors([&] { return HostRefusal(run, *slot, *entry); })) {
         return Refuse(run, refusal, *entry);
     }
+    if (entry->level > 0 && !run.scope.allows(*entry)) {
+        // One line for the URL in the run, however often it is met.
+        if (run.outOfScopeLogged.insert(entry->urlText).second) {
+            Refuse(run, IdOutOfBounds, *entry);
+        }
+        return false;
+    }
     std::string_view extension = UrlExtension(entry->urlText);
     if (IsNotConvertible(extension)) {
         return Refuse(run, IdNotConvertible, *entry);
@@ -108,6 +115,9 @@ bool AddUrl(RetrievalRun& run, UrlId* numberOut, std::unique_ptr<UrlEntry>& entr
     if (run.urlCount >= run.maxDocs) {
         run.maxDocsHit = 1;
         return Refuse(run, IdMaxDocsExceeded, *entry);
+    }
+    if (entry->level == 0) {
+        run.scope.addStartDirectory(*entry);
     }
     entry->number = run.urlCount + 1;
     run.retrievalList[run.urlCount++] = entry.get();

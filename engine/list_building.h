@@ -13,9 +13,13 @@ struct RetrievalRun;
 
 // Appends entry to the run's list when it passes the run's bounds, checked in
 // this order: not listed yet, not deeper than the depth setting, a supported
-// scheme, an allowed host (origin-only, robots, not given up), a convertible
-// file type (and no image link unless wanted, once the initial list is
-// built), room in the list. Each refusal is written to the log with the URL.
+// scheme, an allowed host (no port of another service, origin-only, robots,
+// not given up), the run's scope (start directories, include and exclude
+// patterns) for a link, a convertible file type (and no image link unless
+// wanted, once the initial list is built), room in the list. Each refusal is
+// written to the log with the URL; one out of the scope once in the run. A
+// URL at level 0 (a start or project-file URL) adds its directory to the
+// scope's start directories.
 // Returns true when the list took the entry over (entry is then null);
 // false leaves it with the caller. *numberOut (when given) receives the new
 // UrlId, the UrlId of the equal listed entry for a duplicate, or 0.

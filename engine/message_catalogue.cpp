@@ -138,6 +138,11 @@ constexpr CatalogueEntry kCatalogue[] = {
      "access"},
     {144, "Error:  \"%s\" redirects more than 10 times, or in a loop."},
     {145, "Error:  \"%s\" redirects to no URL that can be retrieved:  \"%s\""},
+    {146, "The pattern %s is no regular expression."},
+    {147,
+     "Warning:  The header lines for \"%s\" are too long to send; it is requested without "
+     "them."},
+    {148, "The header line \"%s\" %s."},
 };
 
 }  // namespace

@@ -111,6 +111,9 @@ enum MessageId : uint16_t {
     IdRedirectionDenied = 143,
     IdTooManyRedirections = 144,
     IdBadRedirection = 145,
+    IdPatternError = 146,
+    IdHeadersNotSent = 147,
+    IdHeaderLineError = 148,
 };
 
 // The text of id, or null when the catalogue has none.

@@ -35,6 +35,7 @@ struct NetLibraryEntryPoints {
     SetUserAgentFunction SetUserAgent = nullptr;
     SetCAFileFunction SetCAFile = nullptr;
     SetFollowRedirectionsFunction SetFollowRedirections = nullptr;
+    SetRequestHeadersFunction SetRequestHeaders = nullptr;
     UtlGetLastHttpStatusFunction UtlGetLastHttpStatus = nullptr;
     UtlGetLastHttpFieldFunction UtlGetLastHttpField = nullptr;
 };

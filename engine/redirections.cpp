@@ -96,6 +96,10 @@ std::optional<FetchEnd> CheckDocumentHop(RetrievalRun& run, const UrlEntry& docu
         ReportRunMessage(run, false, IdRedirectionOutOfBounds, {from.urlText, target.urlText});
         return FetchEnd::Refused;
     }
+    if (document.level != 0 && !run.scope.allows(target)) {
+        ReportRunMessage(run, false, IdRedirectionOutOfBounds, {from.urlText, target.urlText});
+        return FetchEnd::Refused;
+    }
     CHost& host = WithMemoryErrors(
         [&]() -> CHost& { return FindOrInsertHost(slot, target.hostName, target.schemeKind); });
     if (host.failState == HostSkipped) {
@@ -115,8 +119,12 @@ std::optional<FetchEnd> CheckDocumentHop(RetrievalRun& run, const UrlEntry& docu
             ReportRunMessage(run, false, IdServerNotVisited, {target.urlText});
             return FetchEnd::Failed;
         default:
-            return std::nullopt;
+            break;
     }
+    if (document.level == 0) {
+        run.scope.addStartDirectory(target);  // the start directory moved with it
+    }
+    return std::nullopt;
 }
 
 }  // namespace gtrx

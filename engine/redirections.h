@@ -52,8 +52,9 @@ RedirectedFetch FetchFollowingRedirections(RetrievalRun& run, const UrlEntry& en
 
 // The checks of a redirection of a listed document, as a link would be
 // checked: http or https only, never a port of another service, a server
-// within the run's bounds (a start or project-file URL, at level 0, makes
-// the servers it is redirected to origin servers), not given up, and its
+// and a URL within the run's bounds (a start or project-file URL, at level 0,
+// makes the servers it is redirected to origin servers, and their
+// directories start directories), not given up, and its
 // robots file (fetched first when not known yet) allowing the target; a
 // target already listed is a duplicate, unless it is the document itself
 // (a loop, which fails).

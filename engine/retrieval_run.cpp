@@ -1,11 +1,17 @@
 #include "engine/retrieval_run.h"
 
+#include <cerrno>
+#include <fstream>
+
 #include "engine/list_building.h"
 #include "engine/project_file.h"
 #include "engine/run_messages.h"
 
 namespace gtrx {
 namespace {
+
+// Beyond this a cookies file holds nothing a run would send.
+constexpr size_t kMaxCookiesFileBytes = 16 * 1024 * 1024;
 
 void WriteLogHeader(RetrievalRun& run) {
     AppendLogLine(run, " ");
@@ -33,6 +39,39 @@ void ListProjectFile(RetrievalRun& run, std::string_view projectFileName) {
         e.markReported();
         throw;
     }
+}
+
+[[noreturn]] void RaiseReported(ErrorKind kind, int systemError = 0, std::string name = {}) {
+    Error error(kind, systemError, std::move(name));
+    error.markReported();
+    throw error;
+}
+
+void SetScope(RetrievalRun& run, const JobSettings& settings) {
+    for (const std::string* patterns : {&settings.include, &settings.exclude}) {
+        if (std::optional<std::string> error = RunScope::PatternError(*patterns)) {
+            ReportRunMessage(run, true, IdPatternError, {*error});
+            RaiseReported(ErrorKind::InvalidUrl);
+        }
+    }
+    run.scope.setPatterns(settings.include, settings.exclude);
+    run.scope.setNoParent(settings.no_parent != 0);
+}
+
+void ReadCookies(RetrievalRun& run, const std::string& path) {
+    if (path.empty()) {
+        return;
+    }
+    std::ifstream file(path, std::ios::binary);
+    std::string text(kMaxCookiesFileBytes, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (file.bad() || (!file.eof() && !file)) {
+        int systemError = errno;
+        ReportErrorKind(run, path, ErrorKind::FileOpen, systemError);
+        RaiseReported(ErrorKind::FileOpen, systemError, path);
+    }
+    text.resize(static_cast<size_t>(file.gcount()));
+    run.cookies = CookieJar::Read(text);
 }
 
 }  // namespace
@@ -77,6 +116,8 @@ void InitRun(RetrievalRun& run, const JobSettings& settings) {
             ReportErrorKind(run, settings.logfile, e.kind(), e.systemError());
         }
     }
+    SetScope(run, settings);
+    ReadCookies(run, settings.cookies);
 }
 
 void StartRun(RetrievalRun& run, std::string_view projectFileName, std::string_view startUrlText) {

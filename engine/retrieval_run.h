@@ -6,8 +6,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "engine/cookie_jar.h"
 #include "engine/front_end.h"
 #include "engine/host.h"
 #include "engine/job_settings.h"
@@ -16,6 +18,7 @@
 #include "engine/run_log.h"
 #include "engine/run_network.h"
 #include "engine/run_output.h"
+#include "engine/run_scope.h"
 #include "engine/url_entry.h"
 #include "engine/url_index.h"
 #include "foundation/file.h"
@@ -86,6 +89,9 @@ struct RetrievalRun {
     std::vector<UrlEntry*> retrievalList;
     // When each server may be asked next.
     PolitenessClock politeness;
+    RunScope scope;
+    std::unordered_set<std::string> outOfScopeLogged;  // links refused by the scope
+    CookieJar cookies;
     RunOutcome outcome;
 };
 
@@ -93,10 +99,13 @@ struct RetrievalRun {
 std::unique_ptr<RetrievalRun> CreateRun(FrontEnd& frontEnd, RunNetwork& network, RunOutput& output);
 
 // Takes the settings (which must outlive the run), makes the list and its
-// indexes, gives the http and https slots their proxy and creates the log. A log that
-// cannot be created is reported and the run goes on without one. When the
-// tables cannot be made, reports that memory ran out and raises
-// Error(OutOfMemory): the run must not go on.
+// indexes, gives the http and https slots their proxy, sets the scope and
+// reads the cookies file, and creates the log. A log that cannot be created
+// is reported and the run goes on without one. When the tables cannot be
+// made, reports that memory ran out and raises Error(OutOfMemory); when a
+// pattern is no regular expression or the cookies file cannot be read,
+// reports it and raises Error(FileOpen) (of the cookies file) or
+// Error(InvalidUrl) (of the pattern): the run must not go on.
 void InitRun(RetrievalRun& run, const JobSettings& settings);
 
 // Builds the initial list, from the project file when projectFileName is not

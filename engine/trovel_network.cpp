@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <thread>
 
+#include "engine/header_lines.h"
 #include "engine/retrieval_run.h"
 #include "engine/robots.h"
 #include "engine/run_messages.h"
@@ -102,7 +104,18 @@ std::string TrovelNetwork::HttpField(const char* name) const {
     return library_.UtlGetLastHttpField(name, value, sizeof value) == 1 ? value : "";
 }
 
+void TrovelNetwork::setHeaderLines(RetrievalRun& run, const UrlEntry& entry) {
+    std::string lines = RequestHeaderLines(run.settings->headers,
+                                           run.cookies.headerValue(entry, std::time(nullptr)));
+    // Lines left from the last request would go to the wrong server.
+    if (library_.SetRequestHeaders(lines.c_str()) != 1) {
+        library_.SetRequestHeaders("");
+        ReportRunMessage(run, false, IdHeadersNotSent, {entry.urlText});
+    }
+}
+
 bool TrovelNetwork::fetchWithRetry(RetrievalRun& run, FetchRecord& record, const UrlEntry& entry) {
+    setHeaderLines(run, entry);
     SchemeSlot* slot = SlotOf(run, entry);
     const std::string* proxy = slot ? slot->proxy : nullptr;
     for (int attempt = 1;; ++attempt) {

@@ -52,6 +52,9 @@ class TrovelNetwork : public RunNetwork {
     bool correctResult(RetrievalRun& run, FetchRecord& record, const UrlEntry& entry, bool fetched,
                        bool reportHttpStatus);
 
+    // Gives the library the header lines of the settings and the cookies of
+    // the run's cookie jar that belong to entry.
+    void setHeaderLines(RetrievalRun& run, const UrlEntry& entry);
     // A header field of the library's last response; empty when it had none.
     std::string HttpField(const char* name) const;
 

@@ -108,11 +108,39 @@ const platform::DialogTemplate& SetupDialogTemplate() {
             {kLogFileBrowse, PushButton, "Brow&se...", 193, 186, 50, 14},
             {kNoId, Label, "&HTTP Proxy Host:Port:", 6, 208, 75, 8},
             {kHttpProxy, Edit, "", 85, 206, 158, 12, Scrolls},
-            {kIdOk, DefaultPushButton, "OK", 34, 230, 50, 14},
-            {kIdCancel, PushButton, "Cancel", 100, 230, 50, 14},
-            {kIdHelp, PushButton, "Help", 166, 230, 50, 14},
+            {kIdOk, DefaultPushButton, "OK", 14, 230, 50, 14},
+            {kIdCancel, PushButton, "Cancel", 70, 230, 50, 14},
+            {kIdHelp, PushButton, "Help", 126, 230, 50, 14},
+            {kMore, PushButton, "Mo&re...", 182, 230, 50, 14},
             {131, GroupBox, "Limits", 6, 87, 237, 55},
             {14, GroupBox, "World-Wide-Web Ethics", 7, 9, 237, 68},
+        }};
+    return dialog;
+}
+
+const platform::DialogTemplate& MoreSetupDialogTemplate() {
+    using namespace more_setup_dialog;
+    static const platform::DialogTemplate dialog{
+        kMoreSetupDialogId,
+        "More Setup",
+        kDialogBox,
+        60, 40, 251, 198,
+        {
+            {kNoParent, CheckBox, "Stay &Below the Start URL's Directory", 15, 22, 200, 12},
+            {kNoId, Label, "&Include Only URLs Matching:", 15, 42, 110, 8},
+            {kInclude, Edit, "", 15, 53, 221, 12, Scrolls},
+            {kNoId, Label, "E&xclude URLs Matching:", 15, 70, 110, 8},
+            {kExclude, Edit, "", 15, 81, 221, 12, Scrolls},
+            {kNoId, Label, "(regular expressions, parted by blanks)", 15, 96, 221, 8},
+            {kNoId, Label, "&Cookies File (cookies.txt):", 7, 122, 100, 8},
+            {kCookies, Edit, "", 7, 133, 178, 12, Scrolls},
+            {kCookiesBrowse, PushButton, "B&rowse...", 193, 132, 50, 14},
+            {kNoId, Label, "&Header Lines (Name: value, parted by |):", 7, 151, 200, 8},
+            {kHeaders, Edit, "", 7, 162, 236, 12, Scrolls},
+            {kIdOk, DefaultPushButton, "OK", 34, 180, 50, 14},
+            {kIdCancel, PushButton, "Cancel", 100, 180, 50, 14},
+            {kIdHelp, PushButton, "Help", 166, 180, 50, 14},
+            {kNoId, GroupBox, "Links Followed", 7, 9, 237, 100},
         }};
     return dialog;
 }

@@ -13,6 +13,7 @@ inline constexpr int kAboutDialogId = 4;
 inline constexpr int kStatusDialogId = 5;
 inline constexpr int kEmailDialogId = 6;
 inline constexpr int kRunSummaryDialogId = 7;
+inline constexpr int kMoreSetupDialogId = 8;
 
 namespace main_window {
 inline constexpr int kUrlMode = 104;
@@ -48,7 +49,17 @@ inline constexpr int kBrowserBrowse = 122;
 inline constexpr int kLogFile = 121;
 inline constexpr int kLogFileBrowse = 123;
 inline constexpr int kHttpProxy = 124;
+inline constexpr int kMore = 125;
 }  // namespace setup_dialog
+
+namespace more_setup_dialog {
+inline constexpr int kNoParent = 101;
+inline constexpr int kInclude = 102;
+inline constexpr int kExclude = 103;
+inline constexpr int kCookies = 104;
+inline constexpr int kCookiesBrowse = 105;
+inline constexpr int kHeaders = 106;
+}  // namespace more_setup_dialog
 
 namespace email_dialog {
 inline constexpr int kEmail = 101;
@@ -86,5 +97,6 @@ const platform::DialogTemplate& AboutBoxTemplate();
 const platform::DialogTemplate& StatusWindowTemplate();
 const platform::DialogTemplate& EmailDialogTemplate();
 const platform::DialogTemplate& RunSummaryTemplate();
+const platform::DialogTemplate& MoreSetupDialogTemplate();
 
 }  // namespace gtrx

@@ -5,6 +5,7 @@
 #include "ui/dialog_templates.h"
 #include "ui/file_pickers.h"
 #include "ui/help_link.h"
+#include "ui/more_setup_dialog.h"
 
 namespace gtrx {
 namespace {
@@ -67,6 +68,9 @@ class SetupDialog {
             case kBrowserBrowse:
                 putPath(dialog, kBrowser,
                         BrowseOpenFile(IdHelpBrowser, kProgramsFilter, dialog.handle()));
+                break;
+            case kMore:
+                RunMoreSetupDialog(settings_, frontEnd_, dialog.handle());
                 break;
             case kLogFileBrowse:
                 putPath(dialog, kLogFile,

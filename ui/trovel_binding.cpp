@@ -55,6 +55,7 @@ TrovelBinding::Result TrovelBinding::bind(const std::vector<std::string>& candid
         !Lookup(library_, "SetUserAgent", &e.SetUserAgent, &problem_) ||
         !Lookup(library_, "SetCAFile", &e.SetCAFile, &problem_) ||
         !Lookup(library_, "SetFollowRedirections", &e.SetFollowRedirections, &problem_) ||
+        !Lookup(library_, "SetRequestHeaders", &e.SetRequestHeaders, &problem_) ||
         !Lookup(library_, "UtlGetLastHttpStatus", &e.UtlGetLastHttpStatus, &problem_) ||
         !Lookup(library_, "UtlGetLastHttpField", &e.UtlGetLastHttpField, &problem_)) {
         std::string missing = problem_;

@@ -98,12 +98,41 @@ TEST(ParseCommandLineTest, UsageErrorsSayWhatIsWrong) {
          "[1..2,000,000]"},
         {{"--seconds", "70000"}, "--seconds: Must be a number between 0 and 65535"},
         {{"--timeout", "soon"}, "--timeout: must be a number of seconds from 0 to 86400"},
+        {{"--include", "(v2"},
+         "--include: no regular expression: \"(v2\": Mismatched '(' and ')' in regular expression"},
+        {{"--exclude", ""}, "--exclude: an empty pattern matches every URL"},
+        {{"--header", "X-A: 1\r\nX-Injected: 2"},
+         "--header: \"X-A: 1\r\nX-Injected: 2\" holds a control character (a line end, say)"},
+        {{"--header", "Bad Name: x"},
+         "--header: \"Bad Name: x\" has a name that is no HTTP header name: \"Bad Name\""},
+        {{"--header", "novalue"}, "--header: \"novalue\" is no header line \"Name: value\""},
     };
     for (const auto& [arguments, error] : cases) {
         Parsed p = Parse(arguments);
         EXPECT_EQ(p.commandLine.action, CommandLineAction::UsageError) << error;
         EXPECT_EQ(p.commandLine.error, error);
     }
+}
+
+// A repeated option adds a line; its first use replaces the stored lines.
+TEST(ParseCommandLineTest, ScopeCookiesAndHeaderOptions) {
+    JobSettings stored;
+    stored.exclude = "stored";
+    stored.headers = "X-Stored: 1";
+    Parsed p = Parse({"--url", "http://h/", "--dest", "d", "--no-parent", "--include", "/v2/",
+                      "--include=\\.html$", "--exclude", "\\?print=", "--cookies", "c.txt",
+                      "--header", "Authorization: Bearer abc", "--header", "X-Site:\tb"},
+                     stored);
+    ASSERT_EQ(p.commandLine.action, CommandLineAction::Run) << p.commandLine.error;
+    EXPECT_EQ(p.settings.no_parent, 1u);
+    EXPECT_EQ(p.settings.include, "/v2/\n\\.html$");
+    EXPECT_EQ(p.settings.exclude, "\\?print=");
+    EXPECT_EQ(p.settings.cookies, "c.txt");
+    EXPECT_EQ(p.settings.headers, "Authorization: Bearer abc\nX-Site:\tb");
+
+    Parsed kept = Parse({"--url", "http://h/", "--dest", "d"}, stored);
+    EXPECT_EQ(kept.settings.exclude, "stored");
+    EXPECT_EQ(kept.settings.headers, "X-Stored: 1");
 }
 
 TEST(ParseCommandLineTest, HelpAndVersionNeedNothingElse) {

@@ -308,5 +308,68 @@ TEST_F(WebTest, RedirectionsStayWithinTheRunsBounds) {
     EXPECT_EQ(convertedUrls(), (Strings{url("/index.html"), url("/new.html")}));
 }
 
+// One version of a product's manual, and nothing above it or excluded.
+TEST_F(WebTest, ScopeOptionsKeepTheRunToOneDirectoryAndItsPatterns) {
+    page("/product/v2/index.html",
+         "<a href=\"api/a.html\">a</a> <a href=\"../v1/index.html\">v1</a> "
+         "<a href=\"/product/\">all</a> <a href=\"api/a.html?print=1\">print</a> "
+         "<a href=\"notes.txt\">notes</a> <img src=\"/img/logo.gif\">");
+    page("/product/v2/api/a.html", "<p>api</p>");
+    page("/product/v2/notes.txt", "notes");
+    page("/product/v1/index.html", "<p>old</p>");
+    page("/product/index.html", "<p>all versions</p>");
+    page("/img/logo.gif", std::string("GIF89a\x01\0\x01\0\0\0\0;", 13));
+
+    GtrxResult result = gather(url("/product/v2/index.html"),
+                               {"--no-parent", "--exclude", "\\?print=", "--exclude", "\\.txt$"});
+    EXPECT_EQ(result.status, 0) << result.output << log();
+    // The inline image may come from anywhere on the server.
+    EXPECT_EQ(Uris(AccessLog(server())), (Strings{"/robots.txt", "/product/v2/index.html",
+                                                  "/img/logo.gif", "/product/v2/api/a.html"}));
+    std::string runLog = log();
+    for (const char* refused : {"/product/v1/index.html", "/product/",
+                                "/product/v2/api/a.html?print=1", "/product/v2/notes.txt"}) {
+        EXPECT_NE(runLog.find("Out of retrieval bounds URL \"" + url(refused) + "\""),
+                  std::string::npos)
+            << refused << runLog;
+    }
+
+    // --include: only what matches one of them.
+    gather(url("/product/v2/index.html"), {"--include", "/api/", "--include", "\\.txt$"});
+    EXPECT_EQ(convertedUrls(),
+              (Strings{url("/product/v2/index.html"), url("/product/v2/api/a.html"),
+                       url("/product/v2/api/a.html?print=1"), url("/product/v2/notes.txt")}));
+}
+
+// A site behind a login: the cookies of a cookies.txt file go to the server
+// (and path) they belong to, only over https when they say so; header lines
+// go to every server.
+TEST_F(WebTest, CookiesAndHeaderLinesReachTheServer) {
+    config_ =
+        "location /who { default_type text/plain; "
+        "return 200 \"cookie=[$http_cookie] token=[$http_x_token]\\n\"; }";
+    page("/index.html",
+         "<a href=\"/who/me\">me</a> <a href=\"http://localhost:@PORT@/who/else\">else</a>");
+    TempDir cookiesDir;
+    WriteFile(cookiesDir.file("cookies.txt"),
+              "# Netscape HTTP Cookie File\n"
+              "127.0.0.1\tFALSE\t/\tFALSE\t0\tsession\tabc\n"
+              "127.0.0.1\tFALSE\t/who\tFALSE\t0\tpath\tp1\n"
+              "127.0.0.1\tFALSE\t/\tTRUE\t0\tsecure\tnever\n");
+    GtrxResult result = gather(
+        url("/index.html"),
+        {"--any-host", "--cookies", cookiesDir.file("cookies.txt"), "--header", "X-Token: t1"});
+    EXPECT_EQ(result.status, 0) << result.output << log();
+    std::string flat = ReadFile(out_.file("site.vff"));
+    EXPECT_NE(flat.find("cookie=[path=p1; session=abc] token=[t1]"), std::string::npos) << flat;
+    EXPECT_NE(flat.find("cookie=[] token=[t1]"), std::string::npos) << flat;
+    EXPECT_EQ(flat.find("never"), std::string::npos) << flat;
+
+    GtrxResult missing = gather(url("/index.html"), {"--cookies", cookiesDir.file("none.txt")});
+    EXPECT_EQ(missing.status, 1) << missing.output;
+    EXPECT_NE(missing.output.find(cookiesDir.file("none.txt")), std::string::npos)
+        << missing.output;
+}
+
 }  // namespace
 }  // namespace gtrx::test

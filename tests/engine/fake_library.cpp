@@ -25,6 +25,10 @@ FakeLibrary::FakeLibrary() {
     entryPoints_.SetUserAgent = [](const char*) { return 1; };
     entryPoints_.SetCAFile = [](const char*) { return 1; };
     entryPoints_.SetFollowRedirections = [](int flag) { current_->followRedirections = flag; };
+    entryPoints_.SetRequestHeaders = [](const char* lines) {
+        current_->headerLines.push_back(lines);
+        return current_->refuseHeaderLines ? 0 : 1;
+    };
     entryPoints_.UtlGetLastHttpStatus = [] { return current_->httpStatus; };
     entryPoints_.UtlGetLastHttpField = [](const char* name, char* value, uint32_t size) {
         auto found = current_->httpFields.find(name);

@@ -35,6 +35,10 @@ class FakeLibrary {
     int32_t httpStatus = 0;
     std::map<std::string, std::string> httpFields;
     int followRedirections = 1;  // as SetFollowRedirections left it
+    // The header lines given with SetRequestHeaders, in order; whether it
+    // refuses them.
+    std::vector<std::string> headerLines;
+    bool refuseHeaderLines = false;
 
   private:
     static int Fetch(const std::string& request, FetchRecord* record);

@@ -132,14 +132,18 @@ TEST_F(JobSettingsTest, SaveWritesTheStoredFormsAndRaisesShortPauses) {
     settings.email = "me@example.org";
     settings.ca_file = "/etc/private-ca.pem";
     settings.destination = "/never/stored.vff";
+    settings.no_parent = 1;
+    settings.exclude = "/old/\n\\?print=";
+    settings.headers = "X-Site: a\nX-Token: b";
     ASSERT_TRUE(SaveJobSettings(settings, store));
     EXPECT_EQ(settings.seconds, 15u);
     EXPECT_EQ(test::ReadFile(storePath()),
               "ascii_fallback=0\nattend=1\nca_file=/etc/private-ca.pem\nconnect_any=1\ndeffile=/d/"
               "x.def\ndepth=0\n"
-              "email=me@example.org\n"
-              "expansion=1\nget_inline_images=1\nimage_links=1\nmax_docs=100\n"
-              "max_output_size=1024\nseconds=15\n");
+              "email=me@example.org\nexclude=/old/\\n\\\\?print=\n"
+              "expansion=1\nget_inline_images=1\nheaders=X-Site: a\\nX-Token: b\n"
+              "image_links=1\nmax_docs=100\n"
+              "max_output_size=1024\nno_parent=1\nseconds=15\nsitemap=0\n");
 
     // The values saved load back as they were; the removed ones as defaults.
     JobSettings loaded = load();
@@ -151,6 +155,10 @@ TEST_F(JobSettingsTest, SaveWritesTheStoredFormsAndRaisesShortPauses) {
     EXPECT_EQ(loaded.email, "me@example.org");
     EXPECT_EQ(loaded.ca_file, "/etc/private-ca.pem");
     EXPECT_EQ(loaded.destination, "");
+    EXPECT_EQ(loaded.no_parent, 1u);
+    EXPECT_EQ(loaded.exclude, settings.exclude);
+    EXPECT_EQ(loaded.headers, settings.headers);
+    EXPECT_EQ(loaded.include, "");
 }
 
 TEST_F(JobSettingsTest, SavingAnEmptyProxyRemovesTheStoredOne) {

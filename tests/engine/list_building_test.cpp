@@ -161,6 +161,36 @@ TEST_F(AddUrlTest, ImageLinksAreRefusedOnlyOnceTheInitialListIsBuilt) {
     EXPECT_FALSE(add("http://h/linked.jpeg", 1));
 }
 
+// The start URLs set the directories that --no-parent keeps links below;
+// a link out of the scope is logged once however often it is met.
+TEST_F(AddUrlTest, LinksStayWithinTheScopeOfTheStartUrls) {
+    fixture.settings.no_parent = 1;
+    fixture.settings.exclude = "\\?print";
+    init();
+    run.originHostOnly = 0;
+    EXPECT_TRUE(add("http://h/docs/v2/", 0));
+    EXPECT_TRUE(add("http://k/other/start.html", 0));
+    newLogLines();
+    EXPECT_TRUE(add("http://h/docs/v2/a.html"));
+    EXPECT_TRUE(add("http://k/other/b.html"));
+    EXPECT_FALSE(add("http://h/docs/v1/"));
+    EXPECT_FALSE(add("http://h/docs/v1/"));
+    EXPECT_FALSE(add("http://h/docs/v2/a.html?print=1"));
+    EXPECT_EQ(newLogLines(),
+              "Warning:  Out of retrieval bounds URL \"http://h/docs/v1/\"\r\n"
+              "Warning:  Out of retrieval bounds URL \"http://h/docs/v2/a.html?print=1\"\r\n");
+}
+
+TEST_F(AddUrlTest, LinksToPortsOfOtherServicesAreOutOfBounds) {
+    init();
+    run.originHostOnly = 0;
+    for (const char* url : {"http://h:25/", "https://h:6667/", "http://h:10080/x"}) {
+        EXPECT_FALSE(add(url)) << url;
+    }
+    EXPECT_TRUE(add("http://h:8080/"));
+    EXPECT_TRUE(add("ftp://h:21/"));
+}
+
 TEST_F(AddUrlTest, FullListSetsMaxDocsHitButKeepsTheNewHost) {
     init(1);
     run.originHostOnly = 0;

@@ -229,8 +229,8 @@ TEST(RunLogTest, LogPathInASharedFolderThatIsNotTheUsersOwnFileIsLeftAlone) {
         InitRun(*fixture.run, fixture.settings);
         EXPECT_FALSE(fixture.run->log.isOpen());
         ASSERT_EQ(fixture.frontEnd.boxes.size(), 1u);
-        EXPECT_TRUE(fixture.frontEnd.boxes[0].request.text.starts_with("Could not open file:   " +
-                                                                       log + " ("))
+        EXPECT_TRUE(fixture.frontEnd.boxes[0].request.text.starts_with(
+            "Could not open file:   " + log + " ("))
             << fixture.frontEnd.boxes[0].request.text;
         AppendLogLine(*fixture.run, "forged");
         EXPECT_EQ(test::ReadFile(victim), "the user's own file");

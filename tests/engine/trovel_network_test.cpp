@@ -181,6 +181,29 @@ TEST_F(TrovelNetworkTest, ARedirectionIsNoDocumentButTellsItsLocation) {
     EXPECT_EQ(test::ReadFile(dir.file("run.log")), "HTTP status 503\r\n");
 }
 
+// Each request carries the settings' header lines and the cookies of its
+// own server, never those of the request before.
+TEST_F(TrovelNetworkTest, EachRequestGetsItsHeaderLinesAndItsServersCookies) {
+    settings.logfile = dir.file("run.log");
+    settings.headers = "X-Site: a\n\nX-Token: b";
+    test::WriteFile(dir.file("cookies.txt"), ".h\tTRUE\t/\tFALSE\t0\tid\t7\n");
+    settings.cookies = dir.file("cookies.txt");
+    InitRun(*run, settings);
+    FetchRecord record;
+    fetch("http://www.h/a.html", record);
+    fetch("http://k/a.html", record);
+    EXPECT_EQ(library.headerLines,
+              (Strings{"X-Site: a\r\nX-Token: b\r\nCookie: id=7", "X-Site: a\r\nX-Token: b"}));
+
+    library.refuseHeaderLines = true;
+    fetch("http://k/b.html", record);
+    EXPECT_EQ(library.headerLines.back(), "");  // none rather than the last request's
+    run->log.close();
+    EXPECT_EQ(test::ReadFile(dir.file("run.log")),
+              "Warning:  The header lines for \"http://k/b.html\" are too long to send; it is "
+              "requested without them.\r\n");
+}
+
 // The library does not look at the local file; the fetch does.
 TEST_F(TrovelNetworkTest, FileUrlMustNameARegularFileWhichIsNeverTheCallersToDelete) {
     test::WriteFile(dir.file("page.html"), "<p>12");
