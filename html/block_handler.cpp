@@ -60,9 +60,10 @@ void BlockHandler::handle(ElementKind kind, TagFlag flag, std::string_view text)
             out_.emit(FlatFileCode::CR);
             break;
         case ElementKind::P:
-            // A list item's first paragraph stands beside its number.
+            // A list item's first paragraph stands beside its number; its
+            // others are paragraphs of the item.
             if (start && out_.line() != DocumentWriter::Line::Marked) {
-                out_.recordBreak("");
+                lists_.inList() && !out_.inCell() ? lists_.continueItem() : out_.recordBreak("");
             }
             break;
         case ElementKind::Pre:
@@ -76,7 +77,13 @@ void BlockHandler::handle(ElementKind kind, TagFlag flag, std::string_view text)
         case ElementKind::Html:
             break;
         default:  // DIV, SECTION, FIGURE, DETAILS, ...
-            out_.endLine();
+            // In a list item a block begins an indented paragraph of the item
+            // (the next block, item or the list's end ends it).
+            if (!lists_.inList() || out_.inCell()) {
+                out_.endLine();
+            } else if (start && out_.line() == DocumentWriter::Line::Content) {
+                lists_.continueItem();
+            }
             break;
     }
 }

@@ -12,13 +12,14 @@
 namespace gtrx {
 
 // Headings and titles start records with named levels, paragraphs start
-// records (a list item's first one excepted), the other blocks begin and end
-// lines without adding empty ones, a rule is a separator paragraph, PRE a
+// records (in a list, indented paragraphs of the item, its first one beside
+// its number), the other blocks begin and end lines without adding empty
+// ones, a rule is a separator paragraph, PRE a
 // fixed-pitch block with its own line width, CENTER centred text. Nothing
 // checks nesting. The writer, lists and styles must outlive the handler.
 class BlockHandler {
   public:
-    BlockHandler(DocumentWriter& out, const ListHandler& lists, StyleHandler& styles)
+    BlockHandler(DocumentWriter& out, ListHandler& lists, StyleHandler& styles)
         : out_(out), lists_(lists), styles_(styles) {}
 
     // A start or end tag of the block group, with its text.
@@ -33,7 +34,7 @@ class BlockHandler {
     void writePreformattedFont();
 
     DocumentWriter& out_;
-    const ListHandler& lists_;
+    ListHandler& lists_;
     StyleHandler& styles_;
     uint16_t preformattedDepth_ = 0;
     uint16_t centeringDepth_ = 0;

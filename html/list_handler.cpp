@@ -117,6 +117,11 @@ void ListHandler::writeNumber(ListLevel& list, std::string_view text) {
     list.next += list.next == INT32_MIN || list.next == INT32_MAX ? 0 : list.step;
 }
 
+void ListHandler::continueItem() {
+    out_.emit(FlatFileCode::HR);
+    writeIndent(depth() * kListIndent, 0);
+}
+
 void ListHandler::writeIndent(int left, int firstLine) {
     out_.emit(FlatFileCode::IN, IndentRecord{ClampTwips(left), ClampTwips(firstLine), 0});
 }

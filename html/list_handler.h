@@ -25,6 +25,8 @@ class ListHandler {
     // token before it.
     void handle(ElementKind kind, TagFlag flag, std::string_view text, const HtmlToken& previous);
     bool inList() const { return !stack_.empty(); }
+    // A further paragraph of the list item, indented as its text is.
+    void continueItem();
 
   private:
     enum class ListType : uint32_t { Dl = 1, Dir = 2, Menu = 3, Ol = 4, Ul = 5 };

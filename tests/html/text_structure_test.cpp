@@ -253,8 +253,10 @@ TEST_F(TextStructureTest, ListItemsBeginWithTheirFirstParagraph) {
         {"<dl><dt>term<dd><p>meaning</p></dl>",
          "<RD><HR><IN:0.50000,0.00000,0.00000>term\r\n<HR><IN:1.00000,0.00000,0.00000>meaning\r\n"
          "<RD>"},
-        // A second paragraph of the item is a paragraph of its own.
-        {"<ul><li><p>a</p><p>b</p></ul>", "<RD><HR>" + kIndent1 + kBullet + "a\r\n<RD>b\r\n<RD>"},
+        // The item's further paragraphs and blocks are indented as its text.
+        {"<ul><li><p>a</p><p>b</p><div>c</div></ul>",
+         "<RD><HR>" + kIndent1 + kBullet + "a\r\n<HR><IN:0.50000,0.00000,0.00000>b\r\n" +
+             "<HR><IN:0.50000,0.00000,0.00000>c\r\n<RD>"},
     });
 }
 
