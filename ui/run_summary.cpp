@@ -55,6 +55,9 @@ std::string Reason(const RunOutcome& outcome, const JobSettings& settings, bool 
         }
         case StopReason::Cancelled:
             return "The run was cancelled with " + left + " listed URLs not gathered.";
+        case StopReason::Stopped:
+            return "The run was told to stop (SIGTERM or SIGHUP); the previous flat file, if "
+                   "there was one, is kept.";
         case StopReason::OutputWriteFailed:
         case StopReason::None:
             break;

@@ -220,7 +220,9 @@ TEST_F(InlineImageTest, BrokenImagesCostAFewRequestsAndLogLines) {
         for (int n = 0; n < c.images; ++n) {
             std::string fetched = out.file("fetched" + std::to_string(n));
             test::WriteFile(fetched, "GIF89a");
-            run.network.documents[c.url(n)] = {!c.broken(n), false, fetched};
+            test::FakeNetwork::Document& document = run.network.documents[c.url(n)];
+            document.fetched = !c.broken(n);
+            document.resultFile = fetched;
             UrlEntry image;
             ResolveUrl(image, 1, c.url(n), "http://h/a.html");
             std::string copy = out.file("copy" + std::to_string(n));
