@@ -73,13 +73,15 @@ void ListHandler::handle(ElementKind kind, TagFlag flag, std::string_view text,
             if (innermost != stack_.rend()) {
                 stack_.erase(std::next(innermost).base());
             }
+            itemIndent_ = depth() * kListIndent;
             break;
         }
         case ElementKind::Dt:
         case ElementKind::Dd:
             if (start) {
                 out_.emit(FlatFileCode::HR);
-                writeIndent((depth() + (kind == ElementKind::Dd ? 1 : 0)) * kListIndent, 0);
+                itemIndent_ = (depth() + (kind == ElementKind::Dd ? 1 : 0)) * kListIndent;
+                writeIndent(itemIndent_, 0);
                 out_.markLine();
             }
             break;
@@ -97,7 +99,8 @@ void ListHandler::startItem(std::string_view text, const HtmlToken& previous) {
     if (previous.kind != ElementKind::P) {
         out_.emit(FlatFileCode::HR);
     }
-    writeIndent(depth() * kListIndent, kHangingIndent);
+    itemIndent_ = depth() * kListIndent;
+    writeIndent(itemIndent_, kHangingIndent);
     if (!stack_.empty() && stack_.back().type == ListType::Ol) {
         writeNumber(stack_.back(), text);
     } else {
@@ -119,7 +122,7 @@ void ListHandler::writeNumber(ListLevel& list, std::string_view text) {
 
 void ListHandler::continueItem() {
     out_.emit(FlatFileCode::HR);
-    writeIndent(depth() * kListIndent, 0);
+    writeIndent(itemIndent_, 0);
 }
 
 void ListHandler::writeIndent(int left, int firstLine) {

@@ -45,6 +45,7 @@ class ListHandler {
 
     DocumentWriter& out_;
     std::vector<ListLevel> stack_;  // innermost last
+    int itemIndent_ = 0;            // twips: the left indent of the item's text
 };
 
 }  // namespace gtrx

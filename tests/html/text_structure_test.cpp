@@ -257,6 +257,9 @@ TEST_F(TextStructureTest, ListItemsBeginWithTheirFirstParagraph) {
         {"<ul><li><p>a</p><p>b</p><div>c</div></ul>",
          "<RD><HR>" + kIndent1 + kBullet + "a\r\n<HR><IN:0.50000,0.00000,0.00000>b\r\n" +
              "<HR><IN:0.50000,0.00000,0.00000>c\r\n<RD>"},
+        {"<dl><dt>t<dd><p>a</p><p>b</p></dl>",
+         "<RD><HR><IN:0.50000,0.00000,0.00000>t\r\n<HR><IN:1.00000,0.00000,0.00000>a\r\n"
+         "<HR><IN:1.00000,0.00000,0.00000>b\r\n<RD>"},
     });
 }
 
