@@ -62,8 +62,13 @@ void BlockHandler::handle(ElementKind kind, TagFlag flag, std::string_view text)
         case ElementKind::P:
             // A list item's first paragraph stands beside its number; its
             // others are paragraphs of the item.
-            if (start && out_.line() != DocumentWriter::Line::Marked) {
-                lists_.inList() && !out_.inCell() ? lists_.continueItem() : out_.recordBreak("");
+            if (!start) {
+                break;
+            }
+            if (!lists_.inList() || out_.inCell()) {
+                out_.recordBreak("");
+            } else if (out_.line() == DocumentWriter::Line::Content) {
+                lists_.continueItem();
             }
             break;
         case ElementKind::Pre:
