@@ -151,9 +151,12 @@ ViewerWindow::ViewerWindow(std::string path, std::unique_ptr<FlatFileModel> mode
     field->keys = [this](int key) {
         bool shift = Fl::event_state(FL_SHIFT);
         if (key == FL_Enter || key == FL_KP_Enter) {
-            if (wholeInfobase() && !shift && results_->visible()) {
+            // Enter typed before the pause (or with a viewer behind its
+            // keys) searches at once rather than finding nothing.
+            bool pending = matched_ != findInput_->value();
+            if (wholeInfobase() && !shift && (results_->visible() || pending)) {
                 Fl::remove_timeout(Later<&ViewerWindow::runSearch>, this);
-                if (matched_ != findInput_->value()) {
+                if (pending) {
                     runSearch();
                 }
                 results_->openSelected();

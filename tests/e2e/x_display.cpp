@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <stdexcept>
 #include <thread>
 
@@ -227,6 +228,31 @@ void XvfbDisplay::type(const std::string& window, const std::string& text) const
 void XvfbDisplay::key(const std::string& window, const std::string& keys) const {
     xdotool({"windowfocus", "--sync", window});
     xdotool({"key", keys});
+}
+
+std::string XvfbDisplay::copied(const std::function<void()>& copy, double timeoutSeconds) const {
+    ServerConnection server(name_);
+    Display* display = server.display;
+    Window root = DefaultRootWindow(display);
+    Window placeholder = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+    Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    XSetSelectionOwner(display, clipboard, placeholder, CurrentTime);
+    XSync(display, False);
+    copy();
+    auto deadline = Clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    while (XGetSelectionOwner(display, clipboard) == placeholder) {
+        if (Clock::now() > deadline) {
+            return "";
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    std::string command = "DISPLAY=" + name_ + " xclip -o -selection clipboard 2>/dev/null";
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        text = ReadAll(fileno(pipe));
+        pclose(pipe);
+    }
+    return text;
 }
 
 void XvfbDisplay::screenshot(const std::string& path) const {

@@ -2,6 +2,7 @@
 // person would.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,12 @@ class XvfbDisplay {
     // text into its focused control.
     void type(const std::string& window, const std::string& text) const;
     void key(const std::string& window, const std::string& keys) const;
+    // Runs copy (the keys that make a client copy) and returns the text the
+    // clipboard then holds (xclip reads it). The display owns the clipboard
+    // first and waits until a client takes it over, so a copy still waiting
+    // in the client's queue is not missed; empty when none took it within
+    // timeoutSeconds.
+    std::string copied(const std::function<void()>& copy, double timeoutSeconds = 60) const;
     // Writes a PNG of the whole screen to path (ImageMagick's import).
     void screenshot(const std::string& path) const;
     // Whether shown window upper is stacked above shown window lower (ids as

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <thread>
 
@@ -37,26 +38,12 @@ const std::string kInfobase =
     Page(4, "Tables",
          "<BD+>Name<BD-><TB><BD+>Value<BD-><CR>alpha<TB>1<CR>a much longer name<TB>22<CR>");
 
-// What the clipboard of display holds.
-std::string Clipboard(const XvfbDisplay& display) {
-    std::string command =
-        "DISPLAY=" + display.name() + " xclip -o -selection clipboard 2>/dev/null";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-            out.append(buffer, got);
-        }
-        pclose(pipe);
-    }
-    return out;
-}
-
 // Selects the whole page of window and copies it; the clipboard's text.
 std::string CopiedPage(const XvfbDisplay& display, const std::string& window) {
-    display.key(window, "ctrl+a");
-    display.key(window, "ctrl+c");
-    return Clipboard(display);
+    return display.copied([&] {
+        display.key(window, "ctrl+a");
+        display.key(window, "ctrl+c");
+    });
 }
 
 class GtxviewReadingTest : public ::testing::Test {
@@ -98,6 +85,31 @@ TEST_F(GtxviewReadingTest, SearchOpensTheBestHitAndItsTextCopiesAsItReads) {
                           "    while a < n:\n        a, b = b, a+b\n"),
               std::string::npos)
         << copied;
+
+    display.key(window, "ctrl+w");
+    EXPECT_EQ(viewer.wait(60), 0) << viewer.output();
+}
+
+// On a loaded machine the viewer gets its keys late and all at once: Enter
+// comes before the search's pause is over. Stopping the viewer while the
+// person types makes that happen every time.
+TEST_F(GtxviewReadingTest, EnterTypedBeforeTheSearchPauseOpensTheBestHit) {
+    XvfbDisplay display;
+    GtrxProcess viewer({flat_}, kViewer, dir_.file("config"), "", display.clientEnvironment());
+    std::string window = display.waitForWindow("^book.vff - gtxview$");
+    ASSERT_FALSE(window.empty()) << viewer.output();
+
+    viewer.signal(SIGSTOP);
+    display.key(window, "ctrl+k");
+    display.type(window, "fib function");
+    display.key(window, "Return");
+    display.key(window, "Escape");
+    std::string copied = display.copied([&] {
+        display.key(window, "ctrl+a");
+        display.key(window, "ctrl+c");
+        viewer.signal(SIGCONT);
+    });
+    EXPECT_NE(copied.find("Defining Functions\n\n"), std::string::npos) << copied;
 
     display.key(window, "ctrl+w");
     EXPECT_EQ(viewer.wait(60), 0) << viewer.output();
