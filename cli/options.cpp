@@ -186,6 +186,10 @@ std::vector<Option> MakeOptions(JobSettings& s, BatchOptions& o, CommandLineActi
          "follow links only below the directory of each start URL (inline images may come from "
          "anywhere on the servers)",
          OnOff(s.no_parent), Flag(s.no_parent)},
+        {"", "sitemap", "", "",
+         "also list the URLs of the start URLs' servers' sitemaps (those their robots files "
+         "name, and /sitemap.xml), within the same bounds",
+         OnOff(s.sitemap), Flag(s.sitemap)},
         {"", "include", "REGEX", "",
          "follow only links whose URL contains a match of one of these regular expressions "
          "(ECMAScript); repeatable",

@@ -41,7 +41,9 @@ class CHost {
     RobotsState robotsState = RobotsUnknown;
     // Inline images of this host that failed since the last one retrieved.
     uint32_t imageFailuresInARow = 0;
-    RobotsGroup robots;  // what its robots file says to the program
+    RobotsGroup robots;                 // what its robots file says to the program
+    std::vector<std::string> sitemaps;  // the sitemaps its robots file names
+    bool sitemapsListed = false;        // their URLs (and /sitemap.xml's) are listed
     // Entries of this host that failed in the run, oldest first. They belong
     // to the run, not to the host.
     std::vector<UrlEntry*> failedUrls;

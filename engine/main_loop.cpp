@@ -10,6 +10,7 @@
 #include "engine/retrieval_run.h"
 #include "engine/robots.h"
 #include "engine/run_messages.h"
+#include "engine/sitemaps.h"
 #include "engine/url_resolution.h"
 #include "foundation/field_text.h"
 
@@ -169,6 +170,13 @@ MainLoop::Step MainLoop::process(UrlEntry& entry) {
     }
     if (!allowed) {
         return Step::Next;
+    }
+    if (entry.level == 0 && run_.settings->sitemap) {
+        ListSitemapUrls(run_, host, entry);
+        if (frontEnd_.CancelRequested()) {
+            stopReason_ = cancelReason();
+            return Step::Stop;
+        }
     }
     FetchRecord record{};
     RedirectedFetch fetch = FetchFollowingRedirections(

@@ -143,6 +143,8 @@ constexpr CatalogueEntry kCatalogue[] = {
      "Warning:  The header lines for \"%s\" are too long to send; it is requested without "
      "them."},
     {148, "The header line \"%s\" %s."},
+    {149, "Info:  Sitemap \"%s\":  %lu URLs listed."},
+    {150, "Warning:  Sitemap \"%s\" could not be retrieved."},
 };
 
 }  // namespace

@@ -114,6 +114,8 @@ enum MessageId : uint16_t {
     IdPatternError = 146,
     IdHeadersNotSent = 147,
     IdHeaderLineError = 148,
+    IdSitemapListed = 149,
+    IdSitemapNotRetrieved = 150,
 };
 
 // The text of id, or null when the catalogue has none.

@@ -92,6 +92,7 @@ struct RetrievalRun {
     RunScope scope;
     std::unordered_set<std::string> outOfScopeLogged;  // links refused by the scope
     CookieJar cookies;
+    std::unordered_set<std::string> sitemapsRead;  // the sitemaps fetched, by URL
     RunOutcome outcome;
 };
 

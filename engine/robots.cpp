@@ -62,7 +62,9 @@ RobotsFetch FetchRobotsFile(RetrievalRun& run, FetchRecord& record, UrlEntry& ro
 }  // namespace
 
 void ParseRobotsText(std::string_view text, CHost& host) {
-    host.robots = ReadRobotsGroup(text, kAgentName);
+    RobotsFile file = ReadRobotsFile(text, kAgentName);
+    host.robots = std::move(file.group);
+    host.sitemaps = std::move(file.sitemaps);
     host.robotsState = host.robots.rules.empty()           ? RobotsNone
                        : RobotsDenyEverything(host.robots) ? RobotsDenyAll
                                                            : RobotsRules;

@@ -83,7 +83,11 @@ class RobotsReader {
         }
         std::string_view name = Trimmed(text.substr(0, colon));
         std::string_view value = Trimmed(text.substr(colon + 1));
-        if (EqualsIgnoringCase(name, "user-agent")) {
+        if (EqualsIgnoringCase(name, "sitemap")) {
+            if (!value.empty()) {
+                sitemaps_.emplace_back(value);
+            }
+        } else if (EqualsIgnoringCase(name, "user-agent")) {
             userAgent(value);
         } else if (groups_.empty()) {
             return;  // a rule of no group
@@ -102,7 +106,7 @@ class RobotsReader {
         }
     }
 
-    RobotsGroup result() const {
+    RobotsFile result() const {
         bool own = std::any_of(groups_.begin(), groups_.end(),
                                [](const Group& group) { return group.forAgent; });
         RobotsGroup merged;
@@ -113,7 +117,7 @@ class RobotsReader {
                 merged.crawlDelayMs = std::max(merged.crawlDelayMs, group.rules.crawlDelayMs);
             }
         }
-        return merged;
+        return {merged, sitemaps_};
     }
 
   private:
@@ -134,6 +138,7 @@ class RobotsReader {
 
     std::string_view agent_;
     std::vector<Group> groups_;
+    std::vector<std::string> sitemaps_;
     bool rulesBegun_ = false;
 };
 
@@ -176,7 +181,7 @@ bool Matches(std::string_view pattern, std::string_view path) {
 
 }  // namespace
 
-RobotsGroup ReadRobotsGroup(std::string_view text, std::string_view agent) {
+RobotsFile ReadRobotsFile(std::string_view text, std::string_view agent) {
     text = text.substr(0, kMaxRobotsFileBytes);
     if (text.starts_with("\xEF\xBB\xBF")) {
         text.remove_prefix(3);

@@ -27,13 +27,20 @@ struct RobotsGroup {
     uint32_t crawlDelayMs = 0;      // the largest Crawl-delay, 0 when none
 };
 
-// The group of text (its first kMaxRobotsFileBytes) for the crawler whose
+// What a robots file says to one crawler: the group that applies to it, and
+// the sitemaps it names (Sitemap lines, which belong to no group).
+struct RobotsFile {
+    RobotsGroup group;
+    std::vector<std::string> sitemaps;
+};
+
+// The robots file text (its first kMaxRobotsFileBytes) for the crawler whose
 // product token is agent, compared without regard to case with the leading
 // token characters (letters, "_" and "-") of each User-agent value. Lines
 // end in CR, LF or both; "#" starts a comment; field names ignore case;
 // lines of other fields are skipped; rules before any User-agent line belong
 // to no group. Never fails: what cannot be read is skipped.
-RobotsGroup ReadRobotsGroup(std::string_view text, std::string_view agent);
+RobotsFile ReadRobotsFile(std::string_view text, std::string_view agent);
 
 // Whether group lets the crawler fetch path (a normalised URL's text from
 // the "/" of its path on, query included): the rule whose pattern matches

@@ -59,6 +59,7 @@ inline constexpr int kExclude = 103;
 inline constexpr int kCookies = 104;
 inline constexpr int kCookiesBrowse = 105;
 inline constexpr int kHeaders = 106;
+inline constexpr int kSitemap = 107;
 }  // namespace more_setup_dialog
 
 namespace email_dialog {

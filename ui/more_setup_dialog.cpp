@@ -34,6 +34,7 @@ class MoreSetupDialog {
   private:
     void show(platform::Dialog& dialog) {
         dialog.setChecked(kNoParent, settings_.no_parent != 0);
+        dialog.setChecked(kSitemap, settings_.sitemap != 0);
         dialog.setText(kInclude, JoinedLines(settings_.include, " "));
         dialog.setText(kExclude, JoinedLines(settings_.exclude, " "));
         dialog.setText(kCookies, settings_.cookies);
@@ -91,6 +92,7 @@ class MoreSetupDialog {
             rest.remove_prefix(std::min(line.size() + 1, rest.size()));
         }
         settings_.no_parent = dialog.checked(kNoParent) ? 1 : 0;
+        settings_.sitemap = dialog.checked(kSitemap) ? 1 : 0;
         settings_.include = *include;
         settings_.exclude = *exclude;
         settings_.cookies = ReadField(dialog, kCookies);

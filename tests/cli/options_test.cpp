@@ -119,12 +119,13 @@ TEST(ParseCommandLineTest, ScopeCookiesAndHeaderOptions) {
     JobSettings stored;
     stored.exclude = "stored";
     stored.headers = "X-Stored: 1";
-    Parsed p = Parse({"--url", "http://h/", "--dest", "d", "--no-parent", "--include", "/v2/",
-                      "--include=\\.html$", "--exclude", "\\?print=", "--cookies", "c.txt",
+    Parsed p = Parse({"--url", "http://h/", "--dest", "d", "--no-parent", "--sitemap", "--include",
+                      "/v2/", "--include=\\.html$", "--exclude", "\\?print=", "--cookies", "c.txt",
                       "--header", "Authorization: Bearer abc", "--header", "X-Site:\tb"},
                      stored);
     ASSERT_EQ(p.commandLine.action, CommandLineAction::Run) << p.commandLine.error;
     EXPECT_EQ(p.settings.no_parent, 1u);
+    EXPECT_EQ(p.settings.sitemap, 1u);
     EXPECT_EQ(p.settings.include, "/v2/\n\\.html$");
     EXPECT_EQ(p.settings.exclude, "\\?print=");
     EXPECT_EQ(p.settings.cookies, "c.txt");

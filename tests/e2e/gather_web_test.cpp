@@ -2,6 +2,7 @@
 // browsers resolve them, checked against the access log of the nginx that
 // serves them on 127.0.0.1.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -184,6 +185,29 @@ TEST_F(WebTest, RobotsFilesAreReadAsTodaysStandardSays) {
         << runLog;
 }
 
+std::string Gzip(const std::string& text) {
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, text.size()) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+std::string UrlSet(const Strings& urls) {
+    std::string xml =
+        "<?xml version=\"1.0\"?>\n<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n";
+    for (const std::string& url : urls) {
+        xml += "<url><loc>" + url + "</loc></url>\n";
+    }
+    return xml + "</urlset>\n";
+}
+
 // The gaps between one server's requests in its access log: nginx logs a
 // request when it has answered it, and the next may start only the pause
 // after the program received that answer.
@@ -339,6 +363,46 @@ TEST_F(WebTest, ScopeOptionsKeepTheRunToOneDirectoryAndItsPatterns) {
     EXPECT_EQ(convertedUrls(),
               (Strings{url("/product/v2/index.html"), url("/product/v2/api/a.html"),
                        url("/product/v2/api/a.html?print=1"), url("/product/v2/notes.txt")}));
+}
+
+// Pages no link reaches, named only by the sitemaps: the robots file's (an
+// index of a compressed sitemap and a plain one) and /sitemap.xml, each
+// read once, their URLs listed within the run's bounds.
+TEST_F(WebTest, SitemapsSeedTheListWithinTheBounds) {
+    page("/robots.txt", "User-agent: *\nDisallow: /private/\nSitemap: /maps/index.xml\n");
+    page("/index.html", "<p>A start page without links</p>");
+    for (const char* orphan : {"/a.html", "/b.html", "/c.html", "/private/p.html"}) {
+        page(orphan, "<p>orphan</p>");
+    }
+    page("/maps/index.xml", "<sitemapindex><sitemap><loc>" + url("/maps/one.xml.gz") +
+                                "</loc></sitemap>"
+                                "<sitemap><loc>" +
+                                url("/maps/two.xml") +
+                                "</loc></sitemap>"
+                                "<sitemap><loc>" +
+                                url("/maps/missing.xml") + "</loc></sitemap></sitemapindex>");
+    page("/maps/one.xml.gz", Gzip(UrlSet({url("/a.html"), url("/b.html?x=1&amp;y=2")})));
+    page("/maps/two.xml",
+         UrlSet({url("/private/p.html"), "http://elsewhere.invalid/x.html", url("/index.html")}));
+    page("/sitemap.xml", UrlSet({url("/c.html"), url("/a.html")}));
+
+    GtrxResult result = gather(url("/index.html"), {"--sitemap"});
+    EXPECT_EQ(result.status, 0) << result.output << log();
+    // The sitemaps in the order they are named, the index's after /sitemap.xml.
+    EXPECT_EQ(Uris(AccessLog(server())),
+              (Strings{"/robots.txt", "/maps/index.xml", "/sitemap.xml", "/maps/one.xml.gz",
+                       "/maps/two.xml", "/maps/missing.xml", "/index.html", "/c.html", "/a.html",
+                       "/b.html?x=1&y=2"}));
+    std::string runLog = log();
+    for (const std::string& line :
+         {"Sitemap \"" + url("/sitemap.xml") + "\":  2 URLs listed.",
+          "Sitemap \"" + url("/maps/one.xml.gz") + "\":  1 URLs listed.",
+          "Sitemap \"" + url("/maps/two.xml") + "\":  0 URLs listed.",
+          "Sitemap \"" + url("/maps/missing.xml") + "\" could not be retrieved.",
+          "denied access to URL \"" + url("/private/p.html") + "\"",
+          std::string("Out of retrieval bounds URL \"http://elsewhere.invalid/x.html\"")}) {
+        EXPECT_NE(runLog.find(line), std::string::npos) << line << "\n" << runLog;
+    }
 }
 
 // A site behind a login: the cookies of a cookies.txt file go to the server

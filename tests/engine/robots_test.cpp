@@ -153,7 +153,7 @@ TEST(CheckRobotsTest, TheRobotsFileItselfAndOtherStatesAnswerForThemselves) {
     }
 }
 
-TEST(ReadRobotsGroupTest, CrawlDelayIsTheLargestOfTheGroups) {
+TEST(ReadRobotsFileTest, CrawlDelayIsTheLargestOfTheGroups) {
     struct Case {
         std::string_view text;
         uint32_t milliseconds;
@@ -168,14 +168,23 @@ TEST(ReadRobotsGroupTest, CrawlDelayIsTheLargestOfTheGroups) {
         {"User-agent: *\nCrawl-delay: 99999999999999\n", 4294967295u},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ReadRobotsGroup(c.text, kAgentName).crawlDelayMs, c.milliseconds) << c.text;
+        EXPECT_EQ(ReadRobotsFile(c.text, kAgentName).group.crawlDelayMs, c.milliseconds) << c.text;
     }
 }
 
-TEST(ReadRobotsGroupTest, OnlyTheFirst500KiBAreRead) {
+TEST(ReadRobotsFileTest, SitemapLinesBelongToNoGroup) {
+    RobotsFile file = ReadRobotsFile(
+        "Sitemap: http://h/first.xml\nUser-agent: other\nDisallow: /\n"
+        "SITEMAP:   http://h/second.xml.gz  # compressed\nSitemap:\n",
+        kAgentName);
+    EXPECT_EQ(file.sitemaps, (Strings{"http://h/first.xml", "http://h/second.xml.gz"}));
+    EXPECT_TRUE(file.group.rules.empty());
+}
+
+TEST(ReadRobotsFileTest, OnlyTheFirst500KiBAreRead) {
     std::string text = "User-agent: *\nDisallow: /first\n";
     text += std::string(kMaxRobotsFileBytes - text.size() - 5, '#') + "\nDisallow: /late\n";
-    RobotsGroup group = ReadRobotsGroup(text, kAgentName);
+    RobotsGroup group = ReadRobotsFile(text, kAgentName).group;
     ASSERT_EQ(group.rules.size(), 1u);
     EXPECT_EQ(group.rules[0].pattern, "/first");
 }

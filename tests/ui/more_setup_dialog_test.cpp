@@ -33,6 +33,7 @@ TEST_F(MoreSetupDialogTest, ShowsTheLinesOfASettingInOneField) {
     settings.headers = "Authorization: Bearer x\nX-Site: a";
     run([](HeadlessDialog& more) {
         EXPECT_TRUE(more.checked(kNoParent));
+        EXPECT_FALSE(more.checked(kSitemap));
         EXPECT_EQ(more.text(kInclude), "/v2/ \\.html$");
         EXPECT_EQ(more.text(kExclude), "");
         EXPECT_EQ(more.text(kCookies), "/home/u/cookies.txt");
@@ -44,6 +45,7 @@ TEST_F(MoreSetupDialogTest, ShowsTheLinesOfASettingInOneField) {
 TEST_F(MoreSetupDialogTest, OkStoresEveryFieldOnceAllPassed) {
     run([](HeadlessDialog& more) {
         more.click(kNoParent);
+        more.click(kSitemap);
         more.type(kInclude, " /docs/  /api/ ");
         more.type(kExclude, "\\?print=");
         more.type(kCookies, "/c.txt");
@@ -52,6 +54,7 @@ TEST_F(MoreSetupDialogTest, OkStoresEveryFieldOnceAllPassed) {
         EXPECT_TRUE(more.ended());
     });
     EXPECT_EQ(settings.no_parent, 1u);
+    EXPECT_EQ(settings.sitemap, 1u);
     EXPECT_EQ(settings.include, "/docs/\n/api/");
     EXPECT_EQ(settings.exclude, "\\?print=");
     EXPECT_EQ(settings.cookies, "/c.txt");
