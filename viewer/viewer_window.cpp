@@ -223,11 +223,6 @@ void ViewerWindow::fitToScreen() {
 ViewerWindow::~ViewerWindow() {
     Fl::remove_timeout(Later<&ViewerWindow::runSearch>, this);
     text_->setContent(nullptr);
-    for (auto& [name, image] : images_) {
-        if (image) {
-            image->release();
-        }
-    }
 }
 
 void ViewerWindow::openOtherFile() {
@@ -247,11 +242,6 @@ void ViewerWindow::showPage(uint32_t page) {
         return;
     }
     text_->setContent(nullptr);
-    for (auto& [name, image] : images_) {
-        if (image) {
-            image->release();
-        }
-    }
     images_.clear();
     page_ = page;
     pageShown_ = true;
@@ -574,25 +564,16 @@ void ViewerWindow::runProgramLink(const std::string& command) {
 Fl_Image* ViewerWindow::imageOf(const std::string& object) {
     auto found = images_.find(object);
     if (found != images_.end()) {
-        return found->second;
+        return found->second.get();
     }
     const ObjectDefinition* definition = model_->objectDefinition(object);
     std::string file = definition ? FileBeside(path_, definition->file) : "";
-    Fl_Shared_Image* image = file.empty() ? nullptr : Fl_Shared_Image::get(file.c_str());
-    if (image && (image->w() <= 0 || image->h() <= 0)) {
-        image->release();
-        image = nullptr;
-    }
-    // An image wider than the page is shown smaller, whole.
     int room = std::max(kMinImageWidth, text_->w() - 2 * kImageMargin);
-    if (image && image->w() > room) {
-        auto* smaller = static_cast<Fl_Shared_Image*>(
-            image->copy(room, std::max(1, image->h() * room / image->w())));
-        image->release();
-        image = smaller;
+    PageImage& image = images_[object];
+    if (!file.empty()) {
+        image = ReadPageImage(file, room);
     }
-    images_[object] = image;
-    return image;
+    return image.get();
 }
 
 void ViewerWindow::setStatus(const std::string& text) {

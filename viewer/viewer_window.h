@@ -7,7 +7,6 @@
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
-#include <FL/Fl_Shared_Image.H>
 
 #include <functional>
 #include <map>
@@ -20,6 +19,7 @@
 #include "search/search_index.h"
 #include "viewer/contents_pane.h"
 #include "viewer/page_content.h"
+#include "viewer/page_image.h"
 #include "viewer/results_list.h"
 #include "viewer/text_view.h"
 
@@ -98,7 +98,7 @@ class ViewerWindow : public Fl_Double_Window {
     bool pageShown_ = false;
     std::vector<Place> back_;
     std::vector<Place> forward_;
-    std::map<std::string, Fl_Shared_Image*> images_;  // of the page shown
+    std::map<std::string, PageImage> images_;  // of the page shown
     std::string title_;
     std::unique_ptr<SearchIndex> searchIndex_;
     std::vector<SearchTerm> searchTerms_;  // of the query whose hits are shown

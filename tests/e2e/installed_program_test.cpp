@@ -61,7 +61,7 @@ TEST_F(InstalledProgramTest, BinariesLieTogetherWithRunPathsOfTheirOwnFolder) {
     EXPECT_EQ(fs::read_symlink(installed("bin/gtrx32")), "../lib/gatherix/gtrx32");
     EXPECT_EQ(fs::read_symlink(installed("bin/gtxview")), "../lib/gatherix/gtxview");
     for (const char* file : {"gtrx32", "gtxview", "libgtrx_platform.so", "libtrovel32.so",
-                             "libtrovel_tls.so", "libgtrx_fltk.so"}) {
+                             "libtrovel_tls.so", "libgtrx_fltk.so", "libgtxview_svg.so"}) {
         bool hasRpath = true;
         std::vector<std::string> entries =
             RunPathEntries(installed("lib/gatherix/") + file, &hasRpath);
@@ -135,6 +135,28 @@ TEST_F(InstalledProgramTest, OpensItsWindowsAndItsHelpWithoutTheBuild) {
     display.key(main, "Escape");
     EXPECT_EQ(program.wait(60), 0) << program.output();
     EXPECT_TRUE(display.waitUntilGone("gtxview$")) << program.output();
+}
+
+// The viewer finds its SVG module in lib/gatherix.
+TEST_F(InstalledProgramTest, DrawsSvgImagesWithoutTheBuild) {
+    WriteFile(work.file("logo.svg"),
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"80\" height=\"40\">"
+              "<rect width=\"80\" height=\"40\" fill=\"#0080ff\"/></svg>");
+    WriteFile(work.file("page.html"),
+              "<html><body><p><img src=\"logo.svg\"> Logo</p></body></html>");
+    ASSERT_EQ(run("gtrx32", {"--url", work.file("page.html"), "--dest", work.file("out.vff"),
+                             "--seconds", "0", "--log", ""})
+                  .status,
+              0);
+    XvfbDisplay display;
+    Command hidden = WithoutBuildFolder(installed("bin/gtxview"), {work.file("out.vff")});
+    GtrxProcess viewer(hidden.arguments, hidden.program, config.path(), "",
+                       display.clientEnvironment());
+    std::string window = display.waitForWindow("^out.vff - gtxview$");
+    ASSERT_FALSE(window.empty()) << viewer.output();
+    EXPECT_TRUE(display.waitForPixels(0x0080FF, 80 * 40)) << viewer.output();
+    display.key(window, "ctrl+w");
+    EXPECT_EQ(viewer.wait(60), 0) << viewer.output();
 }
 
 }  // namespace

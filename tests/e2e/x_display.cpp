@@ -255,6 +255,37 @@ std::string XvfbDisplay::copied(const std::function<void()>& copy, double timeou
     return text;
 }
 
+size_t XvfbDisplay::pixelsOf(unsigned long rgb) const {
+    ServerConnection server(name_);
+    Display* display = server.display;
+    Window root = DefaultRootWindow(display);
+    XWindowAttributes screen;
+    XGetWindowAttributes(display, root, &screen);
+    XImage* image = XGetImage(display, root, 0, 0, screen.width, screen.height, AllPlanes, ZPixmap);
+    size_t count = 0;
+    if (image) {
+        // The server's screen is 24-bit TrueColor: a pixel is its RGB value.
+        for (int y = 0; y < screen.height; ++y) {
+            for (int x = 0; x < screen.width; ++x) {
+                count += (XGetPixel(image, x, y) & 0xFFFFFF) == rgb;
+            }
+        }
+        XDestroyImage(image);
+    }
+    return count;
+}
+
+bool XvfbDisplay::waitForPixels(unsigned long rgb, size_t count, double timeoutSeconds) const {
+    auto deadline = Clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    while (pixelsOf(rgb) < count) {
+        if (Clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    return true;
+}
+
 void XvfbDisplay::screenshot(const std::string& path) const {
     pid_t child = fork();
     if (child == 0) {

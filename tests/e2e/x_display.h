@@ -43,6 +43,11 @@ class XvfbDisplay {
     // in the client's queue is not missed; empty when none took it within
     // timeoutSeconds.
     std::string copied(const std::function<void()>& copy, double timeoutSeconds = 60) const;
+    // How many pixels of the screen have the colour rgb (0xRRGGBB).
+    size_t pixelsOf(unsigned long rgb) const;
+    // Whether at least count pixels have it within timeoutSeconds (a window
+    // is drawn some time after it is shown).
+    bool waitForPixels(unsigned long rgb, size_t count, double timeoutSeconds = 60) const;
     // Writes a PNG of the whole screen to path (ImageMagick's import).
     void screenshot(const std::string& path) const;
     // Whether shown window upper is stacked above shown window lower (ids as
