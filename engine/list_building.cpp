@@ -17,9 +17,12 @@ constexpr std::string_view kNotConvertible[] = {
     "sit", "sea", "tar", "zip", "tgz", "exe", "bin", "mpeg", "aiff", "aifc",
 };
 
+// The images of today's web (PNG, SVG, WebP, icons) beside those of old: a
+// link to one is an image link too.
 constexpr std::string_view kImages[] = {
-    "gif", "clp", "pic", "fax", "img", "jpg", "jpe", "mac", "bmp", "gx1", "gx2",  "tif",  "tga",
-    "msp", "wpg", "pcx", "sdw", "dxf", "cgm", "eps", "drw", "met", "wmf", "jpeg", "tiff",
+    "gif", "clp",  "pic",  "fax", "img", "jpg",  "jpe",  "mac", "bmp",  "gx1", "gx2",
+    "tif", "tga",  "msp",  "wpg", "pcx", "sdw",  "dxf",  "cgm", "eps",  "drw", "met",
+    "wmf", "jpeg", "tiff", "png", "svg", "svgz", "webp", "ico", "avif",
 };
 
 template <size_t N>

@@ -31,8 +31,9 @@ bool AddUrl(RetrievalRun& run, UrlId* numberOut, std::unique_ptr<UrlEntry>& entr
 // path is "/" alone or its last segment has no ".".
 std::string_view UrlExtension(std::string_view urlText);
 
-// File types that are never converted, and image types (exact, lower case,
-// except that "Z" counts as "z").
+// File types that are never converted, and image types (today's PNG, SVG,
+// WebP and icons among them; exact, lower case, except that "Z" counts as
+// "z").
 bool IsNotConvertible(std::string_view extension);
 bool IsImage(std::string_view extension);
 

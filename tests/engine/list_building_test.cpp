@@ -222,7 +222,9 @@ TEST(UrlExtensionTest, TakesTheLastSegmentsTextAfterItsLastDot) {
     EXPECT_FALSE(IsNotConvertible("ZIP"));
     EXPECT_FALSE(IsNotConvertible(""));
     EXPECT_TRUE(IsImage("tiff"));
-    EXPECT_FALSE(IsImage("png"));
+    EXPECT_TRUE(IsImage("png"));
+    EXPECT_TRUE(IsImage("svg"));
+    EXPECT_FALSE(IsImage("PNG"));
 }
 
 TEST(StartListTest, UnsupportedSchemeEndsTheRunBeforeTheLoop) {
