@@ -5,11 +5,11 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 
 #include "netlib/bounded_text.h"
@@ -56,13 +56,13 @@ bool ResolveHost(Session& session, const char* host, in_addr* address) {
 // The port number in network order, or 0 after reporting the failure.
 in_port_t ResolvePort(Session& session, const FetchRecord& record) {
     std::string_view port = FieldText(record.port);
-    if (port.size() >= 2) {
+    if (!port.empty()) {
         Trace(TraceKind::kSocket, "Port: %s.", record.port);
-        long number = strtol(std::string(port).c_str(), nullptr, 10);
-        if (number <= 0 || number > 65535) {
+        std::optional<uint16_t> number = PortNumber(port);
+        if (!number) {
             return ReportError(session, kErrConnect);
         }
-        return htons(static_cast<uint16_t>(number));
+        return htons(*number);
     }
     Trace(TraceKind::kSocket, "Resolving service name: %s", record.scheme);
     // Service names are looked up ignoring case, so that mail's scheme "SMTP"
@@ -91,6 +91,17 @@ bool SendPiece(TransactionContext& context, const char* text, size_t length,
 }
 
 }  // namespace
+
+std::optional<uint16_t> PortNumber(std::string_view text) {
+    unsigned number = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, number);
+    if (text.empty() || text.size() > 5 || stop != end || error != std::errc() || number == 0 ||
+        number > 65535) {
+        return std::nullopt;
+    }
+    return static_cast<uint16_t>(number);
+}
 
 int T_Connect(TransactionContext& context, const FetchRecord& record) {
     context.address = {};

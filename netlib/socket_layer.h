@@ -4,8 +4,10 @@
 #pragma once
 
 #include <stddef.h>
+#include <stdint.h>
 #include <sys/types.h>
 
+#include <optional>
 #include <string_view>
 
 #include "netlib/byte_counts.h"
@@ -18,10 +20,15 @@ namespace trovel {
 // Size of the caller's buffer for T_RecvToFile's first line.
 constexpr size_t kFirstLineSize = 256;
 
-// Connects context to record's host and port (or, for a port text shorter
-// than two characters, the TCP service named by its scheme). Errors 2, 30,
-// 25, 1; after a failed connect the socket is closed and -1.
+// Connects context to record's host and port (or, for an empty port text,
+// the TCP service named by its scheme; a port text that PortNumber refuses
+// fails with error 1). Errors 2, 30, 25, 1; after a failed connect the socket
+// is closed and -1.
 int T_Connect(TransactionContext& context, const FetchRecord& record);
+
+// The port that a URL's port text names: 1 to 5 digits making 1 to 65535;
+// none for any other text.
+std::optional<uint16_t> PortNumber(std::string_view text);
 
 // Sends text whole. Error 25.
 int T_Send(TransactionContext& context, const char* text);

@@ -1,11 +1,15 @@
 // HTTP fetches through the library's exports against nginx and the
 // project's scripted server (tests/servers/http_script_server.py).
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "tests/netlib/trovel_test.h"
 #include "tests/support/temp_dir.h"
@@ -173,6 +177,75 @@ TEST_F(HttpClientTest, HeaderFieldsOfTheLastResponseAreFound) {
     EXPECT_EQ(trovel.UtlGetLastHttpField("content-type", value, sizeof value), 0);
     EXPECT_EQ(Get(RefusingServer() + "/a.html"), 0);
     EXPECT_EQ(trovel.UtlGetLastHttpField("content-type", value, sizeof value), 0);
+}
+
+// A peer on the first free one-digit port of 127.0.0.1 (below 1024: root
+// only) that answers one request with the request itself; port() is 0 when
+// none could be had.
+class OneDigitPortPeer {
+  public:
+    OneDigitPortPeer() {
+        for (int port = 1; port <= 9 && port_ == 0; ++port) {
+            listener_ = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<uint16_t>(port));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                listen(listener_, 1) == 0) {
+                port_ = port;
+            } else {
+                close(listener_);
+                listener_ = -1;
+            }
+        }
+        if (port_) {
+            answering_ = std::thread([this] { answer(); });
+        }
+    }
+    ~OneDigitPortPeer() {
+        if (port_) {
+            shutdown(listener_, SHUT_RDWR);  // ends an accept still waiting
+            answering_.join();
+            close(listener_);
+        }
+    }
+    int port() const { return port_; }
+
+  private:
+    void answer() {
+        int connection = accept(listener_, nullptr, nullptr);
+        if (connection < 0) {
+            return;
+        }
+        std::string request;
+        char buffer[1024];
+        for (ssize_t got; request.find("\r\n\r\n") == std::string::npos &&
+                          (got = read(connection, buffer, sizeof buffer)) > 0;) {
+            request.append(buffer, static_cast<size_t>(got));
+        }
+        std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                               std::to_string(request.size()) + "\r\nConnection: close\r\n\r\n" +
+                               request;
+        (void)!write(connection, response.data(), response.size());
+        close(connection);
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread answering_;
+};
+
+// The port named is the port, however short; not the scheme's own.
+TEST_F(HttpClientTest, APortOfOneDigitIsThePortNamed) {
+    OneDigitPortPeer peer;
+    if (peer.port() == 0) {
+        GTEST_SKIP() << "no one-digit port to listen on (they need root)";
+    }
+    std::string hostPort = "127.0.0.1:" + std::to_string(peer.port());
+    ASSERT_EQ(Get("http://" + hostPort + "/one-digit"), 1);
+    EXPECT_NE(Result().find("GET /one-digit HTTP/1.1\r\n"), std::string::npos) << Result();
+    EXPECT_NE(Result().find("Host: " + hostPort + "\r\n"), std::string::npos) << Result();
 }
 
 TEST_F(HttpClientTest, SendsTheCallersHeaderLinesWithTheirValuesKeptOutOfTraces) {

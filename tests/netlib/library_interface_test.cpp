@@ -213,15 +213,30 @@ TEST_F(LibraryInterfaceTest, HostNamesAreResolvedOnceThenCached) {
     EXPECT_EQ(cacheLines[2], "localhost found in hostname cache");
 }
 
-TEST_F(LibraryInterfaceTest, APortOfOneCharacterNamesTheSchemesService) {
-    RecordingWindow traceWindow;
-    ASSERT_EQ(trovel.TraceToWindow(1, traceWindow.handle()), 1);
-    trovel.TraceSocket(1);
-    Get("http://127.0.0.1:7/m.html");  // port 80, where nothing is expected to listen
-    platform::PumpWindowMessages(traceWindow.handle());
-    std::vector<std::string> lines = traceWindow.texts(TROVEL_TRACE_LINE_MESSAGE);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Trovel.dll --> Resolving service name: http"),
-              lines.end());
+// A port named in the URL is used however short it is; only a URL without
+// one (and no default port of its scheme) has the scheme's service looked up.
+TEST_F(LibraryInterfaceTest, OnlyAUrlWithoutAPortLooksUpTheSchemesService) {
+    struct Case {
+        const char* url;
+        const char* traced;
+        bool serviceLookedUp;
+    } cases[] = {
+        {"http://127.0.0.1:7/m.html", "Trovel.dll --> Port: 7.", false},
+        {"ftp://127.0.0.1/m.html", "Trovel.dll --> Resolving service name: ftp", true},
+    };
+    for (const Case& c : cases) {
+        RecordingWindow traceWindow;
+        ASSERT_EQ(trovel.TraceToWindow(1, traceWindow.handle()), 1);
+        trovel.TraceSocket(1);
+        Get(c.url);  // nothing is expected to listen there
+        platform::PumpWindowMessages(traceWindow.handle());
+        std::vector<std::string> lines = traceWindow.texts(TROVEL_TRACE_LINE_MESSAGE);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.traced), lines.end()) << c.url;
+        bool lookedUp = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("Resolving service name") != std::string::npos;
+        });
+        EXPECT_EQ(lookedUp, c.serviceLookedUp) << c.url;
+    }
 }
 
 // State shared with the blocking hook, which is a plain function.
