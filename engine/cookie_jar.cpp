@@ -1,8 +1,11 @@
 #include "engine/cookie_jar.h"
 
 #include <strings.h>
+
 #include <algorithm>
 #include <charconv>
+
+#include "engine/url_normalisation.h"
 
 namespace gtrx {
 namespace {
@@ -30,13 +33,6 @@ bool HasControlByte(std::string_view text) {
 
 bool IsTrue(std::string_view field) {
     return field.size() == 4 && strncasecmp(field.data(), "TRUE", 4) == 0;
-}
-
-std::string Lowered(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-    return lower;
 }
 
 // The host of url without its port (and the brackets of an IPv6 address
@@ -95,7 +91,7 @@ CookieJar CookieJar::Read(std::string_view text) {
         if (domain.starts_with('.')) {
             domain.remove_prefix(1);
         }
-        cookie.domain = Lowered(domain);
+        cookie.domain = AsciiLowered(domain);
         cookie.path = fields[2].empty() ? "/" : std::string(fields[2]);
         cookie.secureOnly = IsTrue(fields[3]);
         cookie.expiry = expiry;

@@ -73,6 +73,12 @@ void RemoveLastSegment(std::string& out) {
 
 }  // namespace
 
+std::string AsciiLowered(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
+    return lower;
+}
+
 bool IsSchemeName(std::string_view name) {
     return !name.empty() && IsAsciiLetter(name.front()) &&
            std::all_of(name.begin(), name.end(), [](char c) {

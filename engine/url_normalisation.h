@@ -9,6 +9,9 @@
 
 namespace gtrx {
 
+// text with its ASCII capitals in small letters.
+std::string AsciiLowered(std::string_view text);
+
 // Whether name is a scheme name by its syntax: a letter, then letters,
 // digits, "+", "-" and ".".
 bool IsSchemeName(std::string_view name);

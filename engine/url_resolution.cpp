@@ -32,16 +32,6 @@ bool HasControlByte(std::string_view text) {
     });
 }
 
-std::string Lowered(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
-}
-
 // The text before a fragment: the fragment names a place in a document,
 // never another document.
 std::string_view WithoutFragment(std::string_view text) {
@@ -94,7 +84,7 @@ void ParseUrlText(UrlEntry& entry, uint8_t level, std::string_view text) {
         text.substr(colon + 1, 2) != "//") {
         RaiseInvalid(entry, text);
     }
-    std::string scheme = Lowered(text.substr(0, colon));
+    std::string scheme = AsciiLowered(text.substr(0, colon));
     entry.schemeKind = SchemeOfName(scheme);
     std::string_view rest = WithoutFragment(text.substr(colon + 3));
     if (entry.schemeKind == SchemeFile) {
@@ -163,7 +153,8 @@ void ResolveUrlText(UrlEntry& entry, uint8_t level, std::string_view reference,
         ParseUrlText(entry, level, reference);
         return;
     }
-    SchemeKind scheme = hasScheme ? SchemeOfName(Lowered(reference.substr(0, colon))) : SchemeHttp;
+    SchemeKind scheme =
+        hasScheme ? SchemeOfName(AsciiLowered(reference.substr(0, colon))) : SchemeHttp;
     if (hasScheme && scheme == SchemeUnknown) {
         RaiseInvalid(entry, reference);  // mailto:, javascript: and the like
     }
@@ -173,7 +164,7 @@ void ResolveUrlText(UrlEntry& entry, uint8_t level, std::string_view reference,
         return;
     }
     // Another scheme without a server names the base's server.
-    std::string text = Lowered(reference.substr(0, colon)) + "://" + entry.hostName +
+    std::string text = AsciiLowered(reference.substr(0, colon)) + "://" + entry.hostName +
                        (rest.starts_with('/') ? "" : "/") + std::string(rest);
     ParseUrlText(entry, level, text);
 }

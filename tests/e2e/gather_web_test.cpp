@@ -2,13 +2,13 @@
 // browsers resolve them, checked against the access log of the nginx that
 // serves them on 127.0.0.1.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
 
 #include "tests/e2e/gtrx_process.h"
+#include "tests/support/gzip_text.h"
 #include "tests/support/mute_peer.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/temp_dir.h"
@@ -183,20 +183,6 @@ TEST_F(WebTest, RobotsFilesAreReadAsTodaysStandardSays) {
                           "run."),
               std::string::npos)
         << runLog;
-}
-
-std::string Gzip(const std::string& text) {
-    z_stream z{};
-    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, text.size()) + 32, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
 }
 
 std::string UrlSet(const Strings& urls) {
