@@ -11,6 +11,7 @@
 #include "tests/support/gzip_text.h"
 #include "tests/support/mute_peer.h"
 #include "tests/support/nginx_server.h"
+#include "tests/support/server_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_certificates.h"
 
@@ -389,6 +390,28 @@ TEST_F(WebTest, SitemapsSeedTheListWithinTheBounds) {
           std::string("Out of retrieval bounds URL \"http://elsewhere.invalid/x.html\"")}) {
         EXPECT_NE(runLog.find(line), std::string::npos) << line << "\n" << runLog;
     }
+}
+
+// A server that is busy says for how long; it is asked again after that,
+// once.
+TEST_F(WebTest, ABusyServerIsAskedAgainAfterItsRetryAfter) {
+    TempDir serverLog;
+    int port = FreeLoopbackPort();
+    std::unique_ptr<ServerProcess> busy = StartHttpScriptServer(port, serverLog.path());
+    std::string page = "http://127.0.0.1:" + std::to_string(port) + "/busy-once/2/page";
+    GtrxResult result = gather(page);
+    EXPECT_EQ(result.status, 0) << result.output << log();
+    EXPECT_EQ(convertedUrls(), Strings{page});
+    EXPECT_NE(log().find("Retrying..."), std::string::npos) << log();
+    std::istringstream lines(ReadFile(serverLog.file("server-" + std::to_string(port) + ".log")));
+    std::vector<double> asked;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.ends_with(" /busy-once/2/page")) {
+            asked.push_back(std::stod(line));
+        }
+    }
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_GE(asked[1] - asked[0], 2.0);
 }
 
 // A site behind a login: the cookies of a cookies.txt file go to the server

@@ -29,6 +29,9 @@ Listens on 127.0.0.1:PORT, one thread per connection, and answers by path:
   /status/NNN           status NNN with a short body
   /moved/NNN            status NNN (a redirection) to "/redirect/0"
   /retry-after/VALUE    503 with the field "Retry-After: VALUE"
+  /busy-once/N/NAME     429 with "Retry-After: N" the first time it is asked,
+                        a page after that; each request's time and path go
+                        to standard error
   /bytes/N              200 text/html with a body of N bytes
   /split/LE/OFFSETS     200 text/html whose lines end in LE ("crlf" or "lf"),
                         sent in pieces cut at the comma-separated OFFSETS
@@ -356,6 +359,19 @@ def retry_after(handler, request, rest):
     return html("503 Service Unavailable", b"<p>busy</p>", [("Retry-After", rest)])
 
 
+BUSY_ASKED = set()
+
+
+def busy_once(handler, request, rest):
+    sys.stderr.write("%.3f /busy-once/%s\n" % (time.time(), rest))
+    sys.stderr.flush()
+    if rest not in BUSY_ASKED:
+        BUSY_ASKED.add(rest)
+        return html("429 Too Many Requests", b"<p>slow down</p>",
+                    [("Retry-After", rest.split("/")[0])])
+    return html("200 OK", b"<p>served after the wait</p>")
+
+
 ROUTES = {
     "/relative-redirect": relative_redirect,
     "/query-redirect": query_redirect,
@@ -381,6 +397,7 @@ PREFIX_ROUTES = {
     "/status/": status,
     "/moved/": moved,
     "/retry-after/": retry_after,
+    "/busy-once/": busy_once,
     "/bytes/": body_of_bytes,
     "/split/": split,
     "/to-file/": to_file,
