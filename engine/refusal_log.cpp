@@ -21,6 +21,7 @@ void RefusalLog::endDocument(RetrievalRun& run) {
                              {kind.unlogged, source_, kind.lastLogged});
         }
     }
+    run.log.flush();
 }
 
 bool RefusalLog::take(int id, std::string_view url) {
@@ -45,9 +46,11 @@ bool RefusalLog::logs(int id) const {
     return kind == kinds_.end() || kind->second.logged < kLoggedPerKind;
 }
 
+// A page refuses its links by the hundred: their lines are written with the
+// document's next line, not one by one.
 void ReportRefusal(RetrievalRun& run, int id, std::string_view url) {
     if (run.refusals.take(id, url)) {
-        ReportRunMessage(run, false, id, {url});
+        run.log.appendLine(FormatMessage(id, {url}, kRunMessageLimit), RunLog::Write::Later);
     }
 }
 

@@ -23,7 +23,7 @@ class RefusalLog {
     // project file name).
     void beginDocument(std::string_view source);
     // Logs, for each kind that passed the limit, the summary line (message
-    // 109); stops counting.
+    // 109), and writes the lines held (RunLog); stops counting.
     void endDocument(RetrievalRun& run);
 
     // Counts a refusal of url with message id; true when it is to be logged
@@ -45,9 +45,10 @@ class RefusalLog {
     std::map<int, Kind> kinds_;
 };
 
-// Logs the refusal of url with message id (log only), unless the document
-// being converted has refused more than RefusalLog::kLoggedPerKind URLs of
-// that kind already.
+// Logs the refusal of url with message id (log only, held until the next
+// line written at once or the document's end), unless the document being
+// converted has refused more than RefusalLog::kLoggedPerKind URLs of that
+// kind already.
 void ReportRefusal(RetrievalRun& run, int id, std::string_view url);
 
 }  // namespace gtrx

@@ -31,6 +31,7 @@ bool InSharedFolder(const std::string& path) {
 // user linked there.
 void RunLog::open(const std::string& path) {
     file_.close();
+    held_.clear();
     failure_.reset();
     if (!InSharedFolder(path)) {
         file_.open(path, File::Mode::CreateTruncate);
@@ -54,22 +55,32 @@ void RunLog::open(const std::string& path) {
     file_ = std::move(file);
 }
 
-void RunLog::appendLine(std::string_view text) {
+void RunLog::appendLine(std::string_view text, Write when) {
     if (!file_.isOpen() || failure_) {
         return;
     }
-    // One write per line: a line is never left without its end.
-    std::string line;
-    line.reserve(text.size() + 2);
-    line.append(text).append("\r\n");
-    try {
-        file_.write(line);
-    } catch (const Error& error) {
-        failure_ = error;
+    // Whole lines per write: a line is never left without its end.
+    held_.append(text).append("\r\n");
+    if (when == Write::Now || held_.size() >= kHeldBytes) {
+        flush();
     }
 }
 
+void RunLog::flush() {
+    if (held_.empty() || !file_.isOpen() || failure_) {
+        held_.clear();
+        return;
+    }
+    try {
+        file_.write(held_);
+    } catch (const Error& error) {
+        failure_ = error;
+    }
+    held_.clear();
+}
+
 void RunLog::close() {
+    flush();
     try {
         file_.close();
     } catch (const std::exception&) {

@@ -59,6 +59,11 @@ std::string RunConversion::absoluteUrl(std::string_view reference, std::string_v
 }
 
 bool RunConversion::pumpStatusMessages() {
+    auto now = std::chrono::steady_clock::now();
+    if (now - lastPump_ < kPumpInterval) {
+        return run_.frontEnd.CancelRequested() || outputFailed_();
+    }
+    lastPump_ = now;
     return run_.frontEnd.PumpStatusMessages() || outputFailed_();
 }
 

@@ -1,6 +1,7 @@
 // A retrieval run as its converters see it.
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 #include "html/conversion_run.h"
@@ -16,7 +17,9 @@ struct UrlEntry;
 // status window. A document retrieved over
 // the network may not lead to local files: its file links and images are
 // refused as out of bounds, so that no web page can copy the user's files
-// into the output. Once the output could not be written (outputFailed()
+// into the output. The status window's messages are pumped at most every
+// kPumpInterval, however many tokens a document has, so that Cancel still
+// acts within a tenth of a second. Once the output could not be written (outputFailed()
 // is true), the conversion in progress stops as after a Cancel and no more
 // images are fetched: nothing more can be stored. The run must outlive the
 // object.
@@ -37,6 +40,8 @@ class RunConversion : public ConversionRun {
     std::unique_ptr<NewImageFile> createImageFile(const std::string& directory) override;
     void reportImageError(std::string_view url) override;
 
+    static constexpr std::chrono::milliseconds kPumpInterval{5};
+
   private:
     // Whether the document at base may refer to target; logs the refusal
     // (id 53) when log is set.
@@ -45,6 +50,7 @@ class RunConversion : public ConversionRun {
     RetrievalRun& run_;
     std::function<bool()> outputFailed_;
     CreateImage createImage_;
+    std::chrono::steady_clock::time_point lastPump_{};
 };
 
 }  // namespace gtrx

@@ -56,6 +56,12 @@ class InlineImageTest : public testing::Test {
                                    });
     }
 
+    // The run's log, the lines it holds written first.
+    std::string log() {
+        fixture.run->log.flush();
+        return test::ReadFile(dir.file("run.log"));
+    }
+
     int placements = 0;
 
     test::TempDir dir;
@@ -69,8 +75,7 @@ TEST_F(InlineImageTest, FailedFetchIsLoggedAndLeavesNoCopy) {
     EXPECT_EQ(retrieve("i.gif", "http://h/a.html", copy), std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(copy));
     EXPECT_EQ(placements, 0);
-    EXPECT_EQ(test::ReadFile(dir.file("run.log")),
-              "Error:  Could not retrieve URL:  \"http://h/i.gif\"\r\n");
+    EXPECT_EQ(log(), "Error:  Could not retrieve URL:  \"http://h/i.gif\"\r\n");
     EXPECT_EQ(fixture.run->inlineImageCount, 0u);
 }
 
@@ -89,7 +94,7 @@ TEST_F(InlineImageTest, ImageThatCannotBePlacedIsNotKept) {
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->bytes, 6u);
     EXPECT_EQ(fixture.network.fetchedUrls().size(), 2u);
-    EXPECT_EQ(test::ReadFile(dir.file("run.log")), "");
+    EXPECT_EQ(log(), "");
 }
 
 // The image of a local document is the user's own file: it is copied, never

@@ -24,7 +24,10 @@ class AddUrlTest : public testing::Test {
         EXPECT_EQ(accepted, entry == nullptr) << url;
         return accepted;
     }
-    std::string log() { return test::ReadFile(dir.file("run.log")); }
+    std::string log() {
+        run.log.flush();  // lines held by the log are written when read
+        return test::ReadFile(dir.file("run.log"));
+    }
     // The log line written since the last call.
     std::string newLogLines() {
         std::string all = log();

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 
 #include "engine/message_catalogue.h"
+#include "engine/run_log.h"
 #include "engine/run_messages.h"
 #include "tests/engine/run_doubles.h"
 #include "tests/support/temp_dir.h"
@@ -254,6 +256,30 @@ TEST(RunLogTest, LogInTheUsersOwnFolderMayBeALinkOrADevice) {
         AppendLogLine(*fixture.run, "new log");
     }
     EXPECT_EQ(test::ReadFile(dir.file("real.log")), "new log\r\n");
+}
+
+// Refusals come by the hundred: they wait for the next line written at once
+// (or a flush), and a disk that takes none of them fails at that moment.
+TEST(RunLogTest, HeldLinesAreWrittenInOrderWithTheNextLine) {
+    test::TempDir dir;
+    RunLog log;
+    log.open(dir.file("run.log"));
+    log.appendLine("first", RunLog::Write::Later);
+    log.appendLine("second", RunLog::Write::Later);
+    EXPECT_EQ(test::ReadFile(dir.file("run.log")), "");
+    log.appendLine("third");
+    EXPECT_EQ(test::ReadFile(dir.file("run.log")), "first\r\nsecond\r\nthird\r\n");
+    log.appendLine("fourth", RunLog::Write::Later);
+    log.close();
+    EXPECT_EQ(test::ReadFile(dir.file("run.log")), "first\r\nsecond\r\nthird\r\nfourth\r\n");
+
+    RunLog full;
+    full.open("/dev/full");
+    full.appendLine("held", RunLog::Write::Later);
+    EXPECT_EQ(full.failure(), nullptr);
+    full.flush();
+    ASSERT_NE(full.failure(), nullptr);
+    EXPECT_EQ(full.failure()->systemError(), ENOSPC);
 }
 
 TEST(RunLogTest, EmptyLogSettingWritesNoFileButStillShowsBoxes) {

@@ -89,7 +89,10 @@ class ProjectFileTest : public testing::Test {
         ReadProjectFile(run);
         return ListedUrls(run);
     }
-    std::string log() { return test::ReadFile(dir.file("run.log")); }
+    std::string log() {
+        fixture.run->log.flush();  // lines held by the log are written when read
+        return test::ReadFile(dir.file("run.log"));
+    }
 
     test::TempDir dir;
     test::RunFixture fixture{test::TestSettings()};
