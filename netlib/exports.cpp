@@ -398,6 +398,14 @@ void TrovelSetSessionProgressWindow(TrovelSession* session, TrovelWindow window)
     }
 }
 
+void TrovelSetSessionProgressCallback(TrovelSession* session, TrovelProgressCallback callback,
+                                      void* context) {
+    if (session) {
+        session->session.progress = callback;
+        session->session.progressContext = context;
+    }
+}
+
 void TrovelSetSessionBlockingHook(TrovelSession* session, TrovelBlockingHook hook, void* context) {
     if (session) {
         session->session.hook = hook;

@@ -33,20 +33,30 @@ bool SwitchedOn(TraceKind kind) {
     return false;
 }
 
+// Whether anyone hears the session's progress.
+bool Heard(const Session& session) {
+    return session.progress || session.progressWindow;
+}
+
+void Tell(Session& session, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    if (session.progress) {
+        session.progress(session.progressContext, message, wParam, lParam);
+    } else if (session.progressWindow) {
+        platform::SendWindowMessage(session.progressWindow, message, wParam, lParam);
+    }
+}
+
 }  // namespace
 
 int ReportError(Session& session, uint32_t id) {
     session.lastError = id;
     CopyText(session.errorText, ErrorText(id));
-    if (session.progressWindow) {
-        platform::SendWindowMessage(session.progressWindow, TROVEL_ERROR_TEXT_MESSAGE, id,
-                                    reinterpret_cast<intptr_t>(session.errorText));
-    }
+    Tell(session, TROVEL_ERROR_TEXT_MESSAGE, id, reinterpret_cast<intptr_t>(session.errorText));
     return 0;
 }
 
 void SetStatus(Session& session, const char* format, ...) {
-    if (strlen(format) > kMaxStatusFormat || !session.progressWindow) {
+    if (strlen(format) > kMaxStatusFormat || !Heard(session)) {
         return;
     }
     // The window reads the text while the message is handled.
@@ -55,15 +65,11 @@ void SetStatus(Session& session, const char* format, ...) {
     va_start(arguments, format);
     vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
-    platform::SendWindowMessage(session.progressWindow, TROVEL_STATUS_TEXT_MESSAGE, 0,
-                                reinterpret_cast<intptr_t>(text));
+    Tell(session, TROVEL_STATUS_TEXT_MESSAGE, 0, reinterpret_cast<intptr_t>(text));
 }
 
 void ReportByteCount(Session& session, uint32_t byteCount) {
-    if (session.progressWindow) {
-        platform::SendWindowMessage(session.progressWindow, TROVEL_BYTE_COUNT_MESSAGE, 0,
-                                    static_cast<intptr_t>(byteCount));
-    }
+    Tell(session, TROVEL_BYTE_COUNT_MESSAGE, 0, static_cast<intptr_t>(byteCount));
 }
 
 int Trace(TraceKind kind, const char* format, ...) {

@@ -1,5 +1,6 @@
 // How the library tells its caller what happens: the last error, status
-// texts and byte counts for the session's progress window, and trace lines.
+// texts and byte counts for the session's progress window (or the caller's
+// progress receiver in its place), and trace lines.
 #pragma once
 
 #include <stdint.h>

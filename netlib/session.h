@@ -120,6 +120,10 @@ struct RequestOptions {
 
 // A caller's blocking hook for the waits of a session's transactions.
 using SessionHook = int (*)(void* context);
+// A caller's receiver of the messages a progress window would get, called
+// on the thread of the session's transaction.
+using SessionProgress = void (*)(void* context, uint32_t message, uintptr_t wParam,
+                                 intptr_t lParam);
 
 class Session {
   public:
@@ -148,6 +152,8 @@ class Session {
     uint32_t lastError = 0;
     char errorText[256] = {};
     platform::WindowHandle progressWindow = 0;
+    SessionProgress progress = nullptr;  // when set, in place of progressWindow
+    void* progressContext = nullptr;
     SessionHook hook = nullptr;  // null: the thread's installed hook
     void* hookContext = nullptr;
     int redirectDepth = 0;  // nested redirections of the running request

@@ -236,6 +236,16 @@ TROVEL_API int TrovelSessionHttpField(TrovelSession* session, const char* name, 
 // The window that receives the session's progress and error messages; 0 for
 // none.
 TROVEL_API void TrovelSetSessionProgressWindow(TrovelSession* session, TrovelWindow window);
+// Called on the thread of a session's transaction with each message that
+// its progress window would receive, with the same parameters (a text is
+// valid during the call only): how a session on a thread without windows
+// tells its progress.
+typedef void (*TrovelProgressCallback)(void* context, uint32_t message, uintptr_t wParam,
+                                       intptr_t lParam);
+// Sends the session's progress messages to callback (with context) in place
+// of its progress window; a null callback sends them to the window again.
+TROVEL_API void TrovelSetSessionProgressCallback(TrovelSession* session,
+                                                 TrovelProgressCallback callback, void* context);
 // The session's blocking hook and its context; a null hook runs the blocking
 // hook installed on the waiting thread.
 TROVEL_API void TrovelSetSessionBlockingHook(TrovelSession* session, TrovelBlockingHook hook,
@@ -277,6 +287,8 @@ typedef int (*TrovelAbortSessionFunction)(TrovelSession*);
 typedef int (*TrovelSessionHttpFieldFunction)(TrovelSession*, const char*, char*, uint32_t);
 typedef void (*TrovelSetSessionProgressWindowFunction)(TrovelSession*, TrovelWindow);
 typedef void (*TrovelSetSessionBlockingHookFunction)(TrovelSession*, TrovelBlockingHook, void*);
+typedef void (*TrovelSetSessionProgressCallbackFunction)(TrovelSession*, TrovelProgressCallback,
+                                                         void*);
 
 #ifdef __cplusplus
 }
