@@ -1,9 +1,10 @@
 // Download speed of libtrovel32.so against curl, from a local nginx: one
 // 100 MB file, 1,000 small files and the 100 MB file over https (a
 // certificate of a CA made for the run), each through the library (bound as
-// the program binds it) and through curl (HTTP/1.0, one process for all small
-// files), in several rounds. Prints MB/s, files/s and the library-to-curl
-// ratios.
+// the program binds it, one session for all downloads of a round) and
+// through curl (one process for all small files), both speaking HTTP/1.1 and
+// keeping their connection, in several rounds. Prints MB/s, files/s and the
+// library-to-curl ratios.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -48,15 +49,24 @@ void WriteDocuments(const gtrx::test::TempDir& root) {
     }
 }
 
-bool LibraryFetch(const gtrx::NetLibraryEntryPoints& trovel, const std::string& url,
-                  const std::string& target) {
+// The library as the program binds it, and the session its downloads share.
+struct Library {
+    const gtrx::NetLibraryEntryPoints& trovel;
+    TrovelSession* session;
+};
+
+bool LibraryFetch(const Library& library, const std::string& url, const std::string& target) {
     FetchRecord record{};
     snprintf(record.resultFile, sizeof record.resultFile, "%s", target.c_str());
-    return trovel.GoGetThisURL(url.c_str(), &record) == 1 && std::filesystem::file_size(target) > 0;
+    TrovelRequest request{};
+    request.url = url.c_str();
+    TrovelResponse response{};
+    return library.trovel.TrovelSessionFetch(library.session, &request, &record, &response) == 1 &&
+           std::filesystem::file_size(target) > 0;
 }
 
 bool Curl(const std::string& arguments) {
-    std::string command = "curl --silent --show-error --fail --http1.0 " + arguments;
+    std::string command = "curl --silent --show-error --fail --http1.1 " + arguments;
     return system(command.c_str()) == 0;
 }
 
@@ -66,7 +76,7 @@ void Fail(const std::string& what) {
 }
 
 // Seconds for one download of the big file at url into a fresh directory.
-double LibraryBigFile(const gtrx::NetLibraryEntryPoints& trovel, const std::string& url) {
+double LibraryBigFile(const Library& trovel, const std::string& url) {
     gtrx::test::TempDir out;
     auto start = Clock::now();
     if (!LibraryFetch(trovel, url, out.file("big.bin")) ||
@@ -89,7 +99,7 @@ std::string SmallFileName(int i) {
     return "s" + std::to_string(i) + ".html";
 }
 
-double LibrarySmallFiles(const gtrx::NetLibraryEntryPoints& trovel, const std::string& base) {
+double LibrarySmallFiles(const Library& trovel, const std::string& base) {
     gtrx::test::TempDir out;
     auto start = Clock::now();
     for (int i = 0; i < kSmallFiles; ++i) {
@@ -100,7 +110,7 @@ double LibrarySmallFiles(const gtrx::NetLibraryEntryPoints& trovel, const std::s
     return SecondsSince(start);
 }
 
-// curl in one process for all files, one connection each as the library.
+// curl in one process for all files, keeping its connection as the library.
 double CurlSmallFiles(const std::string& base) {
     gtrx::test::TempDir out;
     std::ofstream config(out.file("urls.conf"));
@@ -149,15 +159,16 @@ int main() {
         fprintf(stderr, "cannot bind libtrovel32.so: %s\n", binding.problem().c_str());
         return 1;
     }
-    const gtrx::NetLibraryEntryPoints& trovel = binding.entryPoints();
-    trovel.StartupTrovel();
-    trovel.SetUserAgent("Varox_Gatherix");
+    const gtrx::NetLibraryEntryPoints& entryPoints = binding.entryPoints();
+    entryPoints.StartupTrovel();
+    entryPoints.SetUserAgent("Varox_Gatherix");
+    Library trovel{entryPoints, entryPoints.TrovelOpenSession()};
 
     gtrx::test::TempDir root;
     WriteDocuments(root);
     gtrx::test::NginxServer nginx(root.path());
     gtrx::test::NginxServer secure(root.path(), "", &gtrx::test::Certificates().valid);
-    trovel.SetCAFile(gtrx::test::Certificates().caFile.c_str());
+    entryPoints.SetCAFile(gtrx::test::Certificates().caFile.c_str());
     std::string bigUrl = nginx.baseUrl() + "/big.bin";
     std::string secureUrl = "https://localhost:" + std::to_string(secure.port()) + "/big.bin";
     std::string caArgument = "--cacert " + gtrx::test::Certificates().caFile + " ";
@@ -175,13 +186,15 @@ int main() {
     }
 
     printf(
-        "downloads from local nginx through libtrovel32.so and curl --http1.0,\n"
+        "downloads from local nginx through libtrovel32.so and curl, both HTTP/1.1 with\n"
+        "kept connections,\n"
         "%d rounds, library and curl in turn; medians, ratio = library speed / curl's\n\n",
         kRounds);
     printf("%-14s %-18s %-18s %s\n", "", "library", "curl", "ratio");
     for (const Figure* figure : {&big, &small, &https}) {
         Print(*figure);
     }
-    trovel.ShutdownTrovel();
+    entryPoints.TrovelCloseSession(trovel.session);
+    entryPoints.ShutdownTrovel();
     return 0;
 }

@@ -23,9 +23,8 @@ const char* TextOf(intptr_t lParam) {
 
 }  // namespace
 
-BatchFrontEnd::BatchFrontEnd(const NetLibraryEntryPoints& library, Console& console,
-                             const BatchFrontEndSettings& settings)
-    : library_(library), console_(console), settings_(settings) {
+BatchFrontEnd::BatchFrontEnd(Console& console, const BatchFrontEndSettings& settings)
+    : console_(console), settings_(settings) {
     window_ = platform::CreateWindowHandle(
         [this](platform::WindowHandle, uint32_t message, uintptr_t wParam, intptr_t lParam) {
             // Called from inside the network library: nothing may escape.
@@ -36,11 +35,9 @@ BatchFrontEnd::BatchFrontEnd(const NetLibraryEntryPoints& library, Console& cons
             }
         });
     platform::SetWindowTimer(window_, kTickTimer, kTickMs);
-    library_.SetProgressMeterHwnd(window_);
 }
 
 BatchFrontEnd::~BatchFrontEnd() {
-    library_.SetProgressMeterHwnd(0);
     if (window_) {
         platform::DestroyWindowHandle(window_);
     }
@@ -214,7 +211,7 @@ void BatchFrontEnd::confirmCancel(bool stop) {
     cancelRequested_ = true;
     stopRequested_ = stop;
     if (currentFetchUrl_) {
-        library_.Abort();
+        AbortTransfer();
     }
     platform::DestroyWindowHandle(window_);
     window_ = 0;
@@ -230,7 +227,7 @@ void BatchFrontEnd::skipTransfer(const std::string& reason) {
     skipRequested_ = true;
     appendToLog(reason);
     console_.printLine(reason);
-    library_.Abort();
+    AbortTransfer();
 }
 
 void BatchFrontEnd::appendToLog(const std::string& text) {

@@ -23,8 +23,8 @@ struct BatchFrontEndSettings {
     uint64_t transferLimitBytes = 0;  // a transfer that receives more is skipped; 0: none
 };
 
-// Stands in for the status window in batch runs. It registers a platform
-// window as the network library's progress window and handles what the
+// Stands in for the status window in batch runs. Its platform window is the
+// progress window of the network library's sessions and handles what the
 // library sends there: status texts and byte counts for the progress display,
 // error ids that mean the host did not answer (HostFailureSeen), and error
 // texts, which go to the run's log and, once per fetch, to the console with
@@ -35,11 +35,10 @@ struct BatchFrontEndSettings {
 // confirmed Cancel too, and a stop (StopRequested): the run keeps the previous output. Message
 // boxes are printed with their caption; questions are asked on the console only in an attended run.
 //
-// The library's entry points and the console must outlive the object.
+// The console must outlive the object.
 class BatchFrontEnd : public FrontEnd {
   public:
-    BatchFrontEnd(const NetLibraryEntryPoints& library, Console& console,
-                  const BatchFrontEndSettings& settings);
+    BatchFrontEnd(Console& console, const BatchFrontEndSettings& settings);
     ~BatchFrontEnd() override;
     BatchFrontEnd(const BatchFrontEnd&) = delete;
     BatchFrontEnd& operator=(const BatchFrontEnd&) = delete;
@@ -86,7 +85,6 @@ class BatchFrontEnd : public FrontEnd {
     void printFetchProblem(const std::string& reason);
     void showProgress(bool now);
 
-    const NetLibraryEntryPoints& library_;
     Console& console_;
     const BatchFrontEndSettings settings_;
     platform::WindowHandle window_ = 0;

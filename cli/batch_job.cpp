@@ -170,7 +170,7 @@ int RunBatchJob(const JobSettings& settings, const BatchOptions& options, Consol
     frontEndSettings.transferLimitBytes = uint64_t{settings.max_output_size} * 1024;
     RunOutcome outcome;
     {
-        BatchFrontEnd frontEnd(library, console, frontEndSettings);
+        BatchFrontEnd frontEnd(console, frontEndSettings);
         TrovelNetwork network(library, frontEnd);
         CatchInterrupts();
         outcome = Retrieve(settings, options, frontEnd, network, console);

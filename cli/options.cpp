@@ -75,6 +75,18 @@ auto Flag(uint32_t& field, bool inverted = false) {
     };
 }
 
+// A number of seconds from 0 to kMaxTimeoutSeconds.
+auto Seconds(uint32_t& field) {
+    return [&field](std::string_view value, bool) -> std::string {
+        std::optional<uint64_t> number = ParseDecimal(value);
+        if (!number || *number > kMaxTimeoutSeconds) {
+            return "must be a number of seconds from 0 to " + std::to_string(kMaxTimeoutSeconds);
+        }
+        field = static_cast<uint32_t>(*number);
+        return {};
+    };
+}
+
 std::string OnOff(uint32_t flag) {
     return flag ? "on" : "off";
 }
@@ -204,16 +216,11 @@ std::vector<Option> MakeOptions(JobSettings& s, BatchOptions& o, CommandLineActi
          std::to_string(s.seconds), Number(s.seconds, 0, kMaxSeconds, IdSecondsRange)},
         {"", "timeout", "SECONDS", "",
          "give up a transfer that receives nothing for this long; 0 for never",
-         std::to_string(o.timeoutSeconds),
-         [&o](std::string_view value, bool) -> std::string {
-             std::optional<uint64_t> number = ParseDecimal(value);
-             if (!number || *number > kMaxTimeoutSeconds) {
-                 return "must be a number of seconds from 0 to " +
-                        std::to_string(kMaxTimeoutSeconds);
-             }
-             o.timeoutSeconds = static_cast<uint32_t>(*number);
-             return {};
-         }},
+         std::to_string(o.timeoutSeconds), Seconds(o.timeoutSeconds)},
+        {"", "transfer-timeout", "SECONDS", "",
+         "give up a transfer that has not ended after this long, however slowly data keeps "
+         "coming; 0 for never",
+         std::to_string(s.transfer_timeout), Seconds(s.transfer_timeout)},
         {"", "proxy", "HOST:PORT", "",
          "HTTP proxy for http and https URLs (https through CONNECT); empty for none", s.http_proxy,
          Text(s.http_proxy)},

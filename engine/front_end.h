@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/message_box.h"
 
@@ -71,6 +73,10 @@ class FrontEnd {
     // The URL being fetched (null: none); while set, Cancel and Skip Current
     // abort the transfer. The text must outlive the fetch.
     virtual void SetCurrentFetchUrl(const std::string* url) = 0;
+    // How Cancel and Skip Current abort the transfer in progress: the network
+    // that runs the transfers sets it for its life (none: nothing to abort).
+    // It may be called from inside the network's own waits.
+    void SetTransferAbort(std::function<void()> abort) { abortTransfer_ = std::move(abort); }
     // Destroys the notice shown after a confirmed Cancel, if it is shown.
     virtual void DestroyShutdownNotice() = 0;
     // Why the fetch in progress failed, when the run learnt it rather than
@@ -89,6 +95,16 @@ class FrontEnd {
 
     // The status window as the owner of a box, or 0 when it is gone.
     virtual OwnerWindow StatusWindow() const = 0;
+
+  protected:
+    void AbortTransfer() const {
+        if (abortTransfer_) {
+            abortTransfer_();
+        }
+    }
+
+  private:
+    std::function<void()> abortTransfer_;
 };
 
 }  // namespace gtrx

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <optional>
@@ -80,6 +81,17 @@ void LoadDepth(platform::SettingsStore& store, uint8_t& depth) {
     depth = negative || *value > kMaxDepth ? kMaxDepth : static_cast<uint8_t>(*value);
 }
 
+// A number of seconds, 0 (no limit) included; above upper it is upper.
+void LoadSeconds(platform::SettingsStore& store, const char* name, uint32_t& field,
+                 uint32_t upper) {
+    auto text = store.read(name);
+    bool negative = false;
+    auto value = text ? DigitsAfterBlanks(*text, &negative) : std::nullopt;
+    if (value && !negative) {
+        field = static_cast<uint32_t>(std::min<uint64_t>(*value, upper));
+    }
+}
+
 void LoadText(platform::SettingsStore& store, const char* name, std::string& field) {
     if (auto text = store.read(name)) {
         field = *text;
@@ -117,6 +129,7 @@ bool LoadJobSettings(JobSettings& settings, platform::SettingsStore& store,
     LoadLimit(store, "max_output_size", settings.max_output_size, kMaxOutputSizeKB);
     LoadLimit(store, "max_docs", settings.max_docs, kMaxDocsLimit);
     LoadLimit(store, "seconds", settings.seconds, kMaxSeconds);
+    LoadSeconds(store, "transfer_timeout", settings.transfer_timeout, kMaxTransferTimeout);
     LoadFlag(store, "expansion", '0', settings.expansion, 0);
     if (settings.expansion == 1) {
         LoadFlag(store, "image_links", '0', settings.image_links, 0);
@@ -167,6 +180,7 @@ bool SaveJobSettings(JobSettings& settings, platform::SettingsStore& store,
         settings.seconds = kMinSavedSeconds;
     }
     writeNumber("seconds", settings.seconds);
+    writeNumber("transfer_timeout", settings.transfer_timeout);
     writeNumber("max_output_size", settings.max_output_size);
     writeNumber("max_docs", settings.max_docs);
     writeNumber("depth", settings.depth);

@@ -20,6 +20,7 @@ inline constexpr uint8_t kMaxDepth = 250;
 inline constexpr uint32_t kMaxOutputSizeKB = 2000000;
 inline constexpr uint32_t kMaxDocsLimit = 65535;
 inline constexpr uint32_t kMaxSeconds = 65535;
+inline constexpr uint32_t kMaxTransferTimeout = 86400;
 // Politeness pauses below this are saved as this.
 inline constexpr uint32_t kMinSavedSeconds = 15;
 
@@ -36,6 +37,7 @@ struct JobSettings {
     uint32_t max_output_size = 1024;  // KB, 1 to 2,000,000
     uint32_t max_docs = 100;          // 1 to 65535
     uint32_t seconds = 15;            // pause between two requests to one server
+    uint32_t transfer_timeout = 600;  // seconds one transfer may take at most; 0: no limit
     std::string destination;          // the flat file; never stored
     std::string browser;
     std::string logfile;  // empty: no run log

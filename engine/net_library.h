@@ -1,7 +1,6 @@
-// The entry points of the network library that the program calls: the
-// seven of a run, the CA file that https trusts, and the HTTP status and
-// header fields of the latest request, which tell an error reply (kept
-// whole, header included) from a document, and where it was redirected.
+// The entry points of the network library that the program calls: start-up
+// and shutdown, the user agent and the CA file that https trusts, and the
+// sessions a run fetches on (each keeps its connection to its server).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +16,8 @@ inline constexpr uint32_t kLibraryErrorRetrieve =
     4;  // the general failure, which the run reports itself
 inline constexpr uint32_t kLibraryErrorFtpLogin = 7;
 inline constexpr uint32_t kLibraryErrorNewsConnect = 21;
+// A request's header lines were refused; nothing was sent.
+inline constexpr uint32_t kLibraryErrorHeaderLines = 57;
 
 // Whether library error id means that the host did not answer, which allows
 // the fetch's retry and counts against the host.
@@ -26,18 +27,17 @@ inline bool MeansHostDidNotAnswer(uint32_t id) {
 }
 
 struct NetLibraryEntryPoints {
-    SetProgressMeterHwndFunction SetProgressMeterHwnd = nullptr;
-    GoGetThisURLFunction GoGetThisURL = nullptr;
-    GoGetThisURLbyProxyFunction GoGetThisURLbyProxy = nullptr;
-    AbortFunction Abort = nullptr;
     StartupTrovelFunction StartupTrovel = nullptr;
     ShutdownTrovelFunction ShutdownTrovel = nullptr;
     SetUserAgentFunction SetUserAgent = nullptr;
     SetCAFileFunction SetCAFile = nullptr;
-    SetFollowRedirectionsFunction SetFollowRedirections = nullptr;
-    SetRequestHeadersFunction SetRequestHeaders = nullptr;
-    UtlGetLastHttpStatusFunction UtlGetLastHttpStatus = nullptr;
-    UtlGetLastHttpFieldFunction UtlGetLastHttpField = nullptr;
+    TrovelOpenSessionFunction TrovelOpenSession = nullptr;
+    TrovelCloseSessionFunction TrovelCloseSession = nullptr;
+    TrovelSessionFetchFunction TrovelSessionFetch = nullptr;
+    TrovelAbortSessionFunction TrovelAbortSession = nullptr;
+    TrovelSessionHttpFieldFunction TrovelSessionHttpField = nullptr;
+    TrovelSetSessionProgressWindowFunction TrovelSetSessionProgressWindow = nullptr;
+    TrovelSetSessionBlockingHookFunction TrovelSetSessionBlockingHook = nullptr;
 };
 
 }  // namespace gtrx

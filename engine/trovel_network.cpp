@@ -17,7 +17,6 @@
 #include "engine/run_messages.h"
 #include "engine/url_resolution.h"
 #include "foundation/field_text.h"
-#include "platform/blocking_hook.h"
 #include "platform/window.h"
 
 namespace gtrx {
@@ -30,27 +29,6 @@ constexpr size_t kRetryingTextLimit = 19;
 constexpr size_t kStatusLineLimit = 64;
 // A location longer than a URL the library takes names nowhere it can go.
 constexpr size_t kMaxFieldLength = 1024;
-
-// The front-end whose status window the blocking hook serves.
-FrontEnd* hookFrontEnd = nullptr;
-
-// Dispatches one pending message of the status window, so that Cancel and
-// Skip Current work while the library waits; 1 when it did.
-int NetBlockingHook() {
-    if (hookFrontEnd && (hookFrontEnd->CancelRequested() || hookFrontEnd->SkipRequested())) {
-        // Confirmed before the library began this wait (while it reported
-        // its progress, say), the Abort found nothing to stop: stop the wait.
-        platform::CancelBlockingCall();
-        return 0;
-    }
-    platform::WindowHandle window = hookFrontEnd ? hookFrontEnd->StatusWindow() : 0;
-    platform::WindowMessage message;
-    if (!window || !platform::PeekWindowMessage(window, &message)) {
-        return 0;
-    }
-    platform::DispatchWindowMessage(message);
-    return 1;
-}
 
 bool IsAcceptedStatus(int status) {
     return (status >= 200 && status <= 203) || (status >= 301 && status <= 303);
@@ -69,7 +47,45 @@ std::string ErrorStatusLine(const FetchRecord& record, int status) {
     return line.empty() ? "HTTP status " + std::to_string(status) : std::string(line);
 }
 
+// The server whose session fetches entry.
+std::string ServerOf(const UrlEntry& entry) {
+    return std::string(SchemeName(entry.schemeKind)) + "://" + entry.hostName;
+}
+
 }  // namespace
+
+TrovelNetwork::TrovelNetwork(const NetLibraryEntryPoints& library, FrontEnd& frontEnd)
+    : library_(library), frontEnd_(frontEnd), sessions_(library) {
+    frontEnd_.SetTransferAbort([this] {
+        if (transferring_) {
+            library_.TrovelAbortSession(transferring_);
+        }
+    });
+}
+
+TrovelNetwork::~TrovelNetwork() {
+    frontEnd_.SetTransferAbort(nullptr);
+}
+
+int TrovelNetwork::BlockingHook(void* context) {
+    TrovelNetwork& network = *static_cast<TrovelNetwork*>(context);
+    FrontEnd& frontEnd = network.frontEnd_;
+    if (frontEnd.CancelRequested() || frontEnd.SkipRequested()) {
+        // Confirmed before the library began this wait (while it reported its
+        // progress, say), the abort may have found nothing to stop yet.
+        if (network.transferring_) {
+            network.library_.TrovelAbortSession(network.transferring_);
+        }
+        return 0;
+    }
+    platform::WindowHandle window = frontEnd.StatusWindow();
+    platform::WindowMessage message;
+    if (!window || !platform::PeekWindowMessage(window, &message)) {
+        return 0;
+    }
+    platform::DispatchWindowMessage(message);
+    return 1;
+}
 
 bool TrovelNetwork::FetchDocument(RetrievalRun& run, FetchRecord& record, UrlEntry& entry) {
     return fetch(run, record, entry, true);
@@ -99,31 +115,44 @@ bool TrovelNetwork::fetch(RetrievalRun& run, FetchRecord& record, const UrlEntry
     return correctResult(run, record, entry, fetched, reportHttpStatus);
 }
 
-std::string TrovelNetwork::HttpField(const char* name) const {
+std::string TrovelNetwork::HttpField(TrovelSession* session, const char* name) const {
     char value[kMaxFieldLength];
-    return library_.UtlGetLastHttpField(name, value, sizeof value) == 1 ? value : "";
+    return library_.TrovelSessionHttpField(session, name, value, sizeof value) == 1 ? value : "";
 }
 
-void TrovelNetwork::setHeaderLines(RetrievalRun& run, const UrlEntry& entry) {
-    std::string lines = RequestHeaderLines(run.settings->headers,
-                                           run.cookies.headerValue(entry, std::time(nullptr)));
-    // Lines left from the last request would go to the wrong server.
-    if (library_.SetRequestHeaders(lines.c_str()) != 1) {
-        library_.SetRequestHeaders("");
-        ReportRunMessage(run, false, IdHeadersNotSent, {entry.urlText});
-    }
+std::string TrovelNetwork::headerLines(RetrievalRun& run, const UrlEntry& entry) const {
+    return RequestHeaderLines(run.settings->headers,
+                              run.cookies.headerValue(entry, std::time(nullptr)));
 }
 
 bool TrovelNetwork::fetchWithRetry(RetrievalRun& run, FetchRecord& record, const UrlEntry& entry) {
-    setHeaderLines(run, entry);
     SchemeSlot* slot = SlotOf(run, entry);
-    const std::string* proxy = slot ? slot->proxy : nullptr;
+    std::string lines = headerLines(run, entry);
+    TrovelRequest request{};
+    request.url = entry.urlText.c_str();
+    request.headerLines = lines.c_str();
+    request.proxy = slot && slot->proxy ? slot->proxy->c_str() : nullptr;
+    request.returnRedirections = 1;
+    request.transferTimeoutMs = run.settings->transfer_timeout * 1000;
+    request.maxDocumentBytes = uint64_t{run.maxOutputKB} * 1024;
+    TrovelSession* session = sessions_.sessionFor(ServerOf(entry));
+    if (!session) {
+        return false;
+    }
+    library_.TrovelSetSessionProgressWindow(session, frontEnd_.StatusWindow());
     for (int attempt = 1;; ++attempt) {
-        bool fetched = proxy ? library_.GoGetThisURLbyProxy(proxy->c_str(), entry.urlText.c_str(),
-                                                            &record) == 1
-                             : library_.GoGetThisURL(entry.urlText.c_str(), &record) == 1;
-        lastReply_ = {library_.UtlGetLastHttpStatus(), HttpField("location"),
-                      HttpField("retry-after")};
+        TrovelResponse response{};
+        transferring_ = session;
+        bool fetched = library_.TrovelSessionFetch(session, &request, &record, &response) == 1;
+        if (!fetched && response.errorId == kLibraryErrorHeaderLines) {
+            // Refused before anything was sent: the request goes without them.
+            ReportRunMessage(run, false, IdHeadersNotSent, {entry.urlText});
+            request.headerLines = nullptr;
+            fetched = library_.TrovelSessionFetch(session, &request, &record, &response) == 1;
+        }
+        transferring_ = nullptr;
+        lastReply_ = {response.httpStatus, HttpField(session, "location"),
+                      HttpField(session, "retry-after")};
         if (fetched || attempt == 2 || frontEnd_.SkipRequested() || frontEnd_.CancelRequested() ||
             !frontEnd_.HostFailureSeen()) {
             return fetched;
@@ -218,13 +247,11 @@ void TrovelNetwork::Wait(std::chrono::milliseconds duration) {
 }
 
 void TrovelNetwork::InstallBlockingHook() {
-    hookFrontEnd = &frontEnd_;
-    platform::SetBlockingHook(&NetBlockingHook);
+    sessions_.setBlockingHook(&TrovelNetwork::BlockingHook, this);
 }
 
 void TrovelNetwork::RemoveBlockingHook() {
-    platform::UnhookBlockingHook();
-    hookFrontEnd = nullptr;
+    sessions_.setBlockingHook(nullptr, nullptr);
 }
 
 RobotsFetch TrovelNetwork::FetchRobots(RetrievalRun& run, FetchRecord& record, UrlEntry& robots) {

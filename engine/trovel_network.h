@@ -3,25 +3,28 @@
 
 #include "engine/front_end.h"
 #include "engine/net_library.h"
+#include "engine/net_sessions.h"
 #include "engine/run_network.h"
 
 namespace gtrx {
 
-// Fetches documents, robots files and images with the library's entry
-// points: through the run's HTTP proxy for http URLs when one is set,
-// anonymously for FTP (the email setting as password), with one retry when
-// the host did not answer. While its blocking hook is installed, the
-// library's waits dispatch the status window's messages, so that the
-// front-end can cancel or skip a transfer. The entry points and the
+// Fetches documents, robots files and images on the library's sessions, one
+// per server (NetSessions): through the run's HTTP proxy for http URLs when
+// one is set, anonymously for FTP (the email setting as password), with one
+// retry when the host did not answer, each transfer bounded by the
+// transfer_timeout setting and a compressed document by the run's largest
+// output. The library follows no redirection: the run checks each one as it
+// would a link. The status window is the sessions' progress window, and
+// while the blocking hook is installed their waits dispatch its messages, so
+// that the front-end can cancel or skip a transfer. The entry points and the
 // front-end must outlive the object; one object is in use at a time.
 class TrovelNetwork : public RunNetwork {
   public:
-    // The library follows no redirection from then on: the run checks each
-    // one as it would a link.
-    TrovelNetwork(const NetLibraryEntryPoints& library, FrontEnd& frontEnd)
-        : library_(library), frontEnd_(frontEnd) {
-        library_.SetFollowRedirections(0);
-    }
+    // Becomes the front-end's way to abort a transfer, for its life.
+    TrovelNetwork(const NetLibraryEntryPoints& library, FrontEnd& frontEnd);
+    ~TrovelNetwork() override;
+    TrovelNetwork(const TrovelNetwork&) = delete;
+    TrovelNetwork& operator=(const TrovelNetwork&) = delete;
 
     // Beyond the library's own result, a fetch fails when it delivered no
     // file, when a file URL names no regular file, when an HTTP server
@@ -52,14 +55,20 @@ class TrovelNetwork : public RunNetwork {
     bool correctResult(RetrievalRun& run, FetchRecord& record, const UrlEntry& entry, bool fetched,
                        bool reportHttpStatus);
 
-    // Gives the library the header lines of the settings and the cookies of
-    // the run's cookie jar that belong to entry.
-    void setHeaderLines(RetrievalRun& run, const UrlEntry& entry);
-    // A header field of the library's last response; empty when it had none.
-    std::string HttpField(const char* name) const;
+    // The header lines of the settings and the cookies of the run's cookie
+    // jar that belong to entry: each request carries its own.
+    std::string headerLines(RetrievalRun& run, const UrlEntry& entry) const;
+    // A header field of the last response on session; empty when it had none.
+    std::string HttpField(TrovelSession* session, const char* name) const;
+
+    // The sessions' blocking hook: dispatches one message of the status
+    // window; ends the transfer when Cancel or Skip Current came first.
+    static int BlockingHook(void* network);
 
     const NetLibraryEntryPoints& library_;
     FrontEnd& frontEnd_;
+    NetSessions sessions_;
+    TrovelSession* transferring_ = nullptr;  // the session of the fetch in progress
     HttpReply lastReply_;
 };
 

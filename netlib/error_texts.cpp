@@ -63,6 +63,7 @@ constexpr ErrorEntry kErrorTexts[] = {
     {54, "The server closed the connection without sending a response."},
     {55, "The server sent a body whose framing is broken."},
     {56, "The document's compressed data is damaged or incomplete."},
+    {57, "The request's header lines are no valid header lines, or too long."},
 };
 
 }  // namespace

@@ -55,6 +55,7 @@ enum ErrorId : uint32_t {
     kErrNoResponse = 54,
     kErrBodyMalformed = 55,
     kErrCodingBroken = 56,
+    kErrHeaderLinesRefused = 57,
 };
 
 }  // namespace trovel

@@ -364,9 +364,10 @@ int TrovelSessionFetch(TrovelSession* handle, const TrovelRequest* request, Fetc
     }
     session.lastError = 0;
     if (!TakeOptions(*request, session.options)) {
+        // Nothing was sent: the caller may send the request without them.
         session.options = {};
-        response->errorId = kErrRetrieveUrl;
-        return ReportError(session, kErrRetrieveUrl);
+        response->errorId = kErrHeaderLinesRefused;
+        return 0;
     }
     std::string_view url = Text(request->url);
     std::string_view proxy = Text(request->proxy);

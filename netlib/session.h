@@ -147,6 +147,9 @@ class Session {
     std::mutex abortLock;
     std::thread::id transactionThread;
     bool abortRequested = false;  // by another thread, under abortLock
+    // The transaction in progress was aborted: its waits fail from then on,
+    // also those that begin after the abort found nothing to close.
+    bool aborted = false;
 
     int32_t previousType = 0;
     uint32_t lastError = 0;

@@ -98,6 +98,7 @@ int AbortOnOwnThread(Session& session, int32_t type) {
         std::lock_guard<std::mutex> hold(session.abortLock);
         session.currentType = 0;
         session.abortRequested = false;
+        session.aborted = session.aborted || type != 0;
     }
     const AbortAction* action = ActionFor(type);
     if (!action) {
@@ -114,14 +115,20 @@ int AbortOnOwnThread(Session& session, int32_t type) {
 int RunSessionHook(void* context) {
     Session& session = *static_cast<Session*>(context);
     int32_t abortedType = 0;
+    bool aborted = false;
     {
         std::lock_guard<std::mutex> hold(session.abortLock);
         if (session.abortRequested) {
             abortedType = session.currentType;
         }
+        aborted = session.aborted;
     }
     if (abortedType != 0) {
         AbortOnOwnThread(session, abortedType);
+        return 0;
+    }
+    if (aborted) {
+        platform::CancelBlockingCall();
         return 0;
     }
     if (session.hook) {
@@ -170,6 +177,7 @@ TransactionScope::TransactionScope(Session& session, int32_t type)
     session.currentType = type;
     session.transactionThread = std::this_thread::get_id();
     session.abortRequested = false;
+    session.aborted = false;
 }
 
 TransactionScope::~TransactionScope() {

@@ -188,8 +188,9 @@ typedef struct TrovelRequest {
     // (as GoGetThisURLbyProxy); null or empty: straight to the server.
     const char* proxy;
     // Header lines sent after the library's own, as SetRequestHeaders takes
-    // them (conditional requests, say); null or empty: none. A fetch whose
-    // lines SetRequestHeaders would refuse fails with error 4.
+    // them (cookies, conditional requests); null or empty: none. A fetch whose
+    // lines SetRequestHeaders would refuse sends nothing and fails with
+    // errorId 57, which no window hears of.
     const char* headerLines;
     // Nonzero: redirections are returned, not followed (as
     // SetFollowRedirections(0)).

@@ -50,7 +50,7 @@ ProgramServices ProgramServices::Defaults() {
 int RunWindowedProgram(const ProgramServices& services) {
     RegisterProgramIcons();
     TrovelBinding binding;
-    WindowedFrontEnd frontEnd(binding.entryPoints());
+    WindowedFrontEnd frontEnd;
     if (binding.bind(services.libraryCandidates) != TrovelBinding::Result::kBound) {
         ShowMessage(frontEnd, 0, false, IdNetLibraryMissing);
         return kStartupFailed;

@@ -46,18 +46,19 @@ TrovelBinding::Result TrovelBinding::bind(const std::vector<std::string>& candid
         return Result::kLibraryMissing;
     }
     NetLibraryEntryPoints& e = entryPoints_;
-    if (!Lookup(library_, "SetProgressMeterHwnd", &e.SetProgressMeterHwnd, &problem_) ||
-        !Lookup(library_, "GoGetThisURL", &e.GoGetThisURL, &problem_) ||
-        !Lookup(library_, "GoGetThisURLbyProxy", &e.GoGetThisURLbyProxy, &problem_) ||
-        !Lookup(library_, "Abort", &e.Abort, &problem_) ||
-        !Lookup(library_, "StartupTrovel", &e.StartupTrovel, &problem_) ||
+    if (!Lookup(library_, "StartupTrovel", &e.StartupTrovel, &problem_) ||
         !Lookup(library_, "ShutdownTrovel", &e.ShutdownTrovel, &problem_) ||
         !Lookup(library_, "SetUserAgent", &e.SetUserAgent, &problem_) ||
         !Lookup(library_, "SetCAFile", &e.SetCAFile, &problem_) ||
-        !Lookup(library_, "SetFollowRedirections", &e.SetFollowRedirections, &problem_) ||
-        !Lookup(library_, "SetRequestHeaders", &e.SetRequestHeaders, &problem_) ||
-        !Lookup(library_, "UtlGetLastHttpStatus", &e.UtlGetLastHttpStatus, &problem_) ||
-        !Lookup(library_, "UtlGetLastHttpField", &e.UtlGetLastHttpField, &problem_)) {
+        !Lookup(library_, "TrovelOpenSession", &e.TrovelOpenSession, &problem_) ||
+        !Lookup(library_, "TrovelCloseSession", &e.TrovelCloseSession, &problem_) ||
+        !Lookup(library_, "TrovelSessionFetch", &e.TrovelSessionFetch, &problem_) ||
+        !Lookup(library_, "TrovelAbortSession", &e.TrovelAbortSession, &problem_) ||
+        !Lookup(library_, "TrovelSessionHttpField", &e.TrovelSessionHttpField, &problem_) ||
+        !Lookup(library_, "TrovelSetSessionProgressWindow", &e.TrovelSetSessionProgressWindow,
+                &problem_) ||
+        !Lookup(library_, "TrovelSetSessionBlockingHook", &e.TrovelSetSessionBlockingHook,
+                &problem_)) {
         std::string missing = problem_;
         unbind();
         problem_ = missing;

@@ -242,7 +242,6 @@ void WindowedFrontEnd::onInit(platform::Dialog& dialog) {
     cancelRequested_ = false;
     window_ = dialog.handle();
     animationStopped_ = true;
-    library_.SetProgressMeterHwnd(window_);
     platform::CenterWindow(dialog);
     StartAnimation();
 }
@@ -256,7 +255,7 @@ void WindowedFrontEnd::onCancel() {
     cancelRequested_ = true;
     StopAnimation();
     if (currentFetchUrl_) {
-        library_.Abort();
+        AbortTransfer();
     }
     close();
     shutdownNotice_ =
@@ -268,7 +267,7 @@ void WindowedFrontEnd::onSkipCurrent() {
     std::string url = currentFetchUrl_ ? *currentFetchUrl_ : "";
     if (ShowMessage(*this, window_, true, IdConfirmSkip, {url}) == ButtonYes) {
         skipRequested_ = true;
-        library_.Abort();
+        AbortTransfer();
     }
     ResumeAnimation();
 }

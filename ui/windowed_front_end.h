@@ -19,7 +19,8 @@ struct RetrievalRun;
 //
 // The window shows the URL being fetched with the bytes received for it,
 // the status text, the counters, the destination size, a percentage bar and
-// an animated icon. It is the network library's progress window: status
+// an animated icon. It is the progress window of the network library's
+// sessions (StatusWindow()): status
 // texts and byte counts show in it, error ids that mean the host did not
 // answer set HostFailureSeen, and error texts go to the run's log. Cancel
 // (the button, Esc, the close box) and Skip Current ask before they act;
@@ -28,18 +29,15 @@ struct RetrievalRun;
 // library's error text with the system's reason, or the HTTP status) is shown
 // in the error box that names its URL. At the end of the run the status
 // window gives way to the run's summary (ui/run_summary.h).
-//
-// The library's entry points must outlive the object.
 class WindowedFrontEnd : public FrontEnd {
   public:
-    explicit WindowedFrontEnd(const NetLibraryEntryPoints& library) : library_(library) {}
+    WindowedFrontEnd() = default;
     ~WindowedFrontEnd() override;
     WindowedFrontEnd(const WindowedFrontEnd&) = delete;
     WindowedFrontEnd& operator=(const WindowedFrontEnd&) = delete;
 
     // Opens the status window, owned by owner: it shows that the list is
-    // being built, clears CancelRequested, becomes the library's progress
-    // window and starts the animation.
+    // being built, clears CancelRequested and starts the animation.
     void open(platform::WindowHandle owner);
     // Destroys the status window if it is still open.
     void close();
@@ -84,7 +82,6 @@ class WindowedFrontEnd : public FrontEnd {
     void drawProgressBar(platform::Painter& painter) const;
     platform::Dialog* window() const { return platform::FindDialog(window_); }
 
-    const NetLibraryEntryPoints& library_;
     platform::WindowHandle window_ = 0;
     platform::WindowHandle shutdownNotice_ = 0;
     RetrievalRun* currentRun_ = nullptr;

@@ -36,7 +36,7 @@ TEST(BatchFrontEndTest, TransferIdleTooLongIsGivenUpWithoutARetry) {
     Console console(out, stdin, false);
     BatchFrontEndSettings settings;
     settings.timeoutSeconds = 1;
-    BatchFrontEnd frontEnd(library.entryPoints(), console, settings);
+    BatchFrontEnd frontEnd(console, settings);
     TrovelNetwork network(library.entryPoints(), frontEnd);
     test::FakeOutput output;
     JobSettings job = test::TestSettings();

@@ -42,6 +42,7 @@ TEST(ParseCommandLineTest, OptionsSetTheSettingsOverTheStoredOnes) {
                       "p:3128",
                       "--timeout",
                       "5",
+                      "--transfer-timeout=0",
                       "--failed-project",
                       "--ca-file",
                       "/etc/ca.pem",
@@ -62,6 +63,7 @@ TEST(ParseCommandLineTest, OptionsSetTheSettingsOverTheStoredOnes) {
     EXPECT_EQ(p.settings.seconds, 30u);  // stored, not overridden
     EXPECT_EQ(p.settings.attend, 0u);    // unattended without --attend
     EXPECT_EQ(p.options.timeoutSeconds, 5u);
+    EXPECT_EQ(p.settings.transfer_timeout, 0u);  // no limit
     EXPECT_TRUE(p.options.writeFailedProject);
     EXPECT_FALSE(p.options.attended);
 }

@@ -90,6 +90,31 @@ TEST_F(HostileServerTest, ErrorStatusIsAFailureWithTheServersReason) {
     EXPECT_EQ(result.output.find("Error: Error:"), std::string::npos);
 }
 
+// A transfer that did not bring its document whole is a failure with its
+// reason in the log, never a converted document.
+TEST_F(HostileServerTest, BrokenTransfersFailWithTheirReason) {
+    struct Case {
+        const char* path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"/no-reply", "The server closed the connection without sending a response."},
+        {"/close-early", "The connection ended before the end of the document."},
+        {"/kept/chunked/cut", "The connection ended before the end of the document."},
+        {"/kept/chunked/longer", "The server sent a body whose framing is broken."},
+        {"/coded/br", "The server sent the document in an encoding that was not asked for."},
+        {"/coded/cut-gzip", "The document's compressed data is damaged or incomplete."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        GtrxResult result = gather(url(c.path));
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_TRUE(logHas(c.reason)) << log();
+        EXPECT_TRUE(logHas("Error:  Could not retrieve URL:  \"" + url(c.path) + "\""));
+        EXPECT_EQ(log().find("Converted URL"), std::string::npos);
+    }
+}
+
 // Only the library knows the status; the body is not taken for a header.
 TEST_F(HostileServerTest, BodyThatLooksLikeAnErrorStatusIsADocument) {
     GtrxResult result = gather(url("/status-like-body"));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "tests/e2e/gtrx_process.h"
@@ -352,6 +353,24 @@ TEST_F(SiteTest, WaitsBetweenConsecutiveRequestsToOneServer) {
         EXPECT_GE(documents[i].time - documents[i - 1].time, 0.999)
             << documents[i - 1].uri << " then " << documents[i].uri;
     }
+}
+
+// One connection carries the run's requests to the server, the robots file,
+// pages and images alike, across the politeness pause.
+TEST_F(SiteTest, OneConnectionCarriesTheRequestsToAServerAcrossThePause) {
+    GtrxResult result = gather({"--seconds", "1", "--max-docs", "3"});
+    ASSERT_EQ(result.status, 0) << result.output;
+    std::set<std::string> connections;
+    size_t requests = 0;
+    for (const std::string& line : Lines(nginx_.awaitAccessLog(5))) {
+        std::istringstream fields(line);
+        std::string time, method, uri, status, bytes, connection;
+        fields >> time >> method >> uri >> status >> bytes >> connection;
+        connections.insert(connection);
+        ++requests;
+    }
+    EXPECT_GE(requests, 5u);  // the robots file, three pages, an image
+    EXPECT_EQ(connections.size(), 1u) << nginx_.awaitAccessLog(5);
 }
 
 // The placeholder lives beside the program, so this runs a copy of it.

@@ -71,6 +71,7 @@ TEST_F(JobSettingsTest, StoredNumbersAndFlagsAreClampedAsTheyLoad) {
     auto originOnly = [](const JobSettings& s) { return s.origin_host_only; };
     auto attend = [](const JobSettings& s) { return s.attend; };
     auto fallback = [](const JobSettings& s) { return s.ascii_fallback; };
+    auto transferTimeout = [](const JobSettings& s) { return s.transfer_timeout; };
     const LoadCase cases[] = {
         {"depth=300", depth, 250},
         {"depth=-1", depth, 250},
@@ -101,6 +102,10 @@ TEST_F(JobSettingsTest, StoredNumbersAndFlagsAreClampedAsTheyLoad) {
         {"attend=", attend, 1},
         {"ascii_fallback=1", fallback, 1},
         {"ascii_fallback=yes", fallback, 0},
+        {"transfer_timeout=0", transferTimeout, 0},  // no limit
+        {"transfer_timeout=90000", transferTimeout, 86400},
+        {"transfer_timeout=-3", transferTimeout, 600},
+        {"transfer_timeout=soon", transferTimeout, 600},
     };
     for (const auto& c : cases) {
         storeHolds(std::string(c.stored) + "\n");
@@ -143,7 +148,7 @@ TEST_F(JobSettingsTest, SaveWritesTheStoredFormsAndRaisesShortPauses) {
               "email=me@example.org\nexclude=/old/\\n\\\\?print=\n"
               "expansion=1\nget_inline_images=1\nheaders=X-Site: a\\nX-Token: b\n"
               "image_links=1\nmax_docs=100\n"
-              "max_output_size=1024\nno_parent=1\nseconds=15\nsitemap=0\n");
+              "max_output_size=1024\nno_parent=1\nseconds=15\nsitemap=0\ntransfer_timeout=600\n");
 
     // The values saved load back as they were; the removed ones as defaults.
     JobSettings loaded = load();

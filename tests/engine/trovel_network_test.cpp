@@ -73,6 +73,28 @@ TEST_F(TrovelNetworkTest, FtpLogsInAnonymouslyAndLosesTheSecondSlashOfItsUrl) {
     }
 }
 
+// A session per server keeps its connection between requests; a request
+// carries the run's limits on a transfer's time and a document's size.
+TEST_F(TrovelNetworkTest, EachServerHasItsSessionAndEachRequestTheRunsLimits) {
+    settings.transfer_timeout = 30;
+    settings.max_output_size = 2048;
+    InitRun(*run, settings);
+    test::WriteFile(dir.file("fetched"), "x");
+    deliver(dir.file("fetched"));
+    for (const char* url : {"http://a/1", "http://b/1", "http://a/2", "https://a/3"}) {
+        FetchRecord record;
+        EXPECT_TRUE(fetch(url, record)) << url;
+    }
+    EXPECT_EQ(library.sessionsOpened, 3);
+    EXPECT_EQ(library.requestOptions.back().transferTimeoutMs, 30000u);
+    EXPECT_EQ(library.requestOptions.back().maxDocumentBytes, 2048u * 1024);
+    for (const char* url : {"http://c/", "http://d/", "http://e/", "http://f/"}) {
+        FetchRecord record;
+        EXPECT_TRUE(fetch(url, record)) << url;
+    }
+    EXPECT_EQ(library.sessionsOpen, static_cast<int>(NetSessions::kMaxSessions));
+}
+
 // https goes through the HTTP proxy as http does (the library tunnels), and
 // asks for the robots file over https.
 TEST_F(TrovelNetworkTest, HttpsTakesTheProxyAndItsOwnRobotsFile) {
@@ -155,7 +177,6 @@ TEST_F(TrovelNetworkTest, RobotsFetchTellsAMissingFileFromAnUnreachableOne) {
 // redirection is a failed fetch that tells where it points, with nothing
 // logged and nothing left behind.
 TEST_F(TrovelNetworkTest, ARedirectionIsNoDocumentButTellsItsLocation) {
-    EXPECT_EQ(library.followRedirections, 0);
     settings.logfile = dir.file("run.log");
     InitRun(*run, settings);
     for (int32_t status : {301, 302, 303, 307, 308}) {
@@ -165,6 +186,7 @@ TEST_F(TrovelNetworkTest, ARedirectionIsNoDocumentButTellsItsLocation) {
         library.httpFields = {{"location", "/new.html"}};
         FetchRecord record;
         EXPECT_FALSE(fetch("http://h/a.html", record)) << status;
+        EXPECT_EQ(library.requestOptions.back().returnRedirections, 1);
         EXPECT_FALSE(std::filesystem::exists(dir.file("fetched"))) << status;
         HttpReply reply = network.LastHttpReply();
         EXPECT_EQ(reply.status, status);

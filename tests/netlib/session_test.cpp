@@ -117,7 +117,7 @@ TEST_F(SessionTest, ARequestCarriesHeaderLinesAndMayReturnItsRedirection) {
     request.headerLines = "Bad\r\nline";
     record = {};
     EXPECT_EQ(trovel.TrovelSessionFetch(session, &request, &record, &response), 0);
-    EXPECT_EQ(response.errorId, 4u);
+    EXPECT_EQ(response.errorId, 57u);
 }
 
 struct NestedFetch {

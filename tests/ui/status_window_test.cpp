@@ -76,7 +76,7 @@ class StatusWindowTest : public testing::Test {
     platform::HeadlessBackend backend;
     platform::ScopedDialogBackend scoped{backend};
     test::FakeLibrary library;
-    WindowedFrontEnd frontEnd{library.entryPoints()};
+    WindowedFrontEnd frontEnd;
 };
 
 TEST_F(StatusWindowTest, ShowsItsTemplateTextsWhileTheListIsBuilt) {
@@ -176,8 +176,10 @@ TEST_F(StatusWindowTest, ConfirmedCancelClosesTheWindowAndAbortsOnlyAFetchInProg
         const std::string* fetching;
         int aborts;
     } cases[] = {{&url, 1}, {nullptr, 0}};
+    int aborts = 0;
+    frontEnd.SetTransferAbort([&] { ++aborts; });
     for (const Case& c : cases) {
-        library.aborts = 0;
+        aborts = 0;
         frontEnd.open(0);
         platform::WindowHandle status = frontEnd.StatusWindow();
         frontEnd.SetCurrentFetchUrl(c.fetching);
@@ -189,7 +191,7 @@ TEST_F(StatusWindowTest, ConfirmedCancelClosesTheWindowAndAbortsOnlyAFetchInProg
         EXPECT_EQ(question.caption, "Warning");
         EXPECT_EQ(question.buttons, platform::MessageButtons::YesNo);
         EXPECT_EQ(question.owner, status);
-        EXPECT_EQ(library.aborts, c.aborts);
+        EXPECT_EQ(aborts, c.aborts);
         EXPECT_TRUE(frontEnd.CancelRequested());
         EXPECT_TRUE(frontEnd.PumpStatusMessages());
         EXPECT_EQ(frontEnd.StatusWindow(), 0u);
@@ -287,7 +289,7 @@ TEST(StalledFetchTest, CancelEndsAFetchThatWaits) {
     TrovelBinding binding;
     ASSERT_EQ(binding.bind({GTRX_BIN_DIR "/libtrovel32.so"}), TrovelBinding::Result::kBound);
     binding.entryPoints().StartupTrovel();
-    WindowedFrontEnd frontEnd(binding.entryPoints());
+    WindowedFrontEnd frontEnd;
     FetchingRun run(binding.entryPoints(), frontEnd, url);
 
     frontEnd.open(0);

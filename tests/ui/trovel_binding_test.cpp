@@ -16,7 +16,10 @@ TEST(TrovelBindingTest, FindsTheLibraryBesideTheExecutable) {
     const NetLibraryEntryPoints& trovel = binding.entryPoints();
     ASSERT_EQ(trovel.StartupTrovel(), 1);
     EXPECT_EQ(trovel.SetUserAgent("Varox_Gatherix"), 1);
-    EXPECT_EQ(trovel.Abort(), 0);  // nothing to abort
+    TrovelSession* session = trovel.TrovelOpenSession();
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(trovel.TrovelAbortSession(session), 0);  // nothing to abort
+    trovel.TrovelCloseSession(session);
     trovel.ShutdownTrovel();
 }
 
@@ -24,7 +27,7 @@ TEST(TrovelBindingTest, TriesTheCandidatesInOrder) {
     TrovelBinding binding;
     EXPECT_EQ(binding.bind({"/nonexistent/libtrovel32.so", GTRX_BIN_DIR "/libtrovel32.so"}),
               TrovelBinding::Result::kBound);
-    EXPECT_NE(binding.entryPoints().GoGetThisURLbyProxy, nullptr);
+    EXPECT_NE(binding.entryPoints().TrovelSetSessionBlockingHook, nullptr);
 }
 
 TEST(TrovelBindingTest, ReportsAMissingLibrary) {
@@ -32,7 +35,7 @@ TEST(TrovelBindingTest, ReportsAMissingLibrary) {
     EXPECT_EQ(binding.bind({"/nonexistent/libtrovel32.so"}),
               TrovelBinding::Result::kLibraryMissing);
     EXPECT_NE(binding.problem().find("/nonexistent/libtrovel32.so"), std::string::npos);
-    EXPECT_EQ(binding.entryPoints().GoGetThisURL, nullptr);
+    EXPECT_EQ(binding.entryPoints().TrovelSessionFetch, nullptr);
 }
 
 TEST(TrovelBindingTest, ReportsTheFirstMissingEntryPoint) {
@@ -40,8 +43,8 @@ TEST(TrovelBindingTest, ReportsTheFirstMissingEntryPoint) {
     TrovelBinding binding;
     EXPECT_EQ(binding.bind({GTRX_BIN_DIR "/libgtrx_platform.so"}),
               TrovelBinding::Result::kEntryPointMissing);
-    EXPECT_EQ(binding.problem(), "SetProgressMeterHwnd");
-    EXPECT_EQ(binding.entryPoints().SetProgressMeterHwnd, nullptr);
+    EXPECT_EQ(binding.problem(), "StartupTrovel");
+    EXPECT_EQ(binding.entryPoints().StartupTrovel, nullptr);
 }
 
 }  // namespace

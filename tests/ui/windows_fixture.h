@@ -44,7 +44,7 @@ class WindowsTest : public testing::Test {
     platform::HeadlessBackend backend;
     platform::ScopedDialogBackend scoped{backend};
     TrovelBinding binding;
-    WindowedFrontEnd frontEnd{binding.entryPoints()};
+    WindowedFrontEnd frontEnd;
     JobSettings settings = DefaultJobSettings();
 };
 
