@@ -12,6 +12,7 @@
 #include "flatfile/windows1252.h"
 #include "platform/process.h"
 #include "viewer/page_matches.h"
+#include "viewer/program_link.h"
 #include "viewer/remembered_places.h"
 
 namespace gtrx {
@@ -65,14 +66,6 @@ Fl_Button* Button(int& x, int width, const char* label, int shortcut) {
 }
 
 }  // namespace
-
-std::pair<std::string, std::string> SplitProgramCommand(const std::string& command) {
-    size_t space = command.rfind(' ');
-    if (space == std::string::npos) {
-        return {command, ""};
-    }
-    return {command.substr(0, space), command.substr(space + 1)};
-}
 
 ViewerWindow::ViewerWindow(std::string path, std::unique_ptr<FlatFileModel> model, Actions actions)
     : Fl_Double_Window(kWidth, kHeight),
@@ -535,28 +528,30 @@ void ViewerWindow::hoverLink(int link) {
     }
     const PageLink& target = content_.links[link];
     std::string text = Windows1252ToUtf8(target.target);
-    std::string said = target.program ? "Runs: " + text
-                       : target.dead
-                           ? "Leads nowhere: " + text + " was not gathered into this infobase"
-                           : "Jumps to: " + text;
+    std::string said =
+        target.program ? (ProgramLinkRunOf(target.target) ? "Runs: " : "Does not run: ") + text
+        : target.dead  ? "Leads nowhere: " + text + " was not gathered into this infobase"
+                       : "Jumps to: " + text;
     status_->copy_label(Abbreviated(said, kMaxStatusBytes).c_str());
 }
 
 // The command comes from the file: the person sees it whole and agrees
 // before it runs, and it runs without a shell.
 void ViewerWindow::runProgramLink(const std::string& command) {
-    auto [program, argument] = SplitProgramCommand(command);
+    std::optional<ProgramLinkRun> run = ProgramLinkRunOf(command);
     std::string shown = Abbreviated(Windows1252ToUtf8(command), kMaxStatusBytes);
+    if (!run) {
+        fl_alert("This link does not run: it would hand the program an option.\n\n%s",
+                 shown.c_str());
+        return;
+    }
     if (fl_choice("This link runs a program:\n\n%s\n\nRun it?", "Cancel", "Run", nullptr,
                   shown.c_str()) != 1) {
         return;
     }
-    std::vector<std::string> arguments;
-    if (!argument.empty()) {
-        arguments.push_back(argument);
-    }
-    if (!platform::StartDetached(program, arguments)) {
-        fl_alert("Cannot run %s: %s", Windows1252ToUtf8(program).c_str(), std::strerror(errno));
+    if (!platform::StartDetached(run->program, run->arguments)) {
+        fl_alert("Cannot run %s: %s", Windows1252ToUtf8(run->program).c_str(),
+                 std::strerror(errno));
     }
 }
 

@@ -123,9 +123,4 @@ class ViewerWindow : public Fl_Double_Window {
     std::string countText_;
 };
 
-// Splits a program link's command into the program and its one argument:
-// the command is the program, a space and the URL, and the URL holds no
-// space (the program's path may).
-std::pair<std::string, std::string> SplitProgramCommand(const std::string& command);
-
 }  // namespace gtrx
