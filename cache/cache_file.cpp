@@ -1,10 +1,15 @@
 #include "cache/cache_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "foundation/shared_folder.h"
 
 namespace gtrx {
 namespace {
@@ -170,30 +175,100 @@ CacheStatus UseWal(sqlite3* db, const std::string& path) {
     return result == SQLITE_OK ? CacheStatus() : CacheFailure(db, result, path, "opened");
 }
 
-OpenedCacheFile TryOpen(const std::string& path, std::string_view destination) {
+// The name under which SQLite is to open path in a folder that others may
+// write to: SQLite then follows no link, but it refuses one anywhere in the
+// name, so the folder's own links are resolved first.
+std::string NameInSharedFolder(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    char real[PATH_MAX];
+    if (!::realpath(folder.empty() ? "/" : folder.c_str(), real)) {
+        return path;  // SQLite reports the folder's failure
+    }
+    return std::string(real) + "/" + path.substr(slash + 1);
+}
+
+CacheStatus Untrusted(const std::string& path, const std::string& file, int error) {
+    std::string what = error == ELOOP ? " is a link" : " is not this user's own file with one name";
+    return CacheStatus(Code::IoError,
+                       "The cache file " + path + " could not be opened: " + file + what +
+                           " in a folder that other users can write to",
+                       error);
+}
+
+// In a folder that others may write to, the file and the journals SQLite
+// keeps beside it are used only when they are this user's own: SQLite opens
+// them by name (following no link), and would write the cache into a file
+// that another user planted there, or replay a journal of theirs into it.
+// Checked before the first read and again once every journal is open, so
+// that one planted in between is caught too.
+CacheStatus CheckOwnFiles(const std::string& name, const std::string& path) {
+    for (const char* suffix : {"", kJournals[0], kJournals[1]}) {
+        struct stat info;
+        if (::lstat((name + suffix).c_str(), &info) == 0 && !IsOwnLoneFile(info)) {
+            return Untrusted(path, path + suffix, S_ISLNK(info.st_mode) ? ELOOP : EPERM);
+        }
+    }
+    return CacheStatus();
+}
+
+// Opens the connection to the file; in a folder that others may write to,
+// SQLite follows no link.
+CacheStatus Connect(const std::string& name, const std::string& path, bool shared,
+                    SqliteConnection* db) {
     sqlite3* handle = nullptr;
-    int result =
-        sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    SqliteConnection db(handle);
-    if (result != SQLITE_OK) {
-        return {nullptr, CacheFailure(db.get(), result, path, "opened")};
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | (shared ? SQLITE_OPEN_NOFOLLOW : 0);
+    int result = sqlite3_open_v2(name.c_str(), &handle, flags, nullptr);
+    db->reset(handle);
+    if (result == SQLITE_OK) {
+        return CacheStatus();
     }
+    if (sqlite3_extended_errcode(handle) == SQLITE_CANTOPEN_SYMLINK) {
+        return Untrusted(path, path, ELOOP);
+    }
+    return CacheFailure(handle, result, path, "opened");
+}
+
+// Makes the open file ready for use: held, checked, in WAL mode, with its
+// schema when it is new.
+CacheStatus Prepare(sqlite3* db, const std::string& path, std::string_view destination) {
     bool fresh = false;
-    CacheStatus status = TakeFile(db.get(), path);
+    CacheStatus status = TakeFile(db, path);
     if (status.ok()) {
-        status = CheckIdentity(db.get(), path, &fresh);
+        status = CheckIdentity(db, path, &fresh);
     }
     if (status.ok()) {
-        status = UseWal(db.get(), path);
+        status = UseWal(db, path);
     }
     if (status.ok() && fresh) {
-        status = CreateSchema(db.get(), path, destination);
+        status = CreateSchema(db, path, destination);
     }
     if (status.ok()) {
-        status = CheckStructure(db.get(), path);
+        status = CheckStructure(db, path);
     }
     if (status.ok()) {
-        status = CheckDestination(db.get(), path, destination);
+        status = CheckDestination(db, path, destination);
+    }
+    return status;
+}
+
+OpenedCacheFile TryOpen(const std::string& path, std::string_view destination) {
+    bool shared = InSharedFolder(path);
+    std::string name = shared ? NameInSharedFolder(path) : path;
+    SqliteConnection db;
+    CacheStatus status = shared ? CheckOwnFiles(name, path) : CacheStatus();
+    if (status.ok()) {
+        status = Connect(name, path, shared, &db);
+    }
+    if (status.ok()) {
+        status = Prepare(db.get(), path, destination);
+    }
+    if (status.ok() && shared) {
+        status = CheckOwnFiles(name, path);
+        if (!status.ok()) {
+            // Nothing of another user's journal goes into the file.
+            sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        }
     }
     if (!status.ok()) {
         return {nullptr, status};

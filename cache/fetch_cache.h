@@ -98,6 +98,10 @@ class FetchCache {
     //   place. The message says so, for the run to report.
     // - InUse, ReadOnly, DiskFull or IoError, without a cache: the file was
     //   left as it was, and the run goes on without a cache.
+    // In a folder where other users may put files (a sticky /tmp folder),
+    // what stands at path or at its journals' names is not trusted: a link
+    // is not followed, and the file or a journal that is not this user's own
+    // ordinary file with one name is IoError, left alone.
     static Opened Open(const std::string& path, std::string_view destination, uint64_t byteLimit);
 
     // Closes the file, folding its WAL into it.

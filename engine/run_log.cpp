@@ -7,24 +7,9 @@
 #include <cerrno>
 
 #include "foundation/error.h"
+#include "foundation/shared_folder.h"
 
 namespace gtrx {
-namespace {
-
-// Whether users other than this one and root may put entries into the
-// folder that holds path.
-bool InSharedFolder(const std::string& path) {
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    struct stat info;
-    if (::stat(folder.c_str(), &info) != 0) {
-        return true;  // cannot tell: take care
-    }
-    bool trustedOwner = info.st_uid == ::geteuid() || info.st_uid == 0;
-    return !trustedOwner || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-}
-
-}  // namespace
 
 // In a shared folder the file is emptied only once it is known to be the
 // user's own log: truncating as it is opened would empty whatever another
@@ -46,7 +31,7 @@ void RunLog::open(const std::string& path) {
     if (::fstat(fd, &info) != 0) {
         throw Error(ErrorKind::FileOpen, errno, path);
     }
-    if (!S_ISREG(info.st_mode) || info.st_nlink != 1 || info.st_uid != ::geteuid()) {
+    if (!IsOwnLoneFile(info)) {
         throw Error(ErrorKind::FileOpen, EPERM, path);
     }
     if (::ftruncate(fd, 0) != 0) {

@@ -12,6 +12,8 @@
 
 #include "flatfile/flat_file_reader.h"
 #include "flatfile/infobase_index.h"
+#include "foundation/error.h"
+#include "foundation/file.h"
 
 namespace gtrx {
 namespace {
@@ -206,30 +208,55 @@ std::string Directory(const std::string& path) {
     return slash == std::string::npos ? "." : path.substr(0, slash + 1);
 }
 
-// Builds the index in memory and writes it compacted into a private file in
-// path's folder (with the flat file's permissions), which is then renamed
-// over path. False with error (and errno) set on failure.
+// The index built in memory and compacted: the bytes of its file, owned by
+// SQLite (sqlite3_free). Null with error set on failure.
+unsigned char* IndexImage(const std::string& path, const FlatFileModel& model,
+                          const FlatFileStamp& stamp, sqlite3_int64* size, std::string& error) {
+    sqlite3* db = nullptr;
+    unsigned char* image = nullptr;
+    if (sqlite3_open(":memory:", &db) == SQLITE_OK && FillIndex(db, model, stamp) &&
+        sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        image = sqlite3_serialize(db, "main", size, 0);
+    }
+    if (!image) {
+        error = path + ": " + (db ? sqlite3_errmsg(db) : "out of memory") + ".";
+    }
+    sqlite3_close(db);
+    return image;
+}
+
+// Writes the index into a private file made in path's folder (with the flat
+// file's permissions), which is then renamed over path. The file is written
+// only through the descriptor that made it: in a folder that others can
+// write to, its name could meanwhile lead elsewhere. False with error (and
+// errno) set on failure.
 bool WriteAt(const std::string& path, const FlatFileModel& model, const FlatFileStamp& stamp,
              std::string& error) {
     std::string temporary = path + ".tmp-XXXXXX";
-    int fd = mkstemp(temporary.data());
+    int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         error = Directory(path) + ": " + std::strerror(errno) + ".";
         return false;
     }
-    sqlite3* db = nullptr;
-    bool ok = sqlite3_open(":memory:", &db) == SQLITE_OK && FillIndex(db, model, stamp);
-    if (ok) {
-        Statement vacuum(db, "VACUUM INTO ?1");
-        vacuum.bind(1, temporary);
-        ok = vacuum.ok() && vacuum.run();
+    File file(fd, temporary);
+    sqlite3_int64 size = 0;
+    unsigned char* image = IndexImage(path, model, stamp, &size, error);
+    bool ok = image != nullptr;
+    try {
+        if (ok) {
+            file.write(std::string_view(reinterpret_cast<char*>(image), size));
+            if (fchmod(fd, stamp.mode) != 0) {
+                throw Error(ErrorKind::FileWrite, errno, temporary);
+            }
+            file.sync();
+            file.close();
+        }
+    } catch (const Error& failure) {
+        error = path + ": " + std::strerror(failure.systemError()) + ".";
+        errno = failure.systemError();
+        ok = false;
     }
-    if (!ok) {
-        error = path + ": " + (db ? sqlite3_errmsg(db) : "out of memory") + ".";
-    }
-    sqlite3_close(db);
-    ok = ok && fchmod(fd, stamp.mode) == 0 && fsync(fd) == 0;
-    close(fd);
+    sqlite3_free(image);
     if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
         error = path + ": " + std::strerror(errno) + ".";
         ok = false;

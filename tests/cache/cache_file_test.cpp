@@ -208,5 +208,81 @@ TEST(CacheFileTest, AFullDiskFailsTheStoreAndKeepsTheCache) {
     expectWhole(*cache);
 }
 
+// A destination in a folder that others can write to (a sticky /tmp
+// folder): whatever another user puts at the cache's name or at its
+// journals' is neither written through nor read, and the run goes on
+// without a cache.
+TEST(CacheFileTest, FilesPlantedInASharedFolderAreLeftAlone) {
+    TempDir dir;
+    std::filesystem::permissions(dir.path(),
+                                 std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+    std::string victim = dir.file("victim");
+    struct Case {
+        const char* name;
+        const char* suffix;  // of the cache's name
+        std::function<void(const std::string&)> plant;
+    };
+    auto link = [&](const std::string& at) { std::filesystem::create_symlink(victim, at); };
+    auto dangling = [&](const std::string& at) {
+        std::filesystem::create_symlink(dir.file("new"), at);
+    };
+    auto secondName = [&](const std::string& at) { std::filesystem::create_hard_link(victim, at); };
+    // Only root can give a file away; others see a link instead.
+    auto theirs = [&](const std::string& at) {
+        if (geteuid() != 0) {
+            return link(at);
+        }
+        WriteFile(at, "");
+        ASSERT_EQ(chown(at.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chmod(at.c_str(), 0666), 0);
+    };
+    const Case cases[] = {
+        {"link", "", link},
+        {"dangling link", "", dangling},
+        {"second name", "", secondName},
+        {"another user's file", "", theirs},
+        {"link as the WAL", "-wal", link},
+        {"another user's WAL", "-wal", theirs},
+        {"another user's journal", "-journal", theirs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(victim, "");
+        std::string path = dir.file(std::string("site-") + c.name + ".vff.cache");
+        if (*c.suffix) {
+            WriteCache(path, 1);
+        }
+        c.plant(path + c.suffix);
+
+        FetchCache::Opened opened = FetchCache::Open(path, kDestination, kNoLimit);
+        EXPECT_FALSE(opened.cache);
+        EXPECT_EQ(opened.status.code(), Code::IoError);
+        EXPECT_NE(opened.status.message().find(path + c.suffix + " is "), std::string::npos)
+            << opened.status.message();
+        EXPECT_NE(opened.status.message().find("in a folder that other users can write to"),
+                  std::string::npos)
+            << opened.status.message();
+        EXPECT_EQ(std::filesystem::file_size(victim), 0u);
+        EXPECT_FALSE(Exists(dir.file("new")));
+        if (std::filesystem::is_regular_file(path + c.suffix)) {
+            EXPECT_EQ(std::filesystem::file_size(path + c.suffix), 0u);  // another user's
+        }
+    }
+}
+
+// There the user's own cache works as anywhere, also reached through a
+// link to the folder.
+TEST(CacheFileTest, TheUsersOwnCacheInASharedFolderWorks) {
+    TempDir dir;
+    std::filesystem::permissions(dir.path(),
+                                 std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+    std::filesystem::create_directory_symlink(dir.path(), dir.file("through"));
+    std::string path = dir.file("through/site.vff.cache");
+    WriteCache(path, 3);
+    std::unique_ptr<FetchCache> cache = OpenClean(path, kDestination);
+    ASSERT_TRUE(cache);
+    EXPECT_EQ(BodyOf(*cache, "http://h/2"), RandomBody(3000, 2));
+}
+
 }  // namespace
 }  // namespace gtrx::test

@@ -4,11 +4,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 
 #include "flatfile/flat_file_reader.h"
 #include "tests/support/temp_dir.h"
@@ -205,6 +209,57 @@ TEST_F(SearchIndexTest, KeepsTheIndexOfAReadOnlyFolderInTheCache) {
     chmod(dir_.path().c_str(), 0755);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// In a folder where others may remove files, another user (as root; else
+// this user) puts a link to victim in the place of every temporary file
+// the index is written to. The index is never written through it.
+TEST_F(SearchIndexTest, TheIndexIsNeverWrittenThroughAnotherUsersLink) {
+    chmod(dir_.path().c_str(), 0755);
+    std::string shared = dir_.file("shared");
+    mkdir(shared.c_str(), 0777);
+    chmod(shared.c_str(), 0777);
+    std::string victim = dir_.file("victim");
+    test::WriteFile(victim, "");
+    chmod(victim.c_str(), 0600);
+    // Pages enough that building the index outlasts the adversary's reply.
+    std::string infobase = kHeader;
+    for (int i = 1; i <= 2000; ++i) {
+        infobase += Page(i, "http://h/" + std::to_string(i) + ".html", "Page " + std::to_string(i),
+                         "Part", {"Words of page " + std::to_string(i) + " and more words."});
+    }
+    std::string flat = shared + "/site.vff";
+    test::WriteFile(flat, infobase);
+
+    int events = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(inotify_add_watch(events, shared.c_str(), IN_CREATE), 0);
+    pid_t adversary = fork();
+    if (adversary == 0) {
+        if (geteuid() == 0 && (setgid(65533) != 0 || setuid(65533) != 0)) {
+            _exit(2);
+        }
+        alignas(inotify_event) char buffer[4096];
+        std::set<std::string> planted;
+        for (ssize_t got; (got = read(events, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                std::string name = shared + "/" + (event->len ? event->name : "");
+                // The temporary file itself, not the journal SQLite keeps beside it.
+                if (name.ends_with(".index.tmp-" + name.substr(name.size() - 6)) &&
+                    planted.insert(name).second && unlink(name.c_str()) == 0) {
+                    symlink(victim.c_str(), name.c_str());
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        _exit(0);
+    }
+    close(events);
+    std::string error;
+    std::string written = SearchIndex::Refresh(flat, error);
+    kill(adversary, SIGKILL);
+    waitpid(adversary, nullptr, 0);
+    EXPECT_EQ(std::filesystem::file_size(victim), 0u) << written << error;
 }
 
 }  // namespace
