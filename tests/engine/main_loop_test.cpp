@@ -142,7 +142,9 @@ TEST_F(MainLoopTest, RetryAfterOfA429Or503IsWaitedForOnce) {
         return document;
     };
     fixture.network.documents["http://h/busy.html"] = busy(503, "3");
-    fixture.network.documents["http://h/limit.html"] = {false, false, "", {429, "", "1"}};
+    test::FakeNetwork::Document& limit = fixture.network.documents["http://h/limit.html"];
+    limit.fetched = false;
+    limit.reply = {429, "", "1"};
     fixture.network.documents["http://h/long.html"] = busy(429, "601");
     fixture.network.documents["http://h/none.html"] = busy(503, "");
     fixture.network.documents["http://h/date.html"] = busy(503, "Wed, 21 Oct 2015 07:28:00 GMT");
@@ -474,7 +476,8 @@ TEST_F(MainLoopTest, RobotsRefusalsAndUnreachableRobotsFiles) {
     fixture.network.robotsAnswers["gone"] = false;
     fixture.network.robotsFetches["busy"] = RobotsFetch::Unreachable;
     fixture.network.robotsFetches["none"] = RobotsFetch::Missing;
-    fixture.network.documents["http://h/z"] = {false, true, ""};
+    fixture.network.documents["http://h/z"].fetched = false;
+    fixture.network.documents["http://h/z"].hostFailure = true;
     fixture.start("", "http://h/a.html");
     EXPECT_EQ(fetches(), (Strings{"http://h/a.html", "http://none/v", "http://h/z"}));
     EXPECT_TRUE(
@@ -589,12 +592,15 @@ TEST_F(MainLoopTest, WhatAFailedTransferLeftIsDeletedUnlessItIsTheUsersFile) {
     std::string own = dir.file("own.html");
     test::WriteFile(partial, "half");
     test::WriteFile(own, "mine");
-    fixture.network.documents["http://h/a.html"] = {false, false, partial};
+    fixture.network.documents["http://h/a.html"].fetched = false;
+    fixture.network.documents["http://h/a.html"].resultFile = partial;
     fixture.start("", "http://h/a.html");
     EXPECT_FALSE(std::filesystem::exists(partial));
 
     test::RunFixture second(test::TestSettings("/dest.vff"));
-    second.network.documents["file://localhost" + own] = {false, false, own};
+    test::FakeNetwork::Document& ownFile = second.network.documents["file://localhost" + own];
+    ownFile.fetched = false;
+    ownFile.resultFile = own;
     second.start("", "file://localhost" + own);
     EXPECT_EQ(second.network.events.size(), 3u);  // the hook, the fetch, the hook
     EXPECT_TRUE(std::filesystem::exists(own));

@@ -111,30 +111,31 @@ TEST(CharsetDecoderTest, DecodesCharactersCutByTheEndOfABlock) {
         std::string utf8;
     };
     const std::string text = "a\xC3\xA9\xE2\x80\x94\xF0\x9F\x98\x80z";  // a é — 😀 z
+    const Charset utf16le{Encoding::Utf16LittleEndian, ""};
+    const Charset utf16be{Encoding::Utf16BigEndian, ""};
+    const Charset shiftJis{Encoding::Other, "SHIFT_JIS"};
     const Case cases[] = {
         {kUtf8, text, text},
         {kUtf8, "\xEF\xBB\xBF" + text, text},
-        {{Encoding::Utf16LittleEndian, ""},
+        {utf16le,
          std::string("\xFF\xFE"
                      "a\0\xE9\0\x14\x20\x3D\xD8\x00\xDE"
                      "z\0",
                      14),
          text},
-        {{Encoding::Utf16BigEndian, ""},
-         std::string("\0a\0\xE9\x20\x14\xD8\x3D\xDE\x00\0z", 12),
-         text},
+        {utf16be, std::string("\0a\0\xE9\x20\x14\xD8\x3D\xDE\x00\0z", 12), text},
         {kWindows1252, "a\xE9\x97z", "a\xC3\xA9\xE2\x80\x94z"},
-        {{Encoding::Other, "SHIFT_JIS"}, "a\x82\xA0z", "a\xE3\x81\x82z"},
+        {shiftJis, "a\x82\xA0z", "a\xE3\x81\x82z"},
         // Bytes UTF-8 cannot hold are read as Windows-1252.
         {kUtf8, "a\xE9\x97\xC3z\xF0\x9F", "a\xC3\xA9\xE2\x80\x94\xC3\x83z\xC3\xB0\xC5\xB8"},
         // Unpaired surrogates and undecodable bytes become U+FFFD.
-        {{Encoding::Utf16LittleEndian, ""},
+        {utf16le,
          std::string("\x00\xDC"
                      "a\0\x3D\xD8",
                      6),
          "\xEF\xBF\xBD"
          "a\xEF\xBF\xBD"},
-        {{Encoding::Other, "SHIFT_JIS"}, "a\x82", "a\xEF\xBF\xBD"},
+        {shiftJis, "a\x82", "a\xEF\xBF\xBD"},
     };
     for (const Case& c : cases) {
         for (size_t cut = 0; cut <= c.bytes.size(); ++cut) {
