@@ -10,7 +10,6 @@
 namespace gtrx {
 
 struct RetrievalRun;
-class CHost;
 
 // The longest chain of redirections followed from one URL.
 inline constexpr int kMaxRedirections = 10;
