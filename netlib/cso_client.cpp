@@ -34,7 +34,7 @@ bool ReceiveResponse(TransactionContext& context, FetchRecord& record) {
         if (end == SelectionEnd::kCutShort) {
             ReportError(*context.session, kErrRecvOnSocket);
         }
-        return end == SelectionEnd::kComplete;
+        return end == SelectionEnd::kEnded || end == SelectionEnd::kClosed;
     });
 }
 

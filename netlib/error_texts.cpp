@@ -64,6 +64,7 @@ constexpr ErrorEntry kErrorTexts[] = {
     {55, "The server sent a body whose framing is broken."},
     {56, "The document's compressed data is damaged or incomplete."},
     {57, "The request's header lines are no valid header lines, or too long."},
+    {58, "The server's reply is too long."},
 };
 
 }  // namespace

@@ -56,6 +56,7 @@ enum ErrorId : uint32_t {
     kErrBodyMalformed = 55,
     kErrCodingBroken = 56,
     kErrHeaderLinesRefused = 57,
+    kErrReplyTooLong = 58,
 };
 
 }  // namespace trovel

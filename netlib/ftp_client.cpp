@@ -95,7 +95,7 @@ bool OpenDataConnection(Session& session, bool listing, std::string_view fileNam
 // reply also keeps it from being taken for the reply to the next command.
 bool ReceiveData(Session& session, FetchRecord& record) {
     if (!ReceiveIntoResultFile(Data(session), record, [&] {
-            return T_RecvSelToFile(Data(session)) == SelectionEnd::kComplete &&
+            return T_RecvSelToFile(Data(session)) == SelectionEnd::kClosed &&
                    ReceiveReply(Control(session), session.ftp.reply, "226");
         })) {
         return false;

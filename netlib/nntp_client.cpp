@@ -116,13 +116,22 @@ Outcome ReceiveResponse(Session& session, FetchRecord& record) {
     TransactionContext& context = Context(session);
     Outcome outcome = Outcome::kFailed;
     ReceiveIntoResultFile(context, record, [&] {
-        // A response cut short by the server is taken as far as it came; one
-        // cut short by Abort, which closes the connection, is no response.
-        bool received = T_RecvSelToFile(context) != SelectionEnd::kFileError;
-        bool aborted = context.socket == -1;
-        outcome = !received || aborted     ? Outcome::kFailed
-                  : context.byteCount == 0 ? Outcome::kNoAnswer
-                                           : Outcome::kAnswered;
+        // A response is whole only with its end marker. One cut short by
+        // Abort, which closes the connection, is no response; one that has
+        // not ended leaves the rest of it on the connection, which goes.
+        SelectionEnd end = T_RecvSelToFile(context, session.options.maxDocumentBytes);
+        if (end == SelectionEnd::kFileError || context.socket == -1) {
+            outcome = Outcome::kFailed;
+        } else if (context.byteCount == 0 && end != SelectionEnd::kTooLarge) {
+            outcome = Outcome::kNoAnswer;
+        } else if (end == SelectionEnd::kEnded) {
+            outcome = Outcome::kAnswered;
+        } else {
+            ReportError(session,
+                        end == SelectionEnd::kTooLarge ? kErrDocumentTooLarge : kErrBodyCutShort);
+            T_Close(context);
+            outcome = Outcome::kFailed;
+        }
         return outcome == Outcome::kAnswered;
     });
     return outcome;

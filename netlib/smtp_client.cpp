@@ -1,10 +1,13 @@
 #include "netlib/smtp_client.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "netlib/command_reply.h"
+#include "netlib/dot_stuffing.h"
 #include "netlib/errors.h"
 #include "netlib/ftp_client.h"
 #include "netlib/reporting.h"
@@ -13,6 +16,48 @@
 
 namespace trovel {
 namespace {
+
+constexpr size_t kFileBlock = 4096;
+
+// Sends the message file at path as the data of DATA: dot-stuffed and ended
+// (dot_stuffing.h). False with error 25 (no connection), 20 (the file cannot
+// be read) or 26 (a short send).
+bool SendMessageData(TransactionContext& control, const char* path) {
+    Session& session = *control.session;
+    if (control.socket == -1) {
+        return ReportError(session, kErrSocket);
+    }
+    int file = open(path, O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        return ReportError(session, kErrTempFile);
+    }
+    DotStuffing stuffing;
+    std::string data;
+    uint64_t sent = 0;
+    for (ssize_t count = 1; count > 0;) {
+        char block[kFileBlock];
+        count = read(file, block, sizeof block);
+        if (count < 0) {
+            close(file);
+            return ReportError(session, kErrTempFile);
+        }
+        data.clear();
+        if (count > 0) {
+            stuffing.Take(std::string_view(block, static_cast<size_t>(count)), data);
+        } else {
+            stuffing.Finish(data);
+        }
+        if (SendOnConnection(control, data.data(), data.size()) !=
+            static_cast<ssize_t>(data.size())) {
+            close(file);
+            return ReportError(session, kErrSendOnSocket);
+        }
+        sent += data.size();
+    }
+    close(file);
+    Trace(TraceKind::kSocket, "Total bytes sent: %llu", static_cast<unsigned long long>(sent));
+    return true;
+}
 
 // The command exchanges of one submission on the session's control
 // connection.
@@ -74,7 +119,7 @@ bool Submission::submit(const std::string& sender, const std::string& recipient,
         return false;
     }
     SetStatus(session_, "DATA");
-    if (!command("DATA", "", "354") || !T_SendFile(control_, messagePath) ||
+    if (!command("DATA", "", "354") || !SendMessageData(control_, messagePath) ||
         !ReceiveReply(control_, reply_, "250")) {
         return false;
     }

@@ -62,6 +62,8 @@ int T_RecvToFile(TransactionContext& context, char* firstLine);
 // ends with its last line by syntax (reply_scanner.h), or with a pause of one
 // second once it has begun (the only end of a reply that does not follow the
 // syntax); the peer closing or a receive error (a cancel too) ends it early.
+// A reply longer than 64 KiB closes the connection with error 58, leaving
+// line untouched.
 // Whatever follows the reply stays on the socket for the next read. The
 // reply's first 82 bytes go to line (at least 83 bytes, terminated, cut at a
 // NUL); line stays untouched when nothing came. Always 1.
@@ -70,15 +72,17 @@ int T_RecvReply(TransactionContext& context, char* line, ReplySyntax syntax);
 // How T_RecvSelToFile ended.
 enum class SelectionEnd {
     kFileError,  // error 20 reported
-    kComplete,   // the peer closed, or a news or CSO response ended or was refused
+    kEnded,      // a news or CSO response ended by its marker, or was refused
+    kClosed,     // the peer closed (the end of an FTP transfer)
     kCutShort,   // a receive failed (a reset, or Abort) or there was no connection
+    kTooLarge,   // more than the limit would have come
 };
 
 // Like T_RecvToFile, but stops at the end marker of a news or CSO response
-// (by the current transaction type), also one split between two blocks.
-// What arrived before a failed receive stays in the file; the result tells
-// whether the response came whole.
-SelectionEnd T_RecvSelToFile(TransactionContext& context);
+// (by the current transaction type), also one split between two blocks, and
+// before more than limit bytes have come. What arrived before the end stays
+// in the file; the result tells how it ended.
+SelectionEnd T_RecvSelToFile(TransactionContext& context, uint64_t limit = UINT64_MAX);
 
 // Opens listen on any port of this host and formats the PORT argument
 // "h1,h2,h3,h4,p1,p2" for control's local address into portText (at least

@@ -24,6 +24,8 @@ constexpr size_t kReplyPiece = 82;
 constexpr size_t kFirstLineBytes = 64;
 constexpr size_t kSelectionFirstLineBytes = 80;
 constexpr int kReplyPauseMs = 1000;
+// A reply longer than this is no reply: a server could send one without end.
+constexpr uint32_t kMaxReplyBytes = 64 * 1024;
 constexpr size_t kLongestEndMarker = sizeof "\n200:Ok." - 1;
 
 bool WouldBlock(int error) {
@@ -164,6 +166,7 @@ int T_RecvReply(TransactionContext& context, char* line, ReplySyntax syntax) {
     ReplyScanner scanner(syntax);
     char* receiveBuffer = context.session->buffers->receive;
     std::string head;
+    uint32_t replyBytes = 0;
     // The first wait has no time limit; a reply that has begun ends at its
     // last line, or else after a pause of a second.
     for (int waitMs = -1; context.socket != -1 && !scanner.complete(); waitMs = kReplyPauseMs) {
@@ -183,6 +186,14 @@ int T_RecvReply(TransactionContext& context, char* line, ReplySyntax syntax) {
         }
         head.append(receiveBuffer, std::min(static_cast<size_t>(count), kReplyPiece - head.size()));
         context.byteCount += static_cast<uint32_t>(count);
+        replyBytes += static_cast<uint32_t>(count);
+        if (replyBytes > kMaxReplyBytes) {
+            // The rest of it would be taken for the replies that follow.
+            Trace(TraceKind::kTransactions, "Reply longer than %u bytes refused", kMaxReplyBytes);
+            ReportError(*context.session, kErrReplyTooLong);
+            T_Close(context);
+            return 1;
+        }
     }
     if (!head.empty()) {
         CopyText(line, kReplyPiece + 1, std::string_view(head).substr(0, head.find('\0')));
@@ -191,7 +202,7 @@ int T_RecvReply(TransactionContext& context, char* line, ReplySyntax syntax) {
     return 1;
 }
 
-SelectionEnd T_RecvSelToFile(TransactionContext& context) {
+SelectionEnd T_RecvSelToFile(TransactionContext& context, uint64_t limit) {
     Session& session = *context.session;
     char* receiveBuffer = session.buffers->receive;
     char* selectionFirstLine = session.selectionFirstLine;
@@ -204,7 +215,7 @@ SelectionEnd T_RecvSelToFile(TransactionContext& context) {
     if (!OpenTargetFile(context)) {
         return SelectionEnd::kFileError;
     }
-    SelectionEnd end = SelectionEnd::kComplete;
+    SelectionEnd end = SelectionEnd::kClosed;
     ByteCountReports reports(session);
     std::string endMarkerCarry;
     for (bool first = true;; first = false) {
@@ -220,6 +231,12 @@ SelectionEnd T_RecvSelToFile(TransactionContext& context) {
         if (count == 0) {
             break;
         }
+        if (context.byteCount + static_cast<uint64_t>(count) > limit) {
+            Trace(TraceKind::kDetails, "Response longer than %llu bytes given up\n",
+                  static_cast<unsigned long long>(limit));
+            end = SelectionEnd::kTooLarge;
+            break;
+        }
         context.byteCount += static_cast<uint32_t>(count);
         if (!StoreBytes(context, receiveBuffer, count)) {
             return SelectionEnd::kFileError;
@@ -232,11 +249,13 @@ SelectionEnd T_RecvSelToFile(TransactionContext& context) {
                           count, kSelectionFirstLineBytes);
             Trace(TraceKind::kTransactions, "Receive: %s", selectionFirstLine);
             if (IsRefusal(session.currentType, block)) {
+                end = SelectionEnd::kEnded;
                 break;
             }
         }
         if (EndMarkerFound(session.currentType, endMarkerCarry, block)) {
             Trace(TraceKind::kDetails, "End of transmission sequence found\n");
+            end = SelectionEnd::kEnded;
             break;
         }
         if (!WaitForMore(context, reports)) {

@@ -97,7 +97,9 @@ TROVEL_API int GetInfo(const char* url, FetchRecord* record);
 // file at path data; the response goes to resultFile as for GoGetThisURL.
 TROVEL_API int PostThisURL(const char* url, FetchRecord* record, const char* data, uint32_t mode);
 // Submits the message file at messagePath to the mail server in record->host
-// (and port). No URL is parsed.
+// (and port). No URL is parsed. The file holds the message as it is to
+// arrive: lines that begin with "." are dot-stuffed and the data is ended
+// with CR LF "." CR LF by the library; every other byte goes as it is.
 TROVEL_API int MailSMTP(FetchRecord* record, const char* sender, const char* recipient,
                         const char* messagePath);
 

@@ -90,6 +90,28 @@ TEST_F(HostileServerTest, ErrorStatusIsAFailureWithTheServersReason) {
     EXPECT_EQ(result.output.find("Error: Error:"), std::string::npos);
 }
 
+// A server that keeps the idle timeout away with a byte now and then still
+// gets no more than --transfer-timeout.
+TEST_F(HostileServerTest, DripsEndAtTheTransferTimeout) {
+    WriteFile(out_.file("drips.prj"),
+              "[http://127.0.0.1:" + std::to_string(port()) + "]\n/drip/head\n/drip/body\n");
+    GtrxProcess run(
+        Joined({"--project", out_.file("drips.prj"), "--timeout", "10", "--transfer-timeout", "2"},
+               common()));
+    int status = run.wait(60);
+    ASSERT_NE(status, -1) << "the run hung:\n" << run.output();
+    EXPECT_EQ(status, 1) << run.output();
+    std::string text = log();
+    size_t limits = 0;
+    for (size_t at = text.find("The transfer took longer than its time limit.\r\n");
+         at != std::string::npos;
+         at = text.find("The transfer took longer than its time limit.\r\n", at + 1)) {
+        ++limits;
+    }
+    EXPECT_EQ(limits, 2u) << text;
+    EXPECT_LT(run.seconds(), 20);
+}
+
 // A transfer that did not bring its document whole is a failure with its
 // reason in the log, never a converted document.
 TEST_F(HostileServerTest, BrokenTransfersFailWithTheirReason) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -390,6 +391,25 @@ int ConnectFromElsewhere() {
         shutdown(foreignPeer.socket, SHUT_WR);
     }
     return 0;
+}
+
+// A reply without end is refused once it passes 64 KiB, and one that drips
+// ends at the transfer's time limit.
+TEST_F(FtpClientTest, RepliesWithoutEndAreCutOff) {
+    RecordingWindow window;
+    trovel.SetProgressMeterHwnd(window.handle());
+    EXPECT_EQ(Fetch(FtpScriptServer() + "/pub/a.txt", "endless"), 0);
+    EXPECT_EQ(window.errorIds(), (std::vector<uintptr_t>{58, 7}));
+    trovel.SetProgressMeterHwnd(0);
+
+    record = {};
+    strcpy(record.loginId, "drip");
+    strcpy(record.password, "x");
+    std::vector<uintptr_t> errors;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(FetchWithTimeLimit(FtpScriptServer() + "/pub/a.txt", 1000, &errors), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(errors.back(), 50u);
 }
 
 TEST_F(FtpClientTest, OnlyTheServerMayOpenTheDataConnection) {

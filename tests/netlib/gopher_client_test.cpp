@@ -302,6 +302,15 @@ TEST(GopherGatherTest, TheProgramGathersAMenuTreeWithJumpLinks) {
     }
 }
 
+TEST_F(GopherClientTest, ADripEndsAtTheTransferTimeLimit) {
+    std::vector<uintptr_t> errors;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(FetchWithTimeLimit(GopherScript() + "/0/drip", 1000, &errors), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(errors.back(), 50u);
+    EXPECT_TRUE(TrbFiles().empty());
+}
+
 TEST_F(GopherClientTest, AbortEndsAStalledTransferWithError10) {
     RecordingWindow window;
     RecordingWindow traceWindow;

@@ -343,5 +343,38 @@ TEST_F(NntpClientTest, AbortEndsAStalledOverviewAndTheNextRequestConnectsAnew) {
     EXPECT_EQ(Connections(), 1u);
 }
 
+// A response is whole only with its "." line; one that never ends stops at
+// the request's limit.
+TEST_F(NntpClientTest, AResponseWithoutItsEndFailsAndAnEndlessOneStopsAtTheLimit) {
+    struct Case {
+        const char* url;
+        std::vector<uintptr_t> errors;
+    };
+    const Case cut[] = {
+        {"news:test.cut", {53, 22}},
+        {"news:cut@example.com", {53, 23}},
+    };
+    for (const Case& c : cut) {
+        SCOPED_TRACE(c.url);
+        window.clear();
+        EXPECT_EQ(Get(c.url), 0);
+        EXPECT_EQ(window.errorIds(), c.errors);
+        EXPECT_TRUE(TrbFiles().empty());
+    }
+
+    TrovelSession* session = trovel.TrovelOpenSession();
+    RecordingWindow sessionWindow;
+    trovel.TrovelSetSessionProgressWindow(session, sessionWindow.handle());
+    TrovelRequest request{};
+    request.url = "news:test.endless";
+    request.maxDocumentBytes = 64 * 1024;
+    TrovelResponse response{};
+    record = {};
+    EXPECT_EQ(trovel.TrovelSessionFetch(session, &request, &record, &response), 0);
+    EXPECT_EQ(sessionWindow.errorIds(), (std::vector<uintptr_t>{51, 22}));
+    EXPECT_TRUE(TrbFiles().empty());
+    trovel.TrovelCloseSession(session);
+}
+
 }  // namespace
 }  // namespace gtrx::test

@@ -120,6 +120,20 @@ TEST_F(SessionTest, ARequestCarriesHeaderLinesAndMayReturnItsRedirection) {
     EXPECT_EQ(response.errorId, 57u);
 }
 
+// However slowly the data keeps coming, the transfer ends at its limit.
+TEST_F(SessionTest, ADripEndsAtTheTransferTimeLimit) {
+    for (const char* path : {"/drip/head", "/drip/body"}) {
+        SCOPED_TRACE(path);
+        record = {};
+        std::vector<uintptr_t> errors;
+        auto start = Clock::now();
+        EXPECT_EQ(FetchWithTimeLimit(ScriptServer() + path, 1000, &errors), 0);
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(errors.back(), 50u);
+        EXPECT_TRUE(TrbFiles().empty());
+    }
+}
+
 struct NestedFetch {
     const TrovelLibrary* trovel;
     TrovelSession* session;

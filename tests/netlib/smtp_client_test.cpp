@@ -49,9 +49,11 @@ size_t StoredMessages() {
     return count;
 }
 
+// Lines that begin with a dot, one of them a dot alone, which would end the
+// data unless stuffed; the rest after it would be taken for commands.
 const std::string kMessage =
     "From: gatherer@example.org\r\nTo: admin@example.org\r\nSubject: Run report\r\n\r\n"
-    "First line.\r\n..A line that starts with a dot.\r\n" +
+    "First line.\r\n.A line that starts with a dot.\r\n.\r\nQUIT\r\n" +
     std::string(900, 'x') + "\r\n\r\nLast line.\r\n";
 
 class SmtpClientTest : public TrovelTest {
@@ -59,7 +61,7 @@ class SmtpClientTest : public TrovelTest {
     void SetUp() override {
         TrovelTest::SetUp();
         SmtpPort();
-        WriteFile(messagePath, kMessage + ".\r\n");
+        WriteFile(messagePath, kMessage);
         trovel.SetProgressMeterHwnd(progress.handle());
     }
 
@@ -84,10 +86,8 @@ TEST_F(SmtpClientTest, DeliversTheMessageIntact) {
 
     ASSERT_EQ(StoredMessages(), stored + 1);
     std::string base = StoreDir() + "/" + std::to_string(stored + 1);
-    // The server undoes the dot-stuffing and drops the closing dot line.
-    std::string expected = kMessage;
-    expected.replace(expected.find(".."), 2, ".");
-    EXPECT_EQ(ReadFile(base + ".eml"), expected);
+    // The server undoes the dot-stuffing: the message arrives as it was.
+    EXPECT_EQ(ReadFile(base + ".eml"), kMessage);
     EXPECT_EQ(ReadFile(base + ".envelope"), "gatherer@example.org\nadmin@example.org\n");
 
     EXPECT_EQ(trace.sent(), (Lines{"HELO 127.0.0.1", "RSET", "MAIL FROM:<gatherer@example.org>",

@@ -175,6 +175,21 @@ std::vector<std::string> TrovelTest::TrbFiles() {
     return files;
 }
 
+int TrovelTest::FetchWithTimeLimit(const std::string& url, uint32_t timeoutMs,
+                                   std::vector<uintptr_t>* errors) {
+    TrovelSession* session = trovel.TrovelOpenSession();
+    RecordingWindow window;
+    trovel.TrovelSetSessionProgressWindow(session, window.handle());
+    TrovelRequest request{};
+    request.url = url.c_str();
+    request.transferTimeoutMs = timeoutMs;
+    TrovelResponse response{};
+    int result = trovel.TrovelSessionFetch(session, &request, &record, &response);
+    trovel.TrovelCloseSession(session);
+    *errors = window.errorIds();
+    return result;
+}
+
 std::string TrovelTest::Result() const {
     return ReadFile(record.resultFile);
 }

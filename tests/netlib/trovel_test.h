@@ -92,6 +92,11 @@ class TrovelTest : public ::testing::Test {
 
     // The library's temporary files now in TMPDIR.
     static std::vector<std::string> TrbFiles();
+    // Fetches url into record (as the caller filled it) on a session of its
+    // own whose transfer may take timeoutMs; the fetch's result, and the
+    // error ids reported in *errors.
+    int FetchWithTimeLimit(const std::string& url, uint32_t timeoutMs,
+                           std::vector<uintptr_t>* errors);
     // record.resultFile's contents.
     std::string Result() const;
 };

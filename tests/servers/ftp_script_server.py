@@ -18,6 +18,8 @@ the behaviour of the session:
   slowdata the data connection is opened a second after the 150 reply
   cut      RETR and LIST send half of the data, reset the data connection
            and reply "426"
+  endless  the reply to PASS is "230-" lines without end, as fast as they go
+  drip     the reply to PASS is "230-" lines without end, a byte every 50 ms
   lines    the replies to USER and PASS have several lines, some ended by
            LF alone, and come in pieces; the SYST reply is over 120 characters
            long; RETR and LIST send the data first and then "150" and "226"
@@ -95,6 +97,17 @@ class Session(socketserver.StreamRequestHandler):
             self.reply("331 Password required.")
 
     def do_PASS(self, argument):
+        if self.user in ("endless", "drip"):
+            line = b"230-Welcome, and welcome again.\r\n"
+            while True:  # until the client closes
+                if self.user == "endless":
+                    self.wfile.write(line * 100)
+                    self.wfile.flush()
+                    continue
+                for byte in line:
+                    self.wfile.write(bytes([byte]))
+                    self.wfile.flush()
+                    time.sleep(0.05)
         if self.user == "lines":
             self.write("230-Welcome.\n230-\n230 Logged in.\n")
         else:

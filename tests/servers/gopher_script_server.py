@@ -17,6 +17,7 @@ line and answers by selector:
   0/markup       a text document full of markup characters
   0/echo...      a text document holding the selector line as received
   I/stall        part of an image, then silence for 60 s
+  0/drip         a text document without end, a byte every 50 ms
   (anything else) an error item
 
 Add a behaviour by adding a function to ROUTES (exact selectors) or
@@ -76,6 +77,12 @@ def stall(handler, request):
     return b""
 
 
+def drip(handler, request):
+    while True:  # until the client closes
+        handler.request.sendall(b"x")
+        time.sleep(0.05)
+
+
 def not_found(handler, request):
     return b"3Not found\t\terror.host\t1\r\n.\r\n"
 
@@ -85,6 +92,7 @@ ROUTES = {
     b"1/odd": odd_menu,
     b"0/markup": markup_text,
     b"I/stall": stall,
+    b"0/drip": drip,
 }
 PREFIX_ROUTES = [
     (b"7/empty", empty_search),

@@ -66,6 +66,10 @@ request R"):
                         (no gzip at all), "bomb" (64 MB of zeros in 64 KB of
                         gzip), "http10-gzip" (no length: it ends with the
                         connection)
+  /drip/head            a status line, then a header without end, a byte every
+                        50 ms
+  /drip/body            200 announcing 100000 bytes of body, sent a byte every
+                        50 ms
   /no-reply             reads the request, closes without a word
   /count/PATH           how many requests for PATH the server has read
 
@@ -317,6 +321,20 @@ def coded(handler, request, rest):
     return Kept(kept_answer(handler, body, [("Content-Encoding", coding)]))
 
 
+def drip(handler, request, rest):
+    handler.request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    if rest == "head":
+        handler.send(b"HTTP/1.1 200 OK\r\n")
+        filler = b"X-Filler: "
+    else:
+        handler.send(b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000\r\n\r\n")
+        filler = b"<p>"
+    while True:  # until the client closes
+        for byte in filler:
+            handler.send(bytes([byte]))
+            time.sleep(0.05)
+
+
 def no_reply(handler, request):
     return b""
 
@@ -412,6 +430,7 @@ PREFIX_ROUTES = {
     "/kept/cut/": kept_cut,
     "/kept/chunked/": kept_chunked,
     "/coded/": coded,
+    "/drip/": drip,
     "/count/": count,
 }
 

@@ -14,6 +14,9 @@ Listens on 127.0.0.1:PORT, one thread per connection. Its groups:
                  right after answering XOVER
   test.stall     like test.small, but XOVER sends a few lines and then
                  nothing for 60 s
+  test.cut       like test.small, but XOVER ends with the connection, not
+                 with its "." line
+  test.endless   like test.small, but XOVER sends lines without end
   test.<long>    any group name of more than 60 characters: articles 1 to 3
 
 Overview lines give "Article N" as subject, "userN@example.com (User N)" as
@@ -22,7 +25,8 @@ message id, and the special ones in ARTICLES below. ARTICLE of
 "split@example.com" sends its end marker in a second write, a moment later;
 "split-DIGITS@example.com" (the same article) sends the last bytes of its
 response as pieces of those sizes, a moment apart ("split-41": the last 5
-bytes as 4, then 1).
+bytes as 4, then 1); "cut@example.com" ends with the connection, not with
+its "." line.
 
 Options: --greeting replaces the greeting line; --greeting-in-two-parts
 sends it in two writes half a second apart; --refuse-mode-reader answers
@@ -42,6 +46,8 @@ GROUPS = {
     "test.empty": (1, 0),
     "test.hangup": (990, 1000),
     "test.stall": (990, 1000),
+    "test.cut": (990, 1000),
+    "test.endless": (990, 1000),
 }
 
 LONG_SUBJECT = "A subject line that goes on and on well past sixty-four characters"
@@ -172,6 +178,14 @@ class Handler(socketserver.StreamRequestHandler):
             self.send("423 No articles in that range\r\n")
             return
         lines = [overview_line(self.group, n) for n in range(low, high + 1)]
+        if self.group == "test.endless":
+            self.send("224 Overview information follows\r\n")
+            line = dot_stuffed(lines) * 50
+            while True:
+                self.send(line)  # until the client closes
+        if self.group == "test.cut":
+            self.send("224 Overview information follows\r\n" + dot_stuffed(lines))
+            return "close"
         if self.group == "test.stall":
             self.send("224 Overview information follows\r\n" + dot_stuffed(lines[:3]))
             time.sleep(60)
@@ -184,6 +198,9 @@ class Handler(socketserver.StreamRequestHandler):
 
     def command_article(self, arguments):
         message_id = arguments[0].strip("<>") if arguments else ""
+        if message_id == "cut@example.com":
+            self.send("220 0 <cut@example.com> article retrieved\r\nSubject: cut\r\n\r\nbody\r\n")
+            return "close"
         lines = article_lines(message_id)
         if lines is None:
             self.send("430 No such article\r\n")
