@@ -70,8 +70,17 @@ class KillTest : public ScriptServerSuite {
 TEST_F(KillTest, LibraryTemporariesOfAKilledRunGoAtTheNextStart) {
     {
         GtrxProcess killed(gather(url("/stall")), kGtrxProgram, "", "", environment());
-        ASSERT_TRUE(WaitUntil([&] { return !NamesStartingWith(tmp_.path(), "trb").empty(); }))
-            << killed.output();
+        // The stalled body, not the robots file's short answer, which comes
+        // and goes before it.
+        ASSERT_TRUE(WaitUntil([&] {
+            for (const std::string& name : NamesStartingWith(tmp_.path(), "trb")) {
+                std::error_code error;
+                if (fs::file_size(tmp_.file(name), error) >= 4096) {
+                    return true;
+                }
+            }
+            return false;
+        })) << killed.output();
         killed.signal(SIGKILL);
         killed.wait();
     }
