@@ -5,17 +5,23 @@
 // turns for REPEAT rounds; prints the median pages/s, the peak resident
 // memory and the ratios of gtrx32 to each other tool (speed: the median of
 // the rounds' ratios, each round's shown; memory: of the highest peaks).
-// httrack runs once (see CrawlHttrack).
+// httrack runs once (see CrawlHttrack). With --round-trip MS the tools reach
+// nginx through a relay that adds MS to each round trip (delay_proxy.h), as
+// a server on a real network is reached.
 //
-//   gtrx_crawl_bench [--without-httrack] [PAGES]   (default 1200; REPEAT, default 3)
+//   gtrx_crawl_bench [--without-httrack] [--round-trip MS] [PAGES]
+//                                                  (default 1200; REPEAT, default 3)
 //   gtrx_crawl_bench --site DIR [PAGES]            writes the site into DIR and exits
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/delay_proxy.h"
 #include "bench/tool_run.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/temp_dir.h"
@@ -116,6 +122,7 @@ Measure CrawlHttrack(const std::string& start, const gtrx::test::TempDir& out, i
 struct Options {
     int pages = kDefaultPages;
     bool withHttrack = true;
+    int roundTripMs = 0;   // through the delay proxy when not 0
     std::string siteOnly;  // write the site here and stop
 };
 
@@ -124,6 +131,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         std::string argument = argv[i];
         if (argument == "--without-httrack") {
             options.withHttrack = false;
+        } else if (argument == "--round-trip" && i + 1 < argc) {
+            options.roundTripMs = std::atoi(argv[++i]);
         } else if (argument == "--site" && i + 1 < argc) {
             options.siteOnly = argv[++i];
         } else {
@@ -133,11 +142,16 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     return options.pages >= 2;
 }
 
-void Report(const std::vector<Tool>& tools, int pages, int repeat) {
+void Report(const std::vector<Tool>& tools, const Options& options, int repeat) {
     std::printf(
-        "Site: %d linked pages from nginx on 127.0.0.1; medians of %d rounds (httrack: one "
+        "Site: %d linked pages from nginx on 127.0.0.1%s; medians of %d rounds (httrack: one "
         "run of at most %d s).\n\n",
-        pages, repeat, kHttrackSeconds);
+        options.pages,
+        options.roundTripMs ? (", through a relay adding " + std::to_string(options.roundTripMs) +
+                               " ms to each round trip")
+                                  .c_str()
+                            : "",
+        repeat, kHttrackSeconds);
     std::printf("%-18s %8s %8s %10s %12s %6s\n", "tool", "pages", "seconds", "pages/s",
                 "peak RSS KB", "exit");
     for (const Tool& tool : tools) {
@@ -170,7 +184,7 @@ int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: gtrx_crawl_bench [--without-httrack] [PAGES >= 2]\n"
+                     "usage: gtrx_crawl_bench [--without-httrack] [--round-trip MS] [PAGES >= 2]\n"
                      "       gtrx_crawl_bench --site DIR [PAGES >= 2]\n");
         return 2;
     }
@@ -182,7 +196,13 @@ int main(int argc, char** argv) {
     gtrx::test::TempDir root;
     WriteSite(root.path(), options.pages);
     gtrx::test::NginxServer nginx(root.path());
+    std::unique_ptr<gtrx::bench::DelayProxy> proxy;
     std::string start = nginx.baseUrl() + "/p0.html";
+    if (options.roundTripMs > 0) {
+        proxy = std::make_unique<gtrx::bench::DelayProxy>(
+            nginx.port(), std::chrono::milliseconds(options.roundTripMs / 2));
+        start = "http://127.0.0.1:" + std::to_string(proxy->port()) + "/p0.html";
+    }
 
     std::vector<Tool> tools = {{"gtrx32", CrawlGatherix, false, {}},
                                {"wget --recursive", CrawlWget, false, {}}};
@@ -201,6 +221,6 @@ int main(int argc, char** argv) {
             tool.status = measure.status;
         }
     }
-    Report(tools, options.pages, repeat);
+    Report(tools, options, repeat);
     return 0;
 }
