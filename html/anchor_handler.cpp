@@ -2,6 +2,7 @@
 
 #include "html/byte_scan.h"
 #include "html/code_strings.h"
+#include "html/content_kind.h"
 #include "html/tag_attributes.h"
 #include "html/text_util.h"
 
@@ -170,12 +171,20 @@ bool NamesAPage(std::string_view relations) {
     return false;
 }
 
+// A TYPE that names anything but HTML or plain text (a search description,
+// a feed) tells that the page is none to read.
+bool TypeNamesText(const std::optional<std::string>& type) {
+    std::optional<ContentKind> kind = ContentKindOfType(type.value_or(""));
+    return !kind || kind == ContentKind::Html || kind == ContentKind::PlainText;
+}
+
 }  // namespace
 
 void AnchorHandler::handleLinkElement(std::string_view text) {
     std::optional<std::string> relations = AttributeValue("REL", text);
     std::optional<std::string> href = AttributeValue("HREF", text);
-    if (!relations || !href || !NamesAPage(*relations)) {
+    if (!relations || !href || !NamesAPage(*relations) ||
+        !TypeNamesText(AttributeValue("TYPE", text))) {
         return;
     }
     std::string_view reference = TrimmedAsciiSpace(*href);

@@ -26,8 +26,8 @@ class AnchorHandler {
     // A BASE start tag.
     void handleBase(std::string_view text);
     // A LINK start tag: a LINK to a page of the same work (next, index,
-    // contents and the like) lists that page as an anchor would; it writes
-    // nothing.
+    // contents and the like) lists that page as an anchor would, unless its
+    // TYPE names neither HTML nor plain text; it writes nothing.
     void handleLinkElement(std::string_view text);
     // reference resolved against the document's BASE when it has one.
     std::string againstBase(std::string_view reference) const;

@@ -55,30 +55,119 @@ std::optional<ContentKind> ImageKindOf(std::string_view head) {
     return std::nullopt;
 }
 
-// An SVG document: its first element, after white space, an XML
-// declaration, comments and a doctype, is "<svg".
-bool LooksLikeSvg(std::string_view head) {
+std::string_view WithoutLeadingSpace(std::string_view text) {
+    while (!text.empty() && IsAsciiSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    return text;
+}
+
+bool EqualsIgnoringCase(std::string_view text, std::string_view other) {
+    return text.size() == other.size() && StartsWithIgnoringCase(text, other);
+}
+
+// The name of the element that text begins with, up to the white space,
+// ">" or "/>" that ends it ("<svg:svg x" gives "svg:svg"); empty when text
+// begins with no element (as "<https://host/>" does).
+std::string_view FirstElementName(std::string_view text) {
+    if (text.size() < 2 || text[0] != '<' || !IsAsciiLetter(text[1])) {
+        return {};
+    }
+    size_t end = 2;
+    while (end < text.size() &&
+           (IsAsciiLetter(text[end]) || IsAsciiDigit(text[end]) || text[end] == '-' ||
+            text[end] == '_' || text[end] == '.' || text[end] == ':')) {
+        ++end;
+    }
+    std::string_view after = text.substr(end);
+    if (!after.empty() && !IsAsciiSpace(after[0]) && after[0] != '>' && !after.starts_with("/>")) {
+        return {};
+    }
+    return text.substr(1, end - 1);
+}
+
+// The elements that browsers take to begin an HTML document when no type
+// names it, and the head's META and LINK, which only HTML has there.
+constexpr std::string_view kHtmlFirstElements[] = {
+    "html", "head",  "body", "title", "script", "style", "iframe", "h1",   "div",
+    "font", "table", "a",    "b",     "br",     "p",     "meta",   "link",
+};
+
+bool IsHtmlFirstElement(std::string_view name) {
+    for (std::string_view element : kHtmlFirstElements) {
+        if (EqualsIgnoringCase(name, element)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsHtmlDoctype(std::string_view declaration) {
+    if (!StartsWithIgnoringCase(declaration, "<!doctype")) {
+        return false;
+    }
+    std::string_view name = WithoutLeadingSpace(declaration.substr(9));
+    return StartsWithIgnoringCase(name, "html") &&
+           (name.size() == 4 || IsAsciiSpace(name[4]) || name[4] == '>');
+}
+
+// What stands before the first element of a markup document: XML
+// declarations, processing instructions, comments, doctypes.
+struct Prolog {
+    bool xmlDeclared = false;
+    bool htmlDoctype = false;
+    bool comment = false;
+    std::string_view rest;  // what follows; empty when the prolog runs past the head
+};
+
+Prolog ReadProlog(std::string_view head) {
+    Prolog prolog;
     if (head.starts_with("\xEF\xBB\xBF")) {
         head.remove_prefix(3);  // UTF-8's byte-order mark
     }
-    for (;;) {
-        while (!head.empty() && IsAsciiSpace(head.front())) {
-            head.remove_prefix(1);
-        }
+    for (head = WithoutLeadingSpace(head);; head = WithoutLeadingSpace(head)) {
         std::string_view close = head.starts_with("<?")     ? "?>"
                                  : head.starts_with("<!--") ? "-->"
                                  : head.starts_with("<!")   ? ">"
                                                             : "";
         if (close.empty()) {
-            return StartsWithIgnoringCase(head, "<svg") && head.size() > 4 &&
-                   (IsAsciiSpace(head[4]) || head[4] == '>' || head[4] == '/');
+            prolog.rest = head;
+            return prolog;
         }
-        size_t end = head.find(close);
-        if (end == std::string_view::npos) {
-            return false;
-        }
-        head.remove_prefix(end + close.size());
+        prolog.xmlDeclared = prolog.xmlDeclared || (head.starts_with("<?xml") && head.size() > 5 &&
+                                                    (IsAsciiSpace(head[5]) || head[5] == '?'));
+        prolog.comment = prolog.comment || head.starts_with("<!--");
+        prolog.htmlDoctype = prolog.htmlDoctype || IsHtmlDoctype(head);
+        size_t end = head.find(close, 2);
+        head = end == std::string_view::npos ? std::string_view() : head.substr(end + close.size());
     }
+}
+
+// What head is when it begins with markup, by its prolog and its first
+// element: Html for an HTML doctype or first element, Image for SVG,
+// Unconvertible for any other XML (declared so, or another first element,
+// such as an OpenSearch description or a feed). A document that begins
+// with a comment and no element is HTML, as browsers take it. None when
+// head begins with text.
+std::optional<ContentKind> MarkupKindOf(std::string_view head) {
+    Prolog prolog = ReadProlog(head);
+    std::string_view element = FirstElementName(prolog.rest);
+    if (prolog.htmlDoctype || EqualsIgnoringCase(element, "html")) {
+        return ContentKind::Html;
+    }
+    if (EqualsIgnoringCase(element, "svg")) {
+        return ContentKind::Image;
+    }
+    if (prolog.xmlDeclared) {
+        return ContentKind::Unconvertible;
+    }
+    if (!element.empty()) {
+        return IsHtmlFirstElement(element) ? ContentKind::Html : ContentKind::Unconvertible;
+    }
+    if (prolog.comment) {
+        return ContentKind::Html;
+    }
+    return std::nullopt;
 }
 
 // Text holds next to no control characters; tabs, line ends and form feeds
@@ -112,17 +201,6 @@ std::string DecodedHead(std::string_view head) {
     size_t consumed = 0;
     decoded.resize(decoder.decode(head, decoded.data(), decoded.size(), true, &consumed));
     return decoded;
-}
-
-bool LooksLikeHtml(std::string_view head) {
-    for (size_t p = 0; p + 6 < head.size(); ++p) {
-        std::string_view rest = head.substr(p);
-        if (StartsWithIgnoringCase(rest, "<H") || StartsWithIgnoringCase(rest, "<TITLE") ||
-            StartsWithIgnoringCase(rest, "<BODY")) {
-            return true;
-        }
-    }
-    return false;
 }
 
 }  // namespace
@@ -165,11 +243,8 @@ ContentKind SniffContentKind(DocumentSource& source) {
     if (LooksBinary(head)) {
         return ContentKind::NonText;
     }
-    if (LooksLikeSvg(head)) {
-        return ContentKind::Image;
-    }
-    if (LooksLikeHtml(head)) {
-        return ContentKind::Html;
+    if (std::optional<ContentKind> markup = MarkupKindOf(head)) {
+        return *markup;
     }
     if (length > 3 && head.substr(0, 2) == "%!") {
         return ContentKind::PostScript;

@@ -137,6 +137,48 @@ TEST_F(WebTest, LinksResolveAsABrowserResolvesThem) {
     EXPECT_EQ(convertedUrls().size(), expected.size() - 1) << log();
 }
 
+// Only HTML and plain text are converted as text, whether the server names
+// the type, names none, or the pages are files: an XML file is no page, and
+// one that a LINK's type names as neither is not even fetched.
+TEST_F(WebTest, XmlIsNotConvertedWhateverNamesItsType) {
+    page("/index.html",
+         "<!DOCTYPE html>\n<html><head><link rel=\"search\" "
+         "type=\"application/opensearchdescription+xml\" href=\"opensearch.xml\">"
+         "<link rel=\"index\" href=\"genindex.html\"></head><body>"
+         "<a href=\"feed.xml\">feed</a> <a href=\"notes.txt\">notes</a></body></html>");
+    page("/genindex.html", "<p>Index</p>");
+    page("/opensearch.xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OpenSearchDescription "
+         "xmlns=\"http://a9.com/-/spec/opensearch/1.1/\">\n<ShortName>Docs</ShortName>\n"
+         "</OpenSearchDescription>");
+    page("/feed.xml",
+         "<?xml version=\"1.0\"?>\n<rss version=\"2.0\"><channel><title>News</title>"
+         "</channel></rss>");
+    page("/notes.txt", "Write <H1> for a heading.\n");
+    NginxServer untyped(root_.path(), "types { } default_type \"\";");
+    const std::string files = "file://localhost" + root_.path();
+
+    const Strings pages = {"/index.html", "/genindex.html", "/notes.txt"};
+    for (const std::string& base : {server().baseUrl(), untyped.baseUrl(), files}) {
+        GtrxResult result = gather(base + "/index.html");
+        EXPECT_EQ(result.status, 4) << base << result.output << log();  // feed.xml
+        Strings expected;
+        for (const std::string& path : pages) {
+            expected.push_back(base + path);
+        }
+        EXPECT_EQ(convertedUrls(), expected) << base << log();
+        EXPECT_NE(log().find("File format not convertible.  URL \"" + base + "/feed.xml\""),
+                  std::string::npos)
+            << base << log();
+    }
+    for (const NginxServer* nginx : {&server(), static_cast<const NginxServer*>(&untyped)}) {
+        EXPECT_EQ(Uris(AccessLog(*nginx)), (Strings{"/robots.txt", "/index.html", "/genindex.html",
+                                                    "/feed.xml", "/notes.txt"}));
+    }
+    std::string flat = ReadFile(out_.file("site.vff"));
+    EXPECT_NE(flat.find("Write <<H1> for a heading."), std::string::npos) << flat;
+}
+
 // robots.txt as RFC 9309 reads it: Allow beside Disallow, the longest match
 // deciding, "*" and "$", paths compared normalised; a server whose robots
 // file answers 503 is not visited at all.

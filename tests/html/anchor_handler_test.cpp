@@ -128,7 +128,8 @@ TEST_F(AnchorTest, BaseHrefIsTheBaseOfLinksAndImages) {
 }
 
 // Pages that a document names only in its head (a general index, the next
-// chapter) are gathered; style sheets, icons and the like are not.
+// chapter) are gathered; style sheets, icons, and pages whose type says
+// they are no text to read (an OpenSearch description), are not.
 TEST_F(AnchorTest, LinkElementsToPagesOfTheWorkListThemAndWriteNothing) {
     struct Case {
         const char* html;
@@ -145,6 +146,12 @@ TEST_F(AnchorTest, LinkElementsToPagesOfTheWorkListThemAndWriteNothing) {
          "<link rel=\"alternate\" href=\"fr.html\"><link rel=\"nextx\" href=\"x.html\">"
          "<link href=\"norel.html\"><link rel=\"next\"><link rel=next href=\"#here\">",
          {}},
+        {"<link rel=\"search\" type=\"application/opensearchdescription+xml\" "
+         "href=\"_static/opensearch.xml\"><link rel=next type=\"text/xml\" href=\"n.xml\">"
+         "<link rel=\"contents\" type=\"text/html; charset=utf-8\" href=\"toc.html\">"
+         "<link rel=\"help\" type=\"TEXT/PLAIN\" href=\"help.txt\">"
+         "<link rel=\"index\" type=\"\" href=\"i.html\">",
+         {"http://h/d/toc.html", "http://h/d/help.txt", "http://h/d/i.html"}},
     };
     for (const Case& c : cases) {
         LocalConversionRun fresh;

@@ -44,14 +44,24 @@ TEST(SniffContentKindTest, LooksAtTheFirstBytes) {
         ContentKind kind;
     };
     const Case cases[] = {
-        {"<HTML>", ContentKind::PlainText},
-        {"<HTML>\n", ContentKind::Html},
-        {"hello <title>x</title>", ContentKind::Html},
-        {"x\r\n<body bgcolor=red>", ContentKind::Html},
+        // HTML is known by how it begins, as browsers know it; a text that
+        // only mentions a tag stays text.
+        {"<HTML>", ContentKind::Html},
+        {"\r\n  <div class=x>text</div>", ContentKind::Html},
+        {"<p>one<br>two", ContentKind::Html},
+        {"<meta charset=utf-8><title>x</title>", ContentKind::Html},
+        {"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<meta><title>x", ContentKind::Html},
+        {"<!doctype html><svg>", ContentKind::Html},
+        {"<!-- made by hand -->\n<a href=x>y</a>", ContentKind::Html},
+        {"<!-- a note -->\nand no element", ContentKind::Html},
+        {"hello <title>x</title>", ContentKind::PlainText},
+        {"Use <H1> for headings", ContentKind::PlainText},
+        {"<https://example.org/> is the home page", ContentKind::PlainText},
+        {"< 3 is less", ContentKind::PlainText},
         // Bytes above 127 are text in some character set; binary data holds
         // NUL bytes or many control bytes.
-        {"caf\xE9 <H1>x</H1>", ContentKind::Html},
-        {"caf\xC3\xA9 <H1>x</H1>", ContentKind::Html},
+        {"<H1>caf\xE9</H1>", ContentKind::Html},
+        {"<H1>caf\xC3\xA9</H1>", ContentKind::Html},
         {std::string(600, 'a') + "\xE9", ContentKind::PlainText},
         {std::string("<title>\0</title>", 16), ContentKind::NonText},
         {std::string(40, 'a') + "\x01\x02\x03", ContentKind::NonText},
@@ -65,12 +75,21 @@ TEST(SniffContentKindTest, LooksAtTheFirstBytes) {
         {std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10), ContentKind::Jpeg},
         {std::string("II*\0\x08\0\0\0", 8), ContentKind::Tiff},
         {std::string("\x89PNG\r\n\x1A\n\0\0", 10), ContentKind::Image},
-        // SVG is XML text, but an image.
+        // SVG is XML text, but an image; other XML is no text to convert,
+        // XHTML is HTML.
         {"<svg xmlns=\"http://www.w3.org/2000/svg\"><text>x</text></svg>", ContentKind::Image},
         {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- drawn -->\n<!DOCTYPE svg>\n<SVG>",
          ContentKind::Image},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OpenSearchDescription "
+         "xmlns=\"http://a9.com/-/spec/opensearch/1.1/\">\n  <ShortName>P</ShortName>",
+         ContentKind::Unconvertible},
+        {"<?xml version=\"1.0\"?><!-- " + std::string(600, 'c'), ContentKind::Unconvertible},
+        {"<rss version=\"2.0\"><channel><title>x</title>", ContentKind::Unconvertible},
+        {"<svgfont> <h1>x</h1>", ContentKind::Unconvertible},
         {"<?xml version=\"1.0\"?><html><h1>x</h1></html>", ContentKind::Html},
-        {"<svgfont> <h1>x</h1>", ContentKind::Html},
+        {"<?xml version=\"1.0\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+         "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\n<html xmlns=\"x\">",
+         ContentKind::Html},
         {"a text about <svg> elements", ContentKind::PlainText},
         {"%!PS-Adobe", ContentKind::PostScript},
         {"%!x", ContentKind::PlainText},
