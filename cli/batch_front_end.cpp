@@ -112,6 +112,13 @@ void BatchFrontEnd::SetInlineImageCount(uint32_t n) {
     }
 }
 
+void BatchFrontEnd::SetTransfersInProgress(uint32_t n) {
+    if (window_ && n != transfers_) {
+        transfers_ = n;
+        showProgress(false);
+    }
+}
+
 bool BatchFrontEnd::PumpStatusMessages() {
     if (Interrupt interrupt = TakeInterrupt(); interrupt != Interrupt::None) {
         confirmCancel(interrupt == Interrupt::Stop);
@@ -253,7 +260,8 @@ void BatchFrontEnd::showProgress(bool now) {
                         destinationBytes_,
                         statusText_,
                         url_,
-                        transferBytes_};
+                        transferBytes_,
+                        transfers_};
     console_.showProgress(FormatProgressLine(state, console_.width() - 1));
 }
 

@@ -53,6 +53,7 @@ class BatchFrontEnd : public FrontEnd {
     void SetStatusText(const std::string& text) override;
     void EnableSkipCurrent(bool enable) override;
     void SetInlineImageCount(uint32_t n) override;
+    void SetTransfersInProgress(uint32_t n) override;
     bool PumpStatusMessages() override;
     void StartAnimation() override {}
     void StopAnimation() override {}
@@ -106,6 +107,7 @@ class BatchFrontEnd : public FrontEnd {
     uint32_t failed_ = 0;
     uint32_t left_ = 0;
     uint32_t images_ = 0;
+    uint32_t transfers_ = 0;
     uint32_t destinationBytes_ = 0;
     uint32_t transferBytes_ = 0;
     std::string statusText_;

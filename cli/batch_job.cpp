@@ -171,7 +171,7 @@ int RunBatchJob(const JobSettings& settings, const BatchOptions& options, Consol
     RunOutcome outcome;
     {
         BatchFrontEnd frontEnd(console, frontEndSettings);
-        TrovelNetwork network(library, frontEnd);
+        TrovelNetwork network(library, frontEnd, std::chrono::seconds(options.timeoutSeconds));
         CatchInterrupts();
         outcome = Retrieve(settings, options, frontEnd, network, console);
         console.clearProgress();

@@ -87,6 +87,18 @@ auto Seconds(uint32_t& field) {
     };
 }
 
+// A whole number from low to high.
+auto Count(uint32_t& field, uint32_t low, uint32_t high) {
+    return [&field, low, high](std::string_view value, bool) -> std::string {
+        std::optional<uint64_t> number = ParseDecimal(value);
+        if (!number || *number < low || *number > high) {
+            return "must be a number from " + std::to_string(low) + " to " + std::to_string(high);
+        }
+        field = static_cast<uint32_t>(*number);
+        return {};
+    };
+}
+
 std::string OnOff(uint32_t flag) {
     return flag ? "on" : "off";
 }
@@ -214,6 +226,15 @@ std::vector<Option> MakeOptions(JobSettings& s, BatchOptions& o, CommandLineActi
          "robots files, images and redirections alike), 0 to 65535; a longer Crawl-delay of the "
          "server's robots file counts instead",
          std::to_string(s.seconds), Number(s.seconds, 0, kMaxSeconds, IdSecondsRange)},
+        {"", "parallel", "N", "",
+         "documents fetched at the same time, never two at once from one server, each server "
+         "with its own pause; the flat file is the same whatever N, 1 to 32",
+         std::to_string(s.parallel), Count(s.parallel, 1, kMaxParallel)},
+        {"", "connections-per-server", "N", "",
+         "connections to one server at the same time while its pause is 0 (for a server of your "
+         "own), 1 to 16; with a pause above 0 there is one",
+         std::to_string(s.connections_per_server),
+         Count(s.connections_per_server, 1, kMaxConnectionsPerServer)},
         {"", "timeout", "SECONDS", "",
          "give up a transfer that receives nothing for this long; 0 for never",
          std::to_string(o.timeoutSeconds), Seconds(o.timeoutSeconds)},

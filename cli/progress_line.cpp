@@ -23,6 +23,9 @@ std::string FormatProgressLine(const ProgressState& state, size_t width) {
     if (state.images != 0) {
         line += ", " + std::to_string(state.images) + " images";
     }
+    if (state.transfers > 1) {
+        line += ", " + std::to_string(state.transfers) + " transfers";
+    }
     line += ", " + GroupDigits(state.destinationBytes) + " Bytes";
     if (!state.url.empty()) {
         // The URL comes first and gets what the status text leaves of the

@@ -21,10 +21,12 @@ struct ProgressState {
     std::string status;  // the status text, empty when none
     std::string url;     // the URL being fetched, empty when none
     uint32_t urlBytes = 0;
+    uint32_t transfers = 0;  // in progress while documents are fetched ahead
 };
 
-// The progress line, at most width bytes: percentage, counters, destination
-// size, the URL with its bytes and the status text. A URL too long for the
+// The progress line, at most width bytes: percentage, counters, transfers
+// in progress (when more than one), destination size, the URL with its
+// bytes and the status text. A URL too long for the
 // line loses its start (as a right-aligned field shows its end).
 std::string FormatProgressLine(const ProgressState& state, size_t width);
 

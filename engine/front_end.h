@@ -48,6 +48,10 @@ class FrontEnd {
     virtual void EnableSkipCurrent(bool enable) = 0;
     // n = 0 leaves the count shown.
     virtual void SetInlineImageCount(uint32_t n) = 0;
+    // How many transfers are in progress, while the run fetches documents
+    // ahead of the one it converts (0 once it no longer does). Nothing by
+    // default.
+    virtual void SetTransfersInProgress(uint32_t /*n*/) {}
     // Dispatches the status window's pending messages; returns CancelRequested().
     virtual bool PumpStatusMessages() = 0;
 

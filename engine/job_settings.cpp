@@ -130,6 +130,9 @@ bool LoadJobSettings(JobSettings& settings, platform::SettingsStore& store,
     LoadLimit(store, "max_docs", settings.max_docs, kMaxDocsLimit);
     LoadLimit(store, "seconds", settings.seconds, kMaxSeconds);
     LoadSeconds(store, "transfer_timeout", settings.transfer_timeout, kMaxTransferTimeout);
+    LoadLimit(store, "parallel", settings.parallel, kMaxParallel);
+    LoadLimit(store, "connections_per_server", settings.connections_per_server,
+              kMaxConnectionsPerServer);
     LoadFlag(store, "expansion", '0', settings.expansion, 0);
     if (settings.expansion == 1) {
         LoadFlag(store, "image_links", '0', settings.image_links, 0);
@@ -184,6 +187,8 @@ bool SaveJobSettings(JobSettings& settings, platform::SettingsStore& store,
     writeNumber("max_output_size", settings.max_output_size);
     writeNumber("max_docs", settings.max_docs);
     writeNumber("depth", settings.depth);
+    writeNumber("parallel", settings.parallel);
+    writeNumber("connections_per_server", settings.connections_per_server);
     const std::pair<const char*, const std::string*> texts[] = {
         {"logfile", &settings.logfile},       {"deffile", &settings.deffile},
         {"browser", &settings.browser},       {"email", &settings.email},

@@ -23,6 +23,8 @@ inline constexpr uint32_t kMaxSeconds = 65535;
 inline constexpr uint32_t kMaxTransferTimeout = 86400;
 // Politeness pauses below this are saved as this.
 inline constexpr uint32_t kMinSavedSeconds = 15;
+inline constexpr uint32_t kMaxParallel = 32;
+inline constexpr uint32_t kMaxConnectionsPerServer = 16;
 
 // One record of the user's choices; every retrieval run reads it. The flags
 // are 0 or 1. Text fields are empty when not given.
@@ -38,7 +40,11 @@ struct JobSettings {
     uint32_t max_docs = 100;          // 1 to 65535
     uint32_t seconds = 15;            // pause between two requests to one server
     uint32_t transfer_timeout = 600;  // seconds one transfer may take at most; 0: no limit
-    std::string destination;          // the flat file; never stored
+    uint32_t parallel = 4;            // documents fetched at the same time, 1 to kMaxParallel
+    // Connections to one server at the same time while its pause is 0, 1 to
+    // kMaxConnectionsPerServer; with a pause, always 1.
+    uint32_t connections_per_server = 1;
+    std::string destination;  // the flat file; never stored
     std::string browser;
     std::string logfile;  // empty: no run log
     std::string deffile;

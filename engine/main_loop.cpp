@@ -4,7 +4,10 @@
 #include <string>
 #include <utility>
 
+#include "engine/fetch_ahead.h"
+#include "engine/fetch_scheduler.h"
 #include "engine/list_building.h"
+#include "engine/polite_fetch.h"
 #include "engine/project_file.h"
 #include "engine/redirections.h"
 #include "engine/retrieval_run.h"
@@ -28,6 +31,20 @@ class BlockingHookScope {
 
   private:
     RunNetwork& network_;
+};
+
+// Fetches ahead of the walk while it lives, and ends that on every way out.
+class FetchingAheadScope {
+  public:
+    FetchingAheadScope(RetrievalRun& run, bool start) : run_(run) {
+        if (start) {
+            StartFetchingAhead(run_);
+        }
+    }
+    ~FetchingAheadScope() { StopFetchingAhead(run_); }
+
+  private:
+    RetrievalRun& run_;
 };
 
 // Closes an output that began, on every way out of the loop. An error that
@@ -138,6 +155,7 @@ void MainLoop::walk(bool outputOpen) {
             break;
         }
         UrlEntry& entry = *list[index_];
+        WalkTo(run_, static_cast<uint32_t>(index_));
         frontEnd_.UpdateStatusCounters(destinationSize_, &entry.urlText, failures_, successes_,
                                        run_.urlCount - static_cast<uint32_t>(index_), false, false);
         if (process(entry) == Step::Stop) {
@@ -158,6 +176,9 @@ MainLoop::Step MainLoop::process(UrlEntry& entry) {
         return Step::Next;
     }
     if (host.failState == HostSkipped) {
+        if (run_.ahead) {
+            run_.ahead->forgetServer(std::string(PolitenessServer(entry)));
+        }
         fail(host, entry, IdNoLongerTrying);
         return Step::Next;
     }
@@ -431,6 +452,7 @@ void RunMainLoop(RetrievalRun& run) {
     OutputScope output(run.output, run.output.begin(*run.settings, run));
     {
         BlockingHookScope hook(run.network);
+        FetchingAheadScope ahead(run, output.open());
         loop.walk(output.open());
     }
     loop.finish(output);

@@ -145,6 +145,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {148, "The header line \"%s\" %s."},
     {149, "Info:  Sitemap \"%s\":  %lu URLs listed."},
     {150, "Warning:  Sitemap \"%s\" could not be retrieved."},
+    {151, "Documents fetched at once must be a number between 1 and 32"},
 };
 
 }  // namespace

@@ -116,6 +116,7 @@ enum MessageId : uint16_t {
     IdHeaderLineError = 148,
     IdSitemapListed = 149,
     IdSitemapNotRetrieved = 150,
+    IdParallelRange = 151,
 };
 
 // The text of id, or null when the catalogue has none.

@@ -1,6 +1,7 @@
 // The entry points of the network library that the program calls: start-up
 // and shutdown, the user agent and the CA file that https trusts, and the
-// sessions a run fetches on (each keeps its connection to its server).
+// sessions a run fetches on (each keeps its connection to its server), on
+// the thread of the user interface or on threads that fetch ahead of it.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,7 @@ struct NetLibraryEntryPoints {
     TrovelSessionHttpFieldFunction TrovelSessionHttpField = nullptr;
     TrovelSetSessionProgressWindowFunction TrovelSetSessionProgressWindow = nullptr;
     TrovelSetSessionBlockingHookFunction TrovelSetSessionBlockingHook = nullptr;
+    TrovelSetSessionProgressCallbackFunction TrovelSetSessionProgressCallback = nullptr;
 };
 
 }  // namespace gtrx

@@ -10,34 +10,51 @@ NetSessions::~NetSessions() {
     }
 }
 
-TrovelSession* NetSessions::sessionFor(const std::string& server) {
-    auto found = std::find_if(open_.begin(), open_.end(),
-                              [&](const Open& open) { return open.server == server; });
+TrovelSession* NetSessions::borrow(const std::string& server) {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto found = std::find_if(open_.begin(), open_.end(), [&](const Open& open) {
+        return open.server == server && !open.lent;
+    });
     if (found == open_.end()) {
-        if (open_.size() == kMaxSessions) {
-            auto oldest = std::min_element(
-                open_.begin(), open_.end(),
-                [](const Open& a, const Open& b) { return a.lastUse < b.lastUse; });
-            library_.TrovelCloseSession(oldest->session);
-            open_.erase(oldest);
-        }
         TrovelSession* session = library_.TrovelOpenSession();
         if (!session) {
             return nullptr;
         }
-        library_.TrovelSetSessionBlockingHook(session, hook_, hookContext_);
-        open_.push_back({server, session, 0});
+        open_.push_back({server, session, 0, false});
         found = open_.end() - 1;
     }
     found->lastUse = ++uses_;
-    return found->session;
+    found->lent = true;
+    TrovelSession* session = found->session;
+    closeIdleBeyondTheLimit();
+    return session;
 }
 
-void NetSessions::setBlockingHook(TrovelBlockingHook hook, void* context) {
-    hook_ = hook;
-    hookContext_ = context;
-    for (const Open& open : open_) {
-        library_.TrovelSetSessionBlockingHook(open.session, hook, context);
+void NetSessions::giveBack(TrovelSession* session) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (Open& open : open_) {
+        if (open.session == session) {
+            open.lent = false;
+        }
+    }
+    closeIdleBeyondTheLimit();
+}
+
+void NetSessions::closeIdleBeyondTheLimit() {
+    for (;;) {
+        auto idle = [](const Open& open) { return !open.lent; };
+        if (static_cast<size_t>(std::count_if(open_.begin(), open_.end(), idle)) <=
+            kMaxIdleSessions) {
+            return;
+        }
+        auto oldest = open_.end();
+        for (auto it = open_.begin(); it != open_.end(); ++it) {
+            if (!it->lent && (oldest == open_.end() || it->lastUse < oldest->lastUse)) {
+                oldest = it;
+            }
+        }
+        library_.TrovelCloseSession(oldest->session);
+        open_.erase(oldest);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <ctime>
 
+#include "engine/fetch_scheduler.h"
 #include "engine/retrieval_run.h"
 #include "engine/run_messages.h"
 
@@ -78,20 +79,6 @@ bool WaitUntil(RetrievalRun& run, PolitenessClock::TimePoint moment) {
     return true;
 }
 
-// How long the server of the last reply asked to be left alone, when it
-// did so in a way the run honours.
-std::optional<seconds> AskedPause(const HttpReply& reply) {
-    if (reply.status != 429 && reply.status != 503) {
-        return std::nullopt;
-    }
-    std::optional<seconds> delay =
-        RetryAfterDelay(reply.retryAfter, std::chrono::system_clock::now());
-    if (!delay || *delay > kLongestRetryAfter) {
-        return std::nullopt;
-    }
-    return delay;
-}
-
 }  // namespace
 
 std::optional<seconds> RetryAfterDelay(std::string_view value,
@@ -113,24 +100,85 @@ std::optional<seconds> RetryAfterDelay(std::string_view value,
     return std::max(std::chrono::ceil<seconds>(left), seconds(0));
 }
 
+std::optional<seconds> HonouredRetryAfter(const HttpReply& reply) {
+    if (reply.status != 429 && reply.status != 503) {
+        return std::nullopt;
+    }
+    std::optional<seconds> delay =
+        RetryAfterDelay(reply.retryAfter, std::chrono::system_clock::now());
+    if (!delay || *delay > kLongestRetryAfter) {
+        return std::nullopt;
+    }
+    return delay;
+}
+
 std::string_view PolitenessServer(const UrlEntry& entry) {
     return entry.schemeKind == SchemeFile ? std::string_view() : std::string_view(entry.hostName);
 }
 
+namespace {
+
+// Waits until the run may send its own request to server: its clock allows
+// it and no request made ahead holds the server's connections (none is
+// started there meanwhile). False when Cancel was confirmed meanwhile.
+bool WaitForTurn(RetrievalRun& run, const std::string& server) {
+    if (!run.ahead) {
+        return WaitUntil(run, run.politeness.earliestStart(server));
+    }
+    FetchScheduler& ahead = *run.ahead;
+    ahead.wantServer(server, true);
+    for (;;) {
+        if (!WaitUntil(run, run.politeness.earliestStart(server)) ||
+            run.frontEnd.PumpStatusMessages()) {
+            ahead.stop();  // Cancel: nothing more is fetched
+            return false;
+        }
+        if (ahead.beginOwnRequest(server)) {
+            return true;
+        }
+        ahead.waitForAnEnd(std::chrono::milliseconds(10));
+    }
+}
+
+// The run's own request to server, from its turn to the end noted on the
+// clock, before the server is free for requests made ahead.
+bool OwnRequest(RetrievalRun& run, const std::string& server, const std::function<bool()>& fetch) {
+    struct Turn {
+        ~Turn() {
+            run.politeness.noteRequestEnd(server, run.network.Now());
+            if (run.ahead) {
+                run.ahead->endOwnRequest(server, succeeded);
+            }
+        }
+        RetrievalRun& run;
+        const std::string& server;
+        bool succeeded = false;
+    } turn{run, server};
+    turn.succeeded = fetch();
+    return turn.succeeded;
+}
+
+}  // namespace
+
 bool FetchPolitely(RetrievalRun& run, const UrlEntry& entry, const std::function<bool()>& fetch) {
-    std::string_view server = PolitenessServer(entry);
+    std::string server(PolitenessServer(entry));
     if (server.empty()) {
         return fetch();
     }
     PolitenessClock& clock = run.politeness;
     for (int attempt = 1;; ++attempt) {
-        if (!WaitUntil(run, clock.earliestStart(server))) {
-            return false;
+        bool fetched;
+        if (run.ahead && run.ahead->madeAhead(entry.urlText)) {
+            // Sent ahead under the clock, whose end is noted there already.
+            fetched = fetch();
+        } else {
+            if (!WaitForTurn(run, server)) {
+                return false;
+            }
+            fetched = OwnRequest(run, server, fetch);
         }
-        bool fetched = fetch();
-        clock.noteRequestEnd(server, run.network.Now());
         std::optional<seconds> pause =
-            fetched ? std::nullopt : AskedPause(run.network.LastHttpReply());
+            fetched ? std::nullopt : HonouredRetryAfter(run.network.LastHttpReply());
         if (!pause || attempt == 2) {
             return fetched;
         }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/run_network.h"
 #include "engine/url_entry.h"
 
 namespace gtrx {
@@ -16,13 +17,16 @@ struct RetrievalRun;
 // The longest Retry-After a run waits for; a longer one fails the URL.
 inline constexpr std::chrono::seconds kLongestRetryAfter{600};
 
-// Sends the request of entry, which fetch makes (through the run's network)
-// and which returns whether it delivered, once the run's politeness clock
-// lets a request go to entry's server, counting the wait down on the status
-// window; the clock then hears when the request ended. A server that
-// answers 429 or 503 with a Retry-After of at most kLongestRetryAfter is
-// waited for that long and asked once more. File URLs never wait. False,
-// without a request, when Cancel was confirmed during a wait.
+// Sends the request of entry (the URL requested), which fetch makes
+// (through the run's network) and which returns whether it delivered, once
+// the run's politeness clock lets a request go to entry's server and the
+// server has a connection free, counting the wait down on the status
+// window; the clock then hears when the request ended. A request the run
+// made ahead (run.ahead) is not waited for: fetch takes its result. A
+// server that answers 429 or 503 with a Retry-After of at most
+// kLongestRetryAfter is waited for that long and asked once more. File URLs
+// never wait. False, without a request, when Cancel was confirmed during a
+// wait.
 bool FetchPolitely(RetrievalRun& run, const UrlEntry& entry, const std::function<bool()>& fetch);
 
 // How long a Retry-After value (delay seconds, or an HTTP date such as
@@ -30,6 +34,10 @@ bool FetchPolitely(RetrievalRun& run, const UrlEntry& entry, const std::function
 // date gone by; none when it is neither.
 std::optional<std::chrono::seconds> RetryAfterDelay(std::string_view value,
                                                     std::chrono::system_clock::time_point now);
+
+// How long a 429 or 503 answer asks its server to be left alone, when it
+// names a Retry-After of at most kLongestRetryAfter; none otherwise.
+std::optional<std::chrono::seconds> HonouredRetryAfter(const HttpReply& reply);
 
 // The name the politeness clock knows entry's server by; empty for file
 // URLs, which have none.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,13 +16,15 @@ namespace gtrx {
 // sooner than a moment its Retry-After named. Servers are named as their
 // entries' hostName (host and port): http and https of one host are one
 // server. Time comes from the caller, so that the clock serves a real run
-// and a test alike, and a scheduler can ask it for any server.
+// and a test alike, and a scheduler can ask it for any server. It is one
+// clock for the run's walk and the threads that fetch ahead of it
+// (FetchScheduler): each member takes the clock's lock.
 class PolitenessClock {
   public:
     using TimePoint = std::chrono::steady_clock::time_point;
     using Duration = std::chrono::milliseconds;
 
-    void setPause(Duration pause) { pause_ = pause; }
+    void setPause(Duration pause);
     // Raises the server's pause to delay when that is longer.
     void setCrawlDelay(std::string_view server, Duration delay);
     void noteRequestEnd(std::string_view server, TimePoint end);
@@ -31,6 +34,8 @@ class PolitenessClock {
     // The earliest moment the next request to server may start: the distant
     // past for a server not asked yet (unless a Retry-After says otherwise).
     TimePoint earliestStart(std::string_view server) const;
+    // The pause after each request to server.
+    Duration pauseOf(std::string_view server) const;
 
   private:
     struct Server {
@@ -42,6 +47,7 @@ class PolitenessClock {
 
     Server& server(std::string_view name);
 
+    mutable std::mutex lock_;
     Duration pause_{0};
     std::unordered_map<std::string, Server> servers_;
 };

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fstream>
 
+#include "engine/fetch_scheduler.h"
 #include "engine/list_building.h"
 #include "engine/project_file.h"
 #include "engine/run_messages.h"

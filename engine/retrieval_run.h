@@ -25,6 +25,8 @@
 
 namespace gtrx {
 
+class FetchScheduler;
+
 // Why a run's main loop left its list before the end.
 enum class StopReason {
     None = 0,
@@ -93,6 +95,9 @@ struct RetrievalRun {
     std::unordered_set<std::string> outOfScopeLogged;  // links refused by the scope
     CookieJar cookies;
     std::unordered_set<std::string> sitemapsRead;  // the sitemaps fetched, by URL
+    // Fetches the list ahead of the walk while it runs, when the run fetches
+    // more than one document at a time (the parallel setting).
+    std::unique_ptr<FetchScheduler> ahead;
     RunOutcome outcome;
 };
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/fetch_scheduler.h"
 #include "engine/polite_fetch.h"
 #include "engine/retrieval_run.h"
 #include "engine/run_messages.h"
@@ -77,22 +78,26 @@ bool LearnRobots(RetrievalRun& run, CHost& host, UrlEntry& entry) {
     FetchRecord record{};
     UrlEntry robots;
     ResolveUrl(robots, 0, "/robots.txt", entry.urlText);
+    const std::string file = robots.urlText;
     RobotsFetch outcome = FetchRobotsFile(run, record, robots, entry.urlText);
     switch (outcome) {
         case RobotsFetch::Fetched:
             run.network.ParseRobots(run, record, host);
             run.politeness.setCrawlDelay(PolitenessServer(entry),
                                          std::chrono::milliseconds(host.robots.crawlDelayMs));
-            return true;
+            break;
         case RobotsFetch::Missing:
             host.robotsState = RobotsNone;
-            return true;
+            break;
         case RobotsFetch::Unreachable:
+            host.robotsState = RobotsUnreachable;
+            ReportRunMessage(run, false, IdRobotsUnreadable, {robots.urlText});
             break;
     }
-    host.robotsState = RobotsUnreachable;
-    ReportRunMessage(run, false, IdRobotsUnreadable, {robots.urlText});
-    return !run.frontEnd.HostFailureSeen();
+    if (run.ahead && !run.frontEnd.CancelRequested()) {
+        run.ahead->robotsKnown(file, host);
+    }
+    return outcome != RobotsFetch::Unreachable || !run.frontEnd.HostFailureSeen();
 }
 
 void ParseRobots(RetrievalRun& run, FetchRecord& record, CHost& host) {

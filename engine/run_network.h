@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/host.h"
@@ -12,6 +13,8 @@
 namespace gtrx {
 
 struct RetrievalRun;
+class TransferChannel;
+struct TransferRequest;
 
 // What a server answered over HTTP, as far as the run acts on it.
 struct HttpReply {
@@ -34,7 +37,9 @@ enum class RobotsFetch {
 
 // How a run reaches servers. The real implementation goes through the
 // network library; tests stand in for it. All of it runs on the one
-// user-interface thread, one transfer at a time.
+// user-interface thread, one transfer at a time; transfers made ahead of the
+// run's walk run on channels of their own (FetchScheduler), and FetchDocument
+// and FetchRobots take their results in place of the request.
 class RunNetwork {
   public:
     virtual ~RunNetwork() = default;
@@ -77,6 +82,13 @@ class RunNetwork {
     // Sets host's robotsState and robots group from the file that
     // FetchRobots delivered, then deletes that file.
     virtual void ParseRobots(RetrievalRun& run, FetchRecord& record, CHost& host) = 0;
+
+    // Fetching ahead: a channel for one worker thread, or null when this
+    // network fetches nothing ahead.
+    virtual std::unique_ptr<TransferChannel> OpenTransferChannel();
+    // Fills request with the request that FetchDocument or FetchRobots makes
+    // for url, when a channel can make it in their place; false when not.
+    virtual bool RequestAhead(RetrievalRun& run, const UrlEntry& url, TransferRequest& request);
 
     // Whether entry may be fetched from host: RobotsUnknown (0, allowed for
     // now), RobotsNone (1, allowed), RobotsRules (2, this URL is disallowed),

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -11,10 +12,12 @@
 #include <string>
 #include <thread>
 
+#include "engine/fetch_scheduler.h"
 #include "engine/header_lines.h"
 #include "engine/retrieval_run.h"
 #include "engine/robots.h"
 #include "engine/run_messages.h"
+#include "engine/session_channel.h"
 #include "engine/url_resolution.h"
 #include "foundation/field_text.h"
 #include "platform/window.h"
@@ -27,6 +30,8 @@ using Clock = std::chrono::steady_clock;
 // The retry's text is shown in a small status field.
 constexpr size_t kRetryingTextLimit = 19;
 constexpr size_t kStatusLineLimit = 64;
+// The longest header lines the library takes.
+constexpr size_t kMaxRequestHeaderBytes = 4096;
 // A location longer than a URL the library takes names nowhere it can go.
 constexpr size_t kMaxFieldLength = 1024;
 
@@ -54,8 +59,9 @@ std::string ServerOf(const UrlEntry& entry) {
 
 }  // namespace
 
-TrovelNetwork::TrovelNetwork(const NetLibraryEntryPoints& library, FrontEnd& frontEnd)
-    : library_(library), frontEnd_(frontEnd), sessions_(library) {
+TrovelNetwork::TrovelNetwork(const NetLibraryEntryPoints& library, FrontEnd& frontEnd,
+                             std::chrono::seconds idleLimit)
+    : library_(library), frontEnd_(frontEnd), idleLimit_(idleLimit), sessions_(library) {
     frontEnd_.SetTransferAbort([this] {
         if (transferring_) {
             library_.TrovelAbortSession(transferring_);
@@ -105,6 +111,9 @@ bool TrovelNetwork::fetch(RetrievalRun& run, FetchRecord& record, const UrlEntry
         // Once Cancel is confirmed nothing watches a transfer (neither
         // Cancel nor the idle timeout could end it): start none.
         frontEnd_.SetCurrentFetchUrl(nullptr);
+        if (run.ahead) {
+            run.ahead->stop();
+        }
         return false;
     }
     frontEnd_.EnableSkipCurrent(true);
@@ -120,27 +129,46 @@ std::string TrovelNetwork::HttpField(TrovelSession* session, const char* name) c
     return library_.TrovelSessionHttpField(session, name, value, sizeof value) == 1 ? value : "";
 }
 
-std::string TrovelNetwork::headerLines(RetrievalRun& run, const UrlEntry& entry) const {
-    return RequestHeaderLines(run.settings->headers,
-                              run.cookies.headerValue(entry, std::time(nullptr)));
+TransferRequest TrovelNetwork::requestFor(RetrievalRun& run, const UrlEntry& entry) const {
+    SchemeSlot* slot = SlotOf(run, entry);
+    TransferRequest request;
+    request.server = ServerOf(entry);
+    request.url = entry.urlText;
+    request.proxy = slot && slot->proxy ? *slot->proxy : std::string();
+    request.headerLines = RequestHeaderLines(run.settings->headers,
+                                             run.cookies.headerValue(entry, std::time(nullptr)));
+    request.transferTimeoutMs = run.settings->transfer_timeout * 1000;
+    request.maxDocumentBytes = uint64_t{run.maxOutputKB} * 1024;
+    return request;
 }
 
 bool TrovelNetwork::fetchWithRetry(RetrievalRun& run, FetchRecord& record, const UrlEntry& entry) {
-    SchemeSlot* slot = SlotOf(run, entry);
-    std::string lines = headerLines(run, entry);
-    TrovelRequest request{};
-    request.url = entry.urlText.c_str();
-    request.headerLines = lines.c_str();
-    request.proxy = slot && slot->proxy ? slot->proxy->c_str() : nullptr;
-    request.returnRedirections = 1;
-    request.transferTimeoutMs = run.settings->transfer_timeout * 1000;
-    request.maxDocumentBytes = uint64_t{run.maxOutputKB} * 1024;
-    TrovelSession* session = sessions_.sessionFor(ServerOf(entry));
+    int attempt = 1;
+    if (run.ahead && run.ahead->madeAhead(entry.urlText)) {
+        // Made ahead, it was the first attempt.
+        bool fetched = takeAhead(run, record, entry);
+        if (fetched || frontEnd_.SkipRequested() || frontEnd_.CancelRequested() ||
+            !frontEnd_.HostFailureSeen()) {
+            return fetched;
+        }
+        retryAfterASecond(run);
+        attempt = 2;
+    }
+    TransferRequest made = requestFor(run, entry);
+    TrovelRequest request = made.asked();
+    TrovelSession* session = sessions_.borrow(made.server);
     if (!session) {
         return false;
     }
+    struct GiveBack {
+        ~GiveBack() { sessions.giveBack(session); }
+        NetSessions& sessions;
+        TrovelSession* session;
+    } giveBack{sessions_, session};
+    library_.TrovelSetSessionProgressCallback(session, nullptr, nullptr);
     library_.TrovelSetSessionProgressWindow(session, frontEnd_.StatusWindow());
-    for (int attempt = 1;; ++attempt) {
+    library_.TrovelSetSessionBlockingHook(session, hookInstalled_ ? &BlockingHook : nullptr, this);
+    for (;; ++attempt) {
         TrovelResponse response{};
         transferring_ = session;
         bool fetched = library_.TrovelSessionFetch(session, &request, &record, &response) == 1;
@@ -157,11 +185,44 @@ bool TrovelNetwork::fetchWithRetry(RetrievalRun& run, FetchRecord& record, const
             !frontEnd_.HostFailureSeen()) {
             return fetched;
         }
-        ReportRunMessage(run, false, IdRetrying);
-        frontEnd_.SetStatusText(FormatMessage(IdRetrying, {}, kRetryingTextLimit));
-        // Not a wait that dispatches messages: Cancel takes effect after it.
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        retryAfterASecond(run);
     }
+}
+
+void TrovelNetwork::retryAfterASecond(RetrievalRun& run) {
+    ReportRunMessage(run, false, IdRetrying);
+    frontEnd_.SetStatusText(FormatMessage(IdRetrying, {}, kRetryingTextLimit));
+    // Not a wait that dispatches messages: Cancel takes effect after it.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+bool TrovelNetwork::takeAhead(RetrievalRun& run, FetchRecord& record, const UrlEntry& entry) {
+    TransferResult result = run.ahead->take(
+        entry.urlText,
+        [&] {
+            if (frontEnd_.PumpStatusMessages()) {
+                run.ahead->stop();  // Cancel: nothing more is fetched
+                return false;
+            }
+            frontEnd_.SetTransfersInProgress(run.ahead->transfersInProgress());
+            return !frontEnd_.SkipRequested();
+        },
+        [&](const ProgressMessage& told) {
+            errno = told.systemError;  // the front-end reads the reason of an error there
+            platform::SendWindowMessage(
+                frontEnd_.StatusWindow(), told.message, told.wParam,
+                told.holdsText ? reinterpret_cast<intptr_t>(told.text.c_str()) : told.number);
+        });
+    record = result.record;
+    lastReply_ = result.reply;
+    if (result.timedOut) {
+        std::string reason = FormatMessage(
+            IdTransferTimedOut, {static_cast<uint32_t>(idleLimit_.count()), entry.urlText},
+            kRunMessageLimit);
+        LogFetchProblem(run, reason);
+        frontEnd_.ShowFetchProblem(reason);
+    }
+    return result.delivered;
 }
 
 bool TrovelNetwork::correctResult(RetrievalRun& run, FetchRecord& record, const UrlEntry& entry,
@@ -247,11 +308,11 @@ void TrovelNetwork::Wait(std::chrono::milliseconds duration) {
 }
 
 void TrovelNetwork::InstallBlockingHook() {
-    sessions_.setBlockingHook(&TrovelNetwork::BlockingHook, this);
+    hookInstalled_ = true;
 }
 
 void TrovelNetwork::RemoveBlockingHook() {
-    sessions_.setBlockingHook(nullptr, nullptr);
+    hookInstalled_ = false;
 }
 
 RobotsFetch TrovelNetwork::FetchRobots(RetrievalRun& run, FetchRecord& record, UrlEntry& robots) {
@@ -270,6 +331,19 @@ void TrovelNetwork::ParseRobots(RetrievalRun& run, FetchRecord& record, CHost& h
 
 RobotsState TrovelNetwork::CheckRobots(const CHost& host, const UrlEntry& entry) {
     return gtrx::CheckRobots(host, entry);
+}
+
+std::unique_ptr<TransferChannel> TrovelNetwork::OpenTransferChannel() {
+    return std::make_unique<SessionChannel>(library_, sessions_, idleLimit_);
+}
+
+bool TrovelNetwork::RequestAhead(RetrievalRun& run, const UrlEntry& url, TransferRequest& request) {
+    if (!IsWebScheme(url.schemeKind)) {
+        return false;
+    }
+    request = requestFor(run, url);
+    request.maxBytes = uint64_t{run.settings->max_output_size} * 1024;
+    return request.headerLines.size() <= kMaxRequestHeaderBytes;
 }
 
 }  // namespace gtrx

@@ -1,6 +1,8 @@
 // A run's network: fetching through the bound network library.
 #pragma once
 
+#include <chrono>
+
 #include "engine/front_end.h"
 #include "engine/net_library.h"
 #include "engine/net_sessions.h"
@@ -9,19 +11,23 @@
 namespace gtrx {
 
 // Fetches documents, robots files and images on the library's sessions, one
-// per server (NetSessions): through the run's HTTP proxy for http URLs when
-// one is set, anonymously for FTP (the email setting as password), with one
-// retry when the host did not answer, each transfer bounded by the
-// transfer_timeout setting and a compressed document by the run's largest
-// output. The library follows no redirection: the run checks each one as it
-// would a link. The status window is the sessions' progress window, and
-// while the blocking hook is installed their waits dispatch its messages, so
-// that the front-end can cancel or skip a transfer. The entry points and the
-// front-end must outlive the object; one object is in use at a time.
+// per server (NetSessions), shared with the transfers made ahead: through the run's HTTP proxy for
+// http URLs when one is set, anonymously for FTP (the email setting as password), with one retry
+// when the host did not answer, each transfer bounded by the transfer_timeout setting and a
+// compressed document by the run's largest output. The library follows no redirection: the run
+// checks each one as it would a link. The status window is the sessions' progress window, and while
+// the blocking hook is installed their waits dispatch its messages, so that the front-end can
+// cancel or skip a transfer. Transfers made ahead of the walk run on sessions of their own
+// (SessionChannel), given up when nothing came for idleLimit (zero: never); a result of theirs is
+// taken as if the request were made then: its progress told to the status window as the library
+// would have told it, and while one is still in progress the status window's messages are pumped,
+// so that Cancel and Skip Current end it. The entry points and the front-end must outlive the
+// object; one object is in use at a time.
 class TrovelNetwork : public RunNetwork {
   public:
     // Becomes the front-end's way to abort a transfer, for its life.
-    TrovelNetwork(const NetLibraryEntryPoints& library, FrontEnd& frontEnd);
+    TrovelNetwork(const NetLibraryEntryPoints& library, FrontEnd& frontEnd,
+                  std::chrono::seconds idleLimit = {});
     ~TrovelNetwork() override;
     TrovelNetwork(const TrovelNetwork&) = delete;
     TrovelNetwork& operator=(const TrovelNetwork&) = delete;
@@ -43,6 +49,11 @@ class TrovelNetwork : public RunNetwork {
     RobotsFetch FetchRobots(RetrievalRun& run, FetchRecord& record, UrlEntry& robots) override;
     void ParseRobots(RetrievalRun& run, FetchRecord& record, CHost& host) override;
     RobotsState CheckRobots(const CHost& host, const UrlEntry& entry) override;
+    std::unique_ptr<TransferChannel> OpenTransferChannel() override;
+    // http and https, as FetchDocument makes them, unless their header lines
+    // are longer than the library takes (the walk sends such a request
+    // without them, and says so).
+    bool RequestAhead(RetrievalRun& run, const UrlEntry& url, TransferRequest& request) override;
 
   private:
     // FetchDocument; reportHttpStatus logs the status line of an HTTP error.
@@ -55,9 +66,15 @@ class TrovelNetwork : public RunNetwork {
     bool correctResult(RetrievalRun& run, FetchRecord& record, const UrlEntry& entry, bool fetched,
                        bool reportHttpStatus);
 
-    // The header lines of the settings and the cookies of the run's cookie
-    // jar that belong to entry: each request carries its own.
-    std::string headerLines(RetrievalRun& run, const UrlEntry& entry) const;
+    // The request for entry: the header lines of the settings and the
+    // cookies of the run's cookie jar that belong to it, the run's proxy,
+    // its bounds; redirections returned.
+    TransferRequest requestFor(RetrievalRun& run, const UrlEntry& entry) const;
+    // The result of the request for entry that run.ahead made; whether it
+    // delivered.
+    bool takeAhead(RetrievalRun& run, FetchRecord& record, const UrlEntry& entry);
+    // Logs and shows the retry, then sleeps a second.
+    void retryAfterASecond(RetrievalRun& run);
     // A header field of the last response on session; empty when it had none.
     std::string HttpField(TrovelSession* session, const char* name) const;
 
@@ -67,7 +84,9 @@ class TrovelNetwork : public RunNetwork {
 
     const NetLibraryEntryPoints& library_;
     FrontEnd& frontEnd_;
-    NetSessions sessions_;
+    const std::chrono::seconds idleLimit_;
+    NetSessions sessions_;  // the walk's and those of the transfers made ahead
+    bool hookInstalled_ = false;
     TrovelSession* transferring_ = nullptr;  // the session of the fetch in progress
     HttpReply lastReply_;
 };

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/fetch_ahead.h"
 #include "engine/inline_images.h"
 #include "engine/list_building.h"
 #include "engine/refusal_log.h"
@@ -64,6 +65,7 @@ bool RunConversion::pumpStatusMessages() {
         return run_.frontEnd.CancelRequested() || outputFailed_();
     }
     lastPump_ = now;
+    LookAhead(run_);  // the document's new links may be fetched meanwhile
     return run_.frontEnd.PumpStatusMessages() || outputFailed_();
 }
 

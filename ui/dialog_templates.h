@@ -50,6 +50,7 @@ inline constexpr int kLogFile = 121;
 inline constexpr int kLogFileBrowse = 123;
 inline constexpr int kHttpProxy = 124;
 inline constexpr int kMore = 125;
+inline constexpr int kParallel = 126;
 }  // namespace setup_dialog
 
 namespace more_setup_dialog {
@@ -77,6 +78,7 @@ inline constexpr int kCurrentUrl = 104;
 inline constexpr int kDestinationSize = 132;
 inline constexpr int kFailed = 110;
 inline constexpr int kInlineImages = 116;
+inline constexpr int kTransfers = 119;
 inline constexpr int kProgressBar = 117;
 inline constexpr int kAnimation = 118;
 }  // namespace status_window

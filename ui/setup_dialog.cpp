@@ -36,6 +36,7 @@ class SetupDialog {
     void show(platform::Dialog& dialog) {
         dialog.setText(kEmail, settings_.email);
         dialog.setText(kSeconds, std::to_string(settings_.seconds));
+        dialog.setText(kParallel, std::to_string(settings_.parallel));
         dialog.setText(kMaxOutputSize, std::to_string(settings_.max_output_size));
         dialog.setText(kMaxDocs, std::to_string(settings_.max_docs));
         dialog.setText(kDefFile, settings_.deffile);
@@ -102,6 +103,12 @@ class SetupDialog {
             return false;
         }
         settings_.seconds = static_cast<uint32_t>(*seconds);
+        std::optional<uint64_t> parallel = ParseUnsignedField(ReadField(dialog, kParallel));
+        if (!parallel || *parallel == 0 || *parallel > kMaxParallel) {
+            RejectField(frontEnd_, dialog, kParallel, IdParallelRange);
+            return false;
+        }
+        settings_.parallel = static_cast<uint32_t>(*parallel);
         settings_.attend = dialog.checked(kUnattended) ? 0 : 1;
 
         std::optional<uint64_t> maxOutput = ParseUnsignedField(ReadField(dialog, kMaxOutputSize));

@@ -58,6 +58,8 @@ TrovelBinding::Result TrovelBinding::bind(const std::vector<std::string>& candid
         !Lookup(library_, "TrovelSetSessionProgressWindow", &e.TrovelSetSessionProgressWindow,
                 &problem_) ||
         !Lookup(library_, "TrovelSetSessionBlockingHook", &e.TrovelSetSessionBlockingHook,
+                &problem_) ||
+        !Lookup(library_, "TrovelSetSessionProgressCallback", &e.TrovelSetSessionProgressCallback,
                 &problem_)) {
         std::string missing = problem_;
         unbind();

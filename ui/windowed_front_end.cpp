@@ -155,6 +155,15 @@ void WindowedFrontEnd::SetInlineImageCount(uint32_t n) {
     }
 }
 
+void WindowedFrontEnd::SetTransfersInProgress(uint32_t n) {
+    platform::Dialog* dialog = window();
+    if (dialog && n != transfersShown_) {
+        transfersShown_ = n;
+        dialog->setText(kTransfers, std::to_string(n));
+        dialog->repaint();
+    }
+}
+
 bool WindowedFrontEnd::PumpStatusMessages() {
     platform::WindowMessage message;
     while (!cancelRequested_ && window_ && platform::PeekWindowMessage(window_, &message)) {

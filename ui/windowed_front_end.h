@@ -51,6 +51,7 @@ class WindowedFrontEnd : public FrontEnd {
     void SetStatusText(const std::string& text) override;
     void EnableSkipCurrent(bool enable) override;
     void SetInlineImageCount(uint32_t n) override;
+    void SetTransfersInProgress(uint32_t n) override;
     bool PumpStatusMessages() override;
     void StartAnimation() override;
     void StopAnimation() override;
@@ -93,6 +94,7 @@ class WindowedFrontEnd : public FrontEnd {
     bool skipRequested_ = false;
     bool hostFailureSeen_ = false;
     uint32_t percent_ = 0;  // the last percentage shown
+    uint32_t transfersShown_ = 0;
     int nextFrame_ = 0;
     bool animationStopped_ = true;
     bool stoppedBeforePause_ = true;

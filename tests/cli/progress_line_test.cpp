@@ -21,6 +21,11 @@ TEST(FormatProgressLineTest, ShowsCountersTheEndOfALongUrlAndTheStatus) {
 
     EXPECT_EQ(FormatProgressLine(state, 10), "[ 40%] 3 o");
     EXPECT_EQ(FormatProgressLine(ProgressState{}, 200), "[   %] 0 ok, 0 failed, 0 left, 0 Bytes");
+
+    ProgressState ahead;
+    ahead.transfers = 3;
+    EXPECT_EQ(FormatProgressLine(ahead, 200),
+              "[   %] 0 ok, 0 failed, 0 left, 3 transfers, 0 Bytes");
 }
 
 TEST(MessageBoxLineTest, CaptionThenTheTextOnOneLine) {

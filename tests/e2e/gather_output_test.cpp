@@ -215,19 +215,22 @@ TEST_F(OutputTest, PreviousOutputStaysUntilARunHasSomethingToReplaceItWith) {
 // A cancelled run says so in its log and exits 4, whether it converted
 // something (which then replaces the old output) or not.
 TEST_F(OutputTest, CancelledRunExits4AndKeepsWhatItConverted) {
-    MutePeer peer;
-    std::string silent = "http://127.0.0.1:" + std::to_string(peer.port()) + "/x.html";
-    WriteFile(site_.file("a.html"), Page("A", {silent}));
     struct Case {
-        std::string start;
+        bool fromTheSilentPeer;
         bool replaced;
     };
-    const Case cases[] = {{silent, false}, {page("a.html"), true}};
+    const Case cases[] = {{true, false}, {false, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.start);
+        // A peer for each: the connections of a run cancelled while several
+        // transfers were in progress may still wait for the last one's.
+        MutePeer peer;
+        std::string silent = "http://127.0.0.1:" + std::to_string(peer.port()) + "/x.html";
+        WriteFile(site_.file("a.html"), Page("A", {silent}));
+        std::string start = c.fromTheSilentPeer ? silent : page("a.html");
+        SCOPED_TRACE(start);
         std::string dest = out_.file("site.vff");
         WriteFile(dest, kOldOutput);
-        GtrxProcess run(gather(c.start, dest, {"--any-host", "--timeout", "0"}));
+        GtrxProcess run(gather(start, dest, {"--any-host", "--timeout", "0"}));
         ASSERT_FALSE(peer.nextRequest(30000).empty()) << run.output();
         run.signal(SIGINT);
         int status = run.wait(30);

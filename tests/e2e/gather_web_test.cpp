@@ -47,6 +47,19 @@ Strings Uris(const std::vector<Request>& requests) {
     return uris;
 }
 
+// The URIs requested, in no particular order: documents fetched ahead of
+// the one converted go out before it.
+Strings Requested(const std::vector<Request>& requests) {
+    Strings uris = Uris(requests);
+    std::sort(uris.begin(), uris.end());
+    return uris;
+}
+
+Strings Sorted(Strings strings) {
+    std::sort(strings.begin(), strings.end());
+    return strings;
+}
+
 // A site of pages written by each test, served by nginx with the test's
 // extra configuration, gathered into a flat file of its own.
 class WebTest : public ::testing::Test {
@@ -133,7 +146,7 @@ TEST_F(WebTest, LinksResolveAsABrowserResolvesThem) {
                         "/File:x.html",          "/net.html",
                         "/x/y/base.html",        "/",
                         "/a/b/deep.html?page=2", "/x/target.html"};
-    EXPECT_EQ(Uris(AccessLog(server())), expected);
+    EXPECT_EQ(Requested(AccessLog(server())), Sorted(expected));
     EXPECT_EQ(convertedUrls().size(), expected.size() - 1) << log();
 }
 
@@ -210,9 +223,9 @@ TEST_F(WebTest, RobotsFilesAreReadAsTodaysStandardSays) {
 
     GtrxResult result = gather(url("/index.html"), {"--any-host"});
     EXPECT_EQ(result.status, 4) << result.output << log();  // the other server's page failed
-    EXPECT_EQ(Uris(AccessLog(server())),
-              (Strings{"/robots.txt", "/index.html", "/rb/page.html", "/private/open/b.html",
-                       "/notes.txt?v=2", "/list.html?page=1"}));
+    EXPECT_EQ(Requested(AccessLog(server())),
+              Sorted({"/robots.txt", "/index.html", "/rb/page.html", "/private/open/b.html",
+                      "/notes.txt?v=2", "/list.html?page=1"}));
     EXPECT_EQ(Uris(AccessLog(other)), Strings{"/robots.txt"});
     std::string runLog = log();
     for (const std::string& denied :
@@ -272,9 +285,9 @@ TEST_F(WebTest, EachServerHasItsOwnPauseForEveryRequest) {
     EXPECT_EQ(result.status, 0) << result.output << log();
     std::vector<Request> here = AccessLog(server());
     std::vector<Request> there = AccessLog(other);
-    EXPECT_EQ(Uris(here), (Strings{"/robots.txt", "/index.html", "/img1.gif", "/a1.html",
-                                   "/img3.gif", "/a2.html"}));
-    EXPECT_EQ(Uris(there), (Strings{"/robots.txt", "/img2.gif", "/b1.html", "/b2.html"}));
+    EXPECT_EQ(Requested(here), Sorted({"/robots.txt", "/index.html", "/img1.gif", "/a1.html",
+                                       "/img3.gif", "/a2.html"}));
+    EXPECT_EQ(Requested(there), Sorted({"/robots.txt", "/img2.gif", "/b1.html", "/b2.html"}));
     for (double gap : Gaps(here)) {
         EXPECT_GE(gap, 0.99);
     }
@@ -339,9 +352,9 @@ TEST_F(WebTest, RedirectionsStayWithinTheRunsBounds) {
 
     GtrxResult result = gather(url("/index.html"));
     EXPECT_EQ(result.status, 4) << result.output << log();
-    EXPECT_EQ(Uris(AccessLog(server())),
-              (Strings{"/robots.txt", "/index.html", "/chain", "/chain2", "/gopher", "/service",
-                       "/denied", "/moved", "/new.html"}));
+    EXPECT_EQ(Requested(AccessLog(server())),
+              Sorted({"/robots.txt", "/index.html", "/chain", "/chain2", "/gopher", "/service",
+                      "/denied", "/moved", "/new.html"}));
     EXPECT_TRUE(AccessLog(other).empty());
     EXPECT_EQ(listener.nextRequest(500), "");
     std::string runLog = log();
@@ -377,8 +390,8 @@ TEST_F(WebTest, ScopeOptionsKeepTheRunToOneDirectoryAndItsPatterns) {
                                {"--no-parent", "--exclude", "\\?print=", "--exclude", "\\.txt$"});
     EXPECT_EQ(result.status, 0) << result.output << log();
     // The inline image may come from anywhere on the server.
-    EXPECT_EQ(Uris(AccessLog(server())), (Strings{"/robots.txt", "/product/v2/index.html",
-                                                  "/img/logo.gif", "/product/v2/api/a.html"}));
+    EXPECT_EQ(Requested(AccessLog(server())), Sorted({"/robots.txt", "/product/v2/index.html",
+                                                      "/img/logo.gif", "/product/v2/api/a.html"}));
     std::string runLog = log();
     for (const char* refused : {"/product/v1/index.html", "/product/",
                                 "/product/v2/api/a.html?print=1", "/product/v2/notes.txt"}) {
@@ -417,11 +430,20 @@ TEST_F(WebTest, SitemapsSeedTheListWithinTheBounds) {
 
     GtrxResult result = gather(url("/index.html"), {"--sitemap"});
     EXPECT_EQ(result.status, 0) << result.output << log();
+    std::vector<Request> requests = AccessLog(server());
+    EXPECT_EQ(Requested(requests),
+              Sorted({"/robots.txt", "/maps/index.xml", "/sitemap.xml", "/maps/one.xml.gz",
+                      "/maps/two.xml", "/maps/missing.xml", "/index.html", "/c.html", "/a.html",
+                      "/b.html?x=1&y=2"}));
     // The sitemaps in the order they are named, the index's after /sitemap.xml.
-    EXPECT_EQ(Uris(AccessLog(server())),
-              (Strings{"/robots.txt", "/maps/index.xml", "/sitemap.xml", "/maps/one.xml.gz",
-                       "/maps/two.xml", "/maps/missing.xml", "/index.html", "/c.html", "/a.html",
-                       "/b.html?x=1&y=2"}));
+    Strings sitemaps;
+    for (const std::string& uri : Uris(requests)) {
+        if (uri.find(".xml") != std::string::npos) {
+            sitemaps.push_back(uri);
+        }
+    }
+    EXPECT_EQ(sitemaps, (Strings{"/maps/index.xml", "/sitemap.xml", "/maps/one.xml.gz",
+                                 "/maps/two.xml", "/maps/missing.xml"}));
     std::string runLog = log();
     for (const std::string& line :
          {"Sitemap \"" + url("/sitemap.xml") + "\":  2 URLs listed.",

@@ -50,6 +50,8 @@ FakeLibrary::FakeLibrary() {
         return found == current_->httpFields.end() ? 0 : 1;
     };
     entryPoints_.TrovelSetSessionProgressWindow = [](TrovelSession*, TrovelWindow) {};
+    entryPoints_.TrovelSetSessionProgressCallback = [](TrovelSession*, TrovelProgressCallback,
+                                                       void*) {};
     entryPoints_.TrovelSetSessionBlockingHook = [](TrovelSession* session, TrovelBlockingHook hook,
                                                    void* context) {
         auto* fake = reinterpret_cast<FakeSession*>(session);

@@ -72,6 +72,8 @@ TEST_F(JobSettingsTest, StoredNumbersAndFlagsAreClampedAsTheyLoad) {
     auto attend = [](const JobSettings& s) { return s.attend; };
     auto fallback = [](const JobSettings& s) { return s.ascii_fallback; };
     auto transferTimeout = [](const JobSettings& s) { return s.transfer_timeout; };
+    auto parallel = [](const JobSettings& s) { return s.parallel; };
+    auto connections = [](const JobSettings& s) { return s.connections_per_server; };
     const LoadCase cases[] = {
         {"depth=300", depth, 250},
         {"depth=-1", depth, 250},
@@ -91,6 +93,11 @@ TEST_F(JobSettingsTest, StoredNumbersAndFlagsAreClampedAsTheyLoad) {
         {"seconds=5", seconds, 5},
         {"seconds=0", seconds, 15},
         {"seconds=65536", seconds, 65535},
+        {"parallel=0", parallel, 4},
+        {"parallel=1", parallel, 1},
+        {"parallel=500", parallel, 32},
+        {"connections_per_server=5", connections, 5},
+        {"connections_per_server=99", connections, 16},
         {"expansion=no", expansion, 1},
         {"expansion=0", expansion, 0},
         {"expansion=0\nconnect_any=1\nimage_links=1", originOnly, 1},
@@ -143,12 +150,13 @@ TEST_F(JobSettingsTest, SaveWritesTheStoredFormsAndRaisesShortPauses) {
     ASSERT_TRUE(SaveJobSettings(settings, store));
     EXPECT_EQ(settings.seconds, 15u);
     EXPECT_EQ(test::ReadFile(storePath()),
-              "ascii_fallback=0\nattend=1\nca_file=/etc/private-ca.pem\nconnect_any=1\ndeffile=/d/"
-              "x.def\ndepth=0\n"
+              "ascii_fallback=0\nattend=1\nca_file=/etc/private-ca.pem\nconnect_any=1\n"
+              "connections_per_server=1\ndeffile=/d/x.def\ndepth=0\n"
               "email=me@example.org\nexclude=/old/\\n\\\\?print=\n"
               "expansion=1\nget_inline_images=1\nheaders=X-Site: a\\nX-Token: b\n"
               "image_links=1\nmax_docs=100\n"
-              "max_output_size=1024\nno_parent=1\nseconds=15\nsitemap=0\ntransfer_timeout=600\n");
+              "max_output_size=1024\nno_parent=1\nparallel=4\nseconds=15\nsitemap=0\n"
+              "transfer_timeout=600\n");
 
     // The values saved load back as they were; the removed ones as defaults.
     JobSettings loaded = load();

@@ -88,11 +88,12 @@ TEST_F(TrovelNetworkTest, EachServerHasItsSessionAndEachRequestTheRunsLimits) {
     EXPECT_EQ(library.sessionsOpened, 3);
     EXPECT_EQ(library.requestOptions.back().transferTimeoutMs, 30000u);
     EXPECT_EQ(library.requestOptions.back().maxDocumentBytes, 2048u * 1024);
-    for (const char* url : {"http://c/", "http://d/", "http://e/", "http://f/"}) {
+    for (const char* url :
+         {"http://c/", "http://d/", "http://e/", "http://f/", "http://g/", "http://h/"}) {
         FetchRecord record;
         EXPECT_TRUE(fetch(url, record)) << url;
     }
-    EXPECT_EQ(library.sessionsOpen, static_cast<int>(NetSessions::kMaxSessions));
+    EXPECT_EQ(library.sessionsOpen, static_cast<int>(NetSessions::kMaxIdleSessions));
 }
 
 // https goes through the HTTP proxy as http does (the library tunnels), and

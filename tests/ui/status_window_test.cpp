@@ -11,6 +11,7 @@
 #include "platform/headless_dialogs.h"
 #include "tests/engine/fake_library.h"
 #include "tests/engine/run_doubles.h"
+#include "tests/support/paced_servers.h"
 #include "tests/support/temp_dir.h"
 #include "ui/dialog_templates.h"
 #include "ui/icons.h"
@@ -20,6 +21,7 @@ namespace gtrx {
 namespace {
 
 using namespace status_window;
+using Strings = std::vector<std::string>;
 using platform::HeadlessDialog;
 using platform::PaintedText;
 
@@ -306,6 +308,74 @@ TEST(StalledFetchTest, CancelEndsAFetchThatWaits) {
               (std::vector<int>{kStatusDialogId, kShutdownNoticeDialogId}));
     binding.entryPoints().ShutdownTrovel();
     close(silent);
+}
+
+// A status window whose user presses Skip Current as soon as the fetch of
+// one document begins (the click is handled while the walk waits for it).
+// Its server's robots file comes first, shown under the document's URL.
+class SkippingFrontEnd : public WindowedFrontEnd {
+  public:
+    explicit SkippingFrontEnd(std::string skipped) : skipped_(std::move(skipped)) {}
+    void SetCurrentFetchUrl(const std::string* url) override {
+        WindowedFrontEnd::SetCurrentFetchUrl(url);
+        if (url && *url == skipped_ && ++shown_ == 2) {
+            platform::PostWindowMessage(StatusWindow(), platform::kCommandMessage, kSkipCurrent, 0);
+        }
+    }
+
+  private:
+    std::string skipped_;
+    int shown_ = 0;
+};
+
+// Several documents in transfer at once: Skip Current gives up the one the
+// status window shows (a slow one), and the others are converted.
+TEST(ParallelFetchTest, SkipCurrentSkipsTheDocumentShownWhileOthersGoOn) {
+    test::PacedServers servers(3, 0);
+    std::string slow = servers.url(0, "/slow/30/a");
+    Strings others = {servers.url(1, "/p1.html"), servers.url(2, "/p3.html")};
+    test::TempDir dir;
+    test::WriteFile(dir.file("start.html"), "<p>start</p>");
+    std::string start = "file://localhost" + dir.file("start.html");
+
+    platform::HeadlessBackend backend;
+    platform::ScopedDialogBackend scoped(backend);
+    TrovelBinding binding;
+    ASSERT_EQ(binding.bind({GTRX_BIN_DIR "/libtrovel32.so"}), TrovelBinding::Result::kBound);
+    binding.entryPoints().StartupTrovel();
+    {
+        SkippingFrontEnd frontEnd(slow);
+        TrovelNetwork network(binding.entryPoints(), frontEnd);
+        test::FakeOutput output;
+        output.links[start] = {slow, others[0], others[1]};
+        JobSettings settings = test::TestSettings(dir.file("out.vff"));
+        settings.origin_host_only = 0;
+        settings.logfile = dir.file("run.log");
+        settings.parallel = 4;
+        std::unique_ptr<RetrievalRun> run = CreateRun(frontEnd, network, output);
+        InitRun(*run, settings);
+        frontEnd.open(0);
+        backend.answerBoxes({platform::ButtonYes});
+        auto began = std::chrono::steady_clock::now();
+        StartRun(*run, "", start);
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20));
+
+        ASSERT_FALSE(backend.boxes().empty());
+        EXPECT_EQ(backend.boxes()[0].text, "Really want to skip \"" + slow + "\"?");
+        Strings converted;
+        for (const std::string& event : output.events) {
+            if (event.starts_with("convert ")) {
+                converted.push_back(event.substr(event.rfind(' ') + 1));
+            }
+        }
+        EXPECT_EQ(converted, (Strings{start, others[0], others[1]}));
+        std::string log = test::ReadFile(dir.file("run.log"));
+        EXPECT_NE(log.find("Error:  Could not retrieve URL:  \"" + slow + "\""), std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Retrying"), std::string::npos) << log;
+        DestroyRun(std::move(run));
+    }
+    binding.entryPoints().ShutdownTrovel();
 }
 
 }  // namespace

@@ -1,0 +1,93 @@
+#include "engine/fetch_ahead.h"
+
+#include <algorithm>
+
+#include "engine/fetch_scheduler.h"
+#include "engine/polite_fetch.h"
+#include "engine/retrieval_run.h"
+#include "engine/url_resolution.h"
+
+namespace gtrx {
+namespace {
+
+// The offer of list place, when the walk will fetch it and a channel can.
+std::optional<AheadOffer> OfferOf(RetrievalRun& run, uint32_t place) {
+    UrlEntry& entry = *run.retrievalList[place];
+    SchemeSlot* slot = SlotOf(run, entry);
+    CHost* host = slot ? FindHost(*slot, entry.hostName) : nullptr;
+    if (!host || host->failState == HostSkipped) {
+        return std::nullopt;
+    }
+    AheadOffer offer;
+    if (!run.network.RequestAhead(run, entry, offer.request)) {
+        return std::nullopt;
+    }
+    if (host->robotsState == RobotsUnknown) {
+        UrlEntry robots;
+        if (!TryParseUrl(robots, 0, ResolvedUrlText("/robots.txt", entry.urlText)) ||
+            !run.network.RequestAhead(run, robots, offer.robots)) {
+            return std::nullopt;
+        }
+    } else if (run.network.CheckRobots(*host, entry) != RobotsNone) {
+        return std::nullopt;
+    }
+    offer.place = place;
+    offer.entry = entry;
+    offer.server = PolitenessServer(entry);
+    return offer;
+}
+
+}  // namespace
+
+void StartFetchingAhead(RetrievalRun& run) {
+    const JobSettings& settings = *run.settings;
+    std::vector<std::unique_ptr<TransferChannel>> channels;
+    for (uint32_t i = 1; i < settings.parallel; ++i) {
+        std::unique_ptr<TransferChannel> channel = run.network.OpenTransferChannel();
+        if (!channel) {
+            break;
+        }
+        channels.push_back(std::move(channel));
+    }
+    if (channels.empty()) {
+        return;
+    }
+    FetchScheduler::Limits limits;
+    limits.heldLimit = size_t{kHeldPerTransfer} * settings.parallel;
+    limits.connectionsPerServer = settings.connections_per_server;
+    run.ahead = std::make_unique<FetchScheduler>(std::move(channels), run.politeness, limits);
+}
+
+void WalkTo(RetrievalRun& run, uint32_t place) {
+    if (run.ahead) {
+        run.ahead->advance(place);
+        LookAhead(run);
+    }
+}
+
+void LookAhead(RetrievalRun& run) {
+    if (!run.ahead) {
+        return;
+    }
+    FetchScheduler& ahead = *run.ahead;
+    if (run.frontEnd.CancelRequested()) {
+        ahead.stop();  // nothing more is fetched
+        return;
+    }
+    uint32_t end = std::min(run.urlCount, ahead.walkPlace() + kLookahead);
+    for (uint32_t place = ahead.nextOffer(); place < end && run.retrievalList[place]; ++place) {
+        if (std::optional<AheadOffer> offer = OfferOf(run, place)) {
+            ahead.offer(std::move(*offer));
+        } else {
+            ahead.pass(place);
+        }
+    }
+    run.frontEnd.SetTransfersInProgress(ahead.transfersInProgress());
+}
+
+void StopFetchingAhead(RetrievalRun& run) {
+    run.ahead.reset();
+    run.frontEnd.SetTransfersInProgress(0);
+}
+
+}  // namespace gtrx
