@@ -35,16 +35,6 @@ bool IsTrue(std::string_view field) {
     return field.size() == 4 && strncasecmp(field.data(), "TRUE", 4) == 0;
 }
 
-// The host of url without its port (and the brackets of an IPv6 address
-// kept), in lower case as URLs hold it.
-std::string_view HostOf(const UrlEntry& url) {
-    std::string_view host = url.hostName;
-    host = host.substr(host.rfind('@') + 1);
-    size_t bracket = host.find(']');
-    size_t colon = host.find(':', bracket == std::string_view::npos ? 0 : bracket);
-    return host.substr(0, colon);
-}
-
 bool DomainMatches(std::string_view host, std::string_view domain, bool subdomains) {
     if (host == domain) {
         return true;
@@ -106,7 +96,7 @@ std::string CookieJar::headerValue(const UrlEntry& url, std::time_t now) const {
     if (!IsWebScheme(url.schemeKind)) {
         return {};
     }
-    std::string_view host = HostOf(url);
+    std::string_view host = HostWithoutPort(url);
     std::string_view text = url.urlText;
     size_t pathStart = UrlPathStart(text);
     std::string_view path = text.substr(pathStart, text.find('?', pathStart) - pathStart);

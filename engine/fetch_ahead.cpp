@@ -5,6 +5,7 @@
 #include "engine/fetch_scheduler.h"
 #include "engine/polite_fetch.h"
 #include "engine/retrieval_run.h"
+#include "engine/robots.h"
 #include "engine/url_resolution.h"
 
 namespace gtrx {
@@ -22,6 +23,7 @@ std::optional<AheadOffer> OfferOf(RetrievalRun& run, uint32_t place) {
     if (!run.network.RequestAhead(run, entry, offer.request)) {
         return std::nullopt;
     }
+    TakeRedirectedRobots(run, *host, entry);
     if (host->robotsState == RobotsUnknown) {
         UrlEntry robots;
         if (!TryParseUrl(robots, 0, ResolvedUrlText("/robots.txt", entry.urlText)) ||

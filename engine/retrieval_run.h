@@ -95,6 +95,10 @@ struct RetrievalRun {
     std::unordered_set<std::string> outOfScopeLogged;  // links refused by the scope
     CookieJar cookies;
     std::unordered_set<std::string> sitemapsRead;  // the sitemaps fetched, by URL
+    // Robots files that a redirection of another server's robots file on the
+    // same host name reached (http://h/robots.txt to https://h/robots.txt),
+    // by URL, with the host that read them: their own server takes that.
+    std::unordered_map<std::string, const CHost*> redirectedRobots;
     // Fetches the list ahead of the walk while it runs, when the run fetches
     // more than one document at a time (the parallel setting).
     std::unique_ptr<FetchScheduler> ahead;

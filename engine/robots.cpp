@@ -60,6 +60,60 @@ RobotsFetch FetchRobotsFile(RetrievalRun& run, FetchRecord& record, UrlEntry& ro
     }
 }
 
+// What host learns from the fetch of its robots file, which ended at robots:
+// as LearnRobots says.
+bool ReadRobotsOutcome(RetrievalRun& run, FetchRecord& record, RobotsFetch outcome, CHost& host,
+                       const UrlEntry& entry, const UrlEntry& robots) {
+    switch (outcome) {
+        case RobotsFetch::Fetched:
+            run.network.ParseRobots(run, record, host);
+            run.politeness.setCrawlDelay(PolitenessServer(entry),
+                                         std::chrono::milliseconds(host.robots.crawlDelayMs));
+            break;
+        case RobotsFetch::Missing:
+            host.robotsState = RobotsNone;
+            break;
+        case RobotsFetch::Unreachable:
+            host.robotsState = RobotsUnreachable;
+            ReportRunMessage(run, false, IdRobotsUnreadable, {robots.urlText});
+            break;
+    }
+    return outcome != RobotsFetch::Unreachable || !run.frontEnd.HostFailureSeen();
+}
+
+// host takes what reader read from host's own robots file, robots, which
+// reader's robots file redirected to (an unreadable one was logged then).
+void TakeRobotsOf(RetrievalRun& run, const CHost& reader, CHost& host, const UrlEntry& robots) {
+    WithMemoryErrors([&] {
+        host.robots = reader.robots;
+        host.sitemaps = reader.sitemaps;
+    });
+    host.robotsState = reader.robotsState;
+    run.politeness.setCrawlDelay(PolitenessServer(robots),
+                                 std::chrono::milliseconds(host.robots.crawlDelayMs));
+    if (run.ahead && !run.frontEnd.CancelRequested()) {
+        run.ahead->robotsKnown(robots.urlText, host);
+    }
+}
+
+// When robots, where reader's robots file (that of entry's server) was
+// found, is the robots file of another server on the same host name (the
+// https server of an http one), that server takes what reader read: at once
+// when the run knows the server, else when it is first looked at
+// (TakeRedirectedRobots).
+void ShareRedirectedRobots(RetrievalRun& run, const CHost& reader, const UrlEntry& entry,
+                           const UrlEntry& robots) {
+    if (HostWithoutPort(robots) != HostWithoutPort(entry) ||
+        ResolvedUrlText("/robots.txt", robots.urlText) != robots.urlText) {
+        return;
+    }
+    WithMemoryErrors([&] { run.redirectedRobots.emplace(robots.urlText, &reader); });
+    SchemeSlot* slot = SlotOf(run, robots);
+    if (CHost* server = slot ? FindHost(*slot, robots.hostName) : nullptr) {
+        TakeRedirectedRobots(run, *server, robots);
+    }
+}
+
 }  // namespace
 
 void ParseRobotsText(std::string_view text, CHost& host) {
@@ -75,29 +129,39 @@ bool LearnRobots(RetrievalRun& run, CHost& host, UrlEntry& entry) {
     if (host.robotsState != RobotsUnknown) {
         return true;
     }
-    FetchRecord record{};
+    if (TakeRedirectedRobots(run, host, entry)) {
+        return true;
+    }
     UrlEntry robots;
     ResolveUrl(robots, 0, "/robots.txt", entry.urlText);
     const std::string file = robots.urlText;
+    FetchRecord record{};
     RobotsFetch outcome = FetchRobotsFile(run, record, robots, entry.urlText);
-    switch (outcome) {
-        case RobotsFetch::Fetched:
-            run.network.ParseRobots(run, record, host);
-            run.politeness.setCrawlDelay(PolitenessServer(entry),
-                                         std::chrono::milliseconds(host.robots.crawlDelayMs));
-            break;
-        case RobotsFetch::Missing:
-            host.robotsState = RobotsNone;
-            break;
-        case RobotsFetch::Unreachable:
-            host.robotsState = RobotsUnreachable;
-            ReportRunMessage(run, false, IdRobotsUnreadable, {robots.urlText});
-            break;
-    }
+    bool foundThere = robots.urlText != file && !run.network.LastHttpReply().redirects();
+    bool answered = ReadRobotsOutcome(run, record, outcome, host, entry, robots);
     if (run.ahead && !run.frontEnd.CancelRequested()) {
         run.ahead->robotsKnown(file, host);
     }
-    return outcome != RobotsFetch::Unreachable || !run.frontEnd.HostFailureSeen();
+    if (foundThere) {
+        ShareRedirectedRobots(run, host, entry, robots);
+    }
+    return answered;
+}
+
+bool TakeRedirectedRobots(RetrievalRun& run, CHost& host, const UrlEntry& entry) {
+    if (host.robotsState != RobotsUnknown || run.redirectedRobots.empty()) {
+        return false;
+    }
+    UrlEntry robots;
+    if (!TryResolveUrl(robots, 0, "/robots.txt", entry.urlText)) {
+        return false;
+    }
+    auto read = run.redirectedRobots.find(robots.urlText);
+    if (read == run.redirectedRobots.end()) {
+        return false;
+    }
+    TakeRobotsOf(run, *read->second, host, robots);
+    return true;
 }
 
 void ParseRobots(RetrievalRun& run, FetchRecord& record, CHost& host) {

@@ -29,9 +29,17 @@ void ParseRobots(RetrievalRun& run, FetchRecord& record, CHost& host);
 // through the run's network, entry being the URL of host that asks. A robots
 // file the server does not have (a 4xx answer, say) is no restriction; one
 // that cannot be had (a 5xx answer, or no answer) makes the host
-// RobotsUnreachable for the run, which is logged once. False when the host
-// did not answer.
+// RobotsUnreachable for the run, which is logged once. A robots file that
+// the robots file of another server on the same host name redirected to
+// (http://h/robots.txt to https://h/robots.txt) is not asked for again: its
+// server takes what was read there. False when the host did not answer.
 bool LearnRobots(RetrievalRun& run, CHost& host, UrlEntry& entry);
+
+// When another server on the same host name redirected its robots file to
+// that of host, entry's server (http://h/robots.txt to
+// https://h/robots.txt), and host's rules are not known yet: host takes
+// what was read there, and true. Else false, and nothing changes.
+bool TakeRedirectedRobots(RetrievalRun& run, CHost& host, const UrlEntry& entry);
 
 // host's robotsState, except that for RobotsRules it is RobotsRules only when
 // the rules disallow entry's path (from the first "/" after "://", query

@@ -42,6 +42,14 @@ size_t UrlPathStart(std::string_view urlText) {
     return std::min(urlText.find('/', separator + 3), urlText.size());
 }
 
+std::string_view HostWithoutPort(const UrlEntry& entry) {
+    std::string_view host = entry.hostName;
+    host = host.substr(host.rfind('@') + 1);
+    size_t bracket = host.find(']');
+    size_t colon = host.find(':', bracket == std::string_view::npos ? 0 : bracket);
+    return host.substr(0, colon);
+}
+
 uint32_t HashUrlText(std::string_view urlText) {
     uint32_t hash = 2166136261u;  // FNV-1a
     for (unsigned char c : urlText) {

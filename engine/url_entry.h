@@ -62,4 +62,8 @@ struct UrlEntry {
     std::string urlText;
 };
 
+// The host of entry's hostName without user information and port (an IPv6
+// address keeps its brackets), in lower case as URLs hold it.
+std::string_view HostWithoutPort(const UrlEntry& entry);
+
 }  // namespace gtrx

@@ -185,8 +185,9 @@ TEST_F(WebTest, XmlIsNotConvertedWhateverNamesItsType) {
             << base << log();
     }
     for (const NginxServer* nginx : {&server(), static_cast<const NginxServer*>(&untyped)}) {
-        EXPECT_EQ(Uris(AccessLog(*nginx)), (Strings{"/robots.txt", "/index.html", "/genindex.html",
-                                                    "/feed.xml", "/notes.txt"}));
+        EXPECT_EQ(
+            Requested(AccessLog(*nginx)),
+            Sorted({"/robots.txt", "/index.html", "/genindex.html", "/feed.xml", "/notes.txt"}));
     }
     std::string flat = ReadFile(out_.file("site.vff"));
     EXPECT_NE(flat.find("Write <<H1> for a heading."), std::string::npos) << flat;
@@ -301,7 +302,9 @@ TEST_F(WebTest, EachServerHasItsOwnPauseForEveryRequest) {
 
 // What every http site that moved to https does, and a site moved to
 // another port: the start URL's redirection makes the new server an origin
-// server, and the whole site is gathered there.
+// server, and the whole site is gathered there. The http server's robots
+// file, redirected too, is the https server's own when the host name stays,
+// and is not asked for again.
 TEST_F(WebTest, AStartUrlThatRedirectsGathersTheSiteWhereItMoved) {
     TempDir secureRoot;
     WriteFile(secureRoot.file("index.html"),
@@ -309,17 +312,56 @@ TEST_F(WebTest, AStartUrlThatRedirectsGathersTheSiteWhereItMoved) {
     WriteFile(secureRoot.file("a.html"), "<p>page a</p>");
     fs::create_directories(secureRoot.file("b"));
     WriteFile(secureRoot.file("b/index.html"), "<p>page b</p>");
-    NginxServer secure(secureRoot.path(), "", &Certificates().valid);
-    const std::string moved = "https://localhost:" + std::to_string(secure.port());
-    config_ = "location / { return 301 " + moved + "$request_uri; }";
+    struct Case {
+        std::string hostName;
+        Strings secureRequests;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", {"/robots.txt", "/", "/a.html", "/b/"}},
+        {"localhost", {"/robots.txt", "/robots.txt", "/", "/a.html", "/b/"}},
+    };
+    for (const Case& c : cases) {
+        NginxServer secure(secureRoot.path(), "", &Certificates().valid);
+        const std::string moved = "https://" + c.hostName + ":" + std::to_string(secure.port());
+        NginxServer plain(root_.path(), "location / { return 301 " + moved + "$request_uri; }");
 
-    GtrxResult result = gather(url("/"), {"--ca-file", Certificates().caFile});
+        GtrxResult result = gather(plain.baseUrl() + "/", {"--ca-file", Certificates().caFile});
+        EXPECT_EQ(result.status, 0) << result.output << log();
+        EXPECT_EQ(Uris(AccessLog(plain)), (Strings{"/robots.txt", "/"})) << c.hostName;
+        EXPECT_EQ(Requested(AccessLog(secure)), Sorted(c.secureRequests)) << c.hostName;
+        EXPECT_EQ(convertedUrls(),
+                  (Strings{plain.baseUrl() + "/", moved + "/a.html", moved + "/b/"}));
+    }
+}
+
+// A site whose robots file moved to https on the same host name, its pages
+// linking to https pages: that file is read once, for both servers, however
+// early the https pages are fetched, and holds for both.
+TEST_F(WebTest, ARobotsFileMovedToHttpsIsReadOnceForBothServers) {
+    TempDir secureRoot;
+    WriteFile(secureRoot.file("robots.txt"), "User-agent: *\nDisallow: /private/\n");
+    for (const char* path : {"a.html", "b.html", "c.html"}) {
+        WriteFile(secureRoot.file(path), "<p>secure page</p>");
+    }
+    NginxServer secure(secureRoot.path(), "", &Certificates().valid);
+    const std::string moved = "https://127.0.0.1:" + std::to_string(secure.port());
+    config_ = "location = /robots.txt { return 301 " + moved + "/robots.txt; }";
+    page("/index.html", "<a href=\"" + moved + "/a.html\">a</a> <a href=\"" + moved +
+                            "/b.html\">b</a> <a href=\"" + moved +
+                            "/c.html\">c</a> <a href=\"/private/x.html\">x</a> <a href=\"" + moved +
+                            "/private/y.html\">y</a>");
+    page("/private/x.html", "<p>private</p>");
+
+    GtrxResult result =
+        gather(url("/index.html"), {"--any-host", "--ca-file", Certificates().caFile});
     EXPECT_EQ(result.status, 0) << result.output << log();
-    EXPECT_EQ(Uris(AccessLog(server())), (Strings{"/robots.txt", "/"}));
-    // The first robots file is the http server's, redirected too.
-    EXPECT_EQ(Uris(AccessLog(secure)),
-              (Strings{"/robots.txt", "/robots.txt", "/", "/a.html", "/b/"}));
-    EXPECT_EQ(convertedUrls(), (Strings{url("/"), moved + "/a.html", moved + "/b/"}));
+    EXPECT_EQ(Requested(AccessLog(server())), Sorted({"/robots.txt", "/index.html"}));
+    EXPECT_EQ(Requested(AccessLog(secure)),
+              Sorted({"/robots.txt", "/a.html", "/b.html", "/c.html"}));
+    for (const std::string& denied : {url("/private/x.html"), moved + "/private/y.html"}) {
+        EXPECT_NE(log().find("denied access to URL \"" + denied + "\""), std::string::npos)
+            << denied << log();
+    }
 }
 
 // Redirections of pages in the list go where a link may go, and no further:
