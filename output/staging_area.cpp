@@ -234,10 +234,9 @@ class StagingArea::StagedImage : public NewImageFile {
 
     const std::string& path() const override { return path_; }
     File& file() override { return file_; }
-    // Synced now rather than by the commit, which would have to open every
-    // image again (a run may have thousands).
+    // Synced by the commit, all at once: a sync each would cost a run of
+    // thousands of images the disk's time for each of them.
     void keep() override {
-        file_.sync();
         CloseWritten(file_, path_);
         area_.keepImage(name_);
         kept_ = true;
@@ -379,14 +378,18 @@ void StagingArea::writeNote(const std::vector<std::string>& superseded) {
     }
 }
 
-// The flat file, the definitions and the images were synced as they were
-// closed.
+// The flat file and the definitions were synced as they were closed; the
+// images are synced here, with everything of their file system, which takes
+// one flush of it where a sync of each image took one apiece.
 void StagingArea::commit() {
     for (const std::string* target : {&destinationName_, &objectDefinitionsName_}) {
         if ((target == &destinationName_ || objectDefinitionsStaged_) &&
             IsDirectory(directoryFd_, *target)) {
             throw Error(ErrorKind::FileWrite, EISDIR, directory_ + *target);
         }
+    }
+    if (!images_.empty() && ::syncfs(stagingFd_) != 0) {
+        throw Error(ErrorKind::FileWrite, errno, destination_);
     }
     try {
         writeNote(supersededImages());

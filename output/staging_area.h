@@ -24,8 +24,9 @@ namespace gtrx {
 // it lives, which tells a later run that the directory is not a dead run's.
 //
 // commit() replaces the old output in four steps:
-//  1. every staged byte is on the disk (each file was synced as it was
-//     closed);
+//  1. every staged byte is on the disk (the flat file and the object
+//     definition file were synced as they were closed, the images are
+//     synced all at once with the file system);
 //  2. a commit note naming the old output's images is written into the
 //     staging directory (under another name, synced, then renamed): from
 //     here on the new output is the output;
