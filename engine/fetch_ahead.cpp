@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/fetch_scheduler.h"
+#include "engine/inline_images.h"
 #include "engine/polite_fetch.h"
 #include "engine/retrieval_run.h"
 #include "engine/robots.h"
@@ -39,6 +40,33 @@ std::optional<AheadOffer> OfferOf(RetrievalRun& run, uint32_t place) {
     return offer;
 }
 
+// The offer of an inline image of the document at list place, when its
+// conversion will fetch it (as RetrieveInlineImage would: not retrieved yet,
+// within the bounds, from a host whose robots file is read and allows it and
+// whose images do not keep failing) and a channel can.
+std::optional<AheadOffer> ImageOfferOf(RetrievalRun& run, uint32_t place, const std::string& url) {
+    if (run.imageFiles.count(url) != 0) {
+        return std::nullopt;
+    }
+    AheadOffer offer;
+    if (!TryParseUrl(offer.entry, 0, url) || !IsWebScheme(offer.entry.schemeKind) ||
+        (run.originHostOnly && !IsKnownServer(run, offer.entry))) {
+        return std::nullopt;
+    }
+    SchemeSlot* slot = SlotOf(run, offer.entry);
+    CHost* host = slot ? FindHost(*slot, offer.entry.hostName) : nullptr;
+    if (!host || host->failState == HostSkipped ||
+        host->imageFailuresInARow >= kImageFailuresBeforeGivingUp ||
+        host->robotsState == RobotsUnknown ||
+        run.network.CheckRobots(*host, offer.entry) != RobotsNone ||
+        !run.network.RequestAhead(run, offer.entry, offer.request)) {
+        return std::nullopt;
+    }
+    offer.place = place;
+    offer.server = PolitenessServer(offer.entry);
+    return offer;
+}
+
 }  // namespace
 
 void StartFetchingAhead(RetrievalRun& run) {
@@ -57,7 +85,8 @@ void StartFetchingAhead(RetrievalRun& run) {
     FetchScheduler::Limits limits;
     limits.heldLimit = size_t{kHeldPerTransfer} * settings.parallel;
     limits.connectionsPerServer = settings.connections_per_server;
-    run.ahead = std::make_unique<FetchScheduler>(std::move(channels), run.politeness, limits);
+    run.ahead = std::make_unique<FetchScheduler>(std::move(channels), run.politeness, limits,
+                                                 run.output.inlineImageScan());
 }
 
 void WalkTo(RetrievalRun& run, uint32_t place) {
@@ -82,6 +111,16 @@ void LookAhead(RetrievalRun& run) {
             ahead.offer(std::move(*offer));
         } else {
             ahead.pass(place);
+        }
+    }
+    for (FetchScheduler::FoundImages& found : ahead.foundImages()) {
+        if (found.place < ahead.walkPlace()) {
+            continue;  // converted already
+        }
+        for (const std::string& url : found.urls) {
+            if (std::optional<AheadOffer> offer = ImageOfferOf(run, found.place, url)) {
+                ahead.offerImage(std::move(*offer));
+            }
         }
     }
     run.frontEnd.SetTransfersInProgress(ahead.transfersInProgress());

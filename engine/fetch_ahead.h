@@ -26,8 +26,9 @@ void WalkTo(RetrievalRun& run, uint32_t place);
 // Offers run.ahead the places of the list from the walk's up to kLookahead
 // after it that it has not been offered yet: the http and https documents of
 // hosts not given up whose robots file allows them or is not read yet (it
-// is then read first). Shows the transfers in progress on the status
-// window. Nothing without run.ahead.
+// is then read first); and the inline images of the documents it fetched
+// that their conversion will retrieve. Shows the transfers in progress on
+// the status window. Nothing without run.ahead.
 void LookAhead(RetrievalRun& run);
 
 // Ends run.ahead, which aborts what it still fetches.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <utility>
 
 #include "engine/polite_fetch.h"
 #include "engine/robots.h"
@@ -23,6 +24,16 @@ std::string ReadStart(const std::string& path, size_t limit) {
     file.read(bytes.data(), static_cast<std::streamsize>(limit));
     bytes.resize(static_cast<size_t>(file.gcount()));
     return bytes;
+}
+
+// A document delivered whole whose type says, or does not deny, that it is
+// HTML.
+bool IsHtml(const TransferResult& result) {
+    std::string_view type = FieldText(result.record.contentType);
+    int status = result.reply.status;
+    return result.delivered && status >= 200 && status < 300 &&
+           result.record.resultFile[0] != '\0' &&
+           (type.empty() || type.find("html") != std::string_view::npos);
 }
 
 void DeleteResultFile(const TransferResult& result) {
@@ -69,8 +80,12 @@ struct FetchScheduler::Robots {
 };
 
 FetchScheduler::FetchScheduler(std::vector<std::unique_ptr<TransferChannel>> channels,
-                               PolitenessClock& clock, Limits limits)
-    : clock_(clock), limits_(limits), channels_(std::move(channels)) {
+                               PolitenessClock& clock, Limits limits,
+                               RunOutput::InlineImageScan imageScan)
+    : clock_(clock),
+      limits_(limits),
+      imageScan_(std::move(imageScan)),
+      channels_(std::move(channels)) {
     for (size_t i = 0; i < channels_.size(); ++i) {
         workers_.emplace_back([this, i] { work(i); });
     }
@@ -90,6 +105,10 @@ FetchScheduler::~FetchScheduler() {
 
 void FetchScheduler::offer(AheadOffer offer) {
     nextOffer_ = offer.place + 1;
+    offerImage(std::move(offer));
+}
+
+void FetchScheduler::offerImage(AheadOffer offer) {
     std::lock_guard<std::mutex> hold(lock_);
     Server& server = servers_[offer.server];
     if (stopping_ || server.forgotten || jobs_.count(offer.entry.urlText) != 0) {
@@ -108,9 +127,23 @@ void FetchScheduler::offer(AheadOffer offer) {
             robots.server = job->server;
         }
     }
-    server.queue.push_back(job.get());
-    jobs_.emplace(job->entry.urlText, std::move(job));
+    enqueue(std::move(job));
     workToDo_.notify_one();
+}
+
+void FetchScheduler::enqueue(std::unique_ptr<Job> job) {
+    std::deque<Job*>& queue = servers_[job->server].queue;
+    auto after =
+        std::upper_bound(queue.begin(), queue.end(), job->place,
+                         [](uint32_t place, const Job* queued) { return place < queued->place; });
+    queue.insert(after, job.get());
+    std::string url = job->entry.urlText;
+    jobs_.emplace(std::move(url), std::move(job));
+}
+
+std::vector<FetchScheduler::FoundImages> FetchScheduler::foundImages() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return std::exchange(foundImages_, {});
 }
 
 void FetchScheduler::advance(uint32_t place) {
@@ -312,11 +345,15 @@ void FetchScheduler::work(size_t channel) {
             walkNews_.notify_all();
         });
         std::unique_ptr<CHost> rules;
+        std::vector<std::string> images;
         if (job->robotsFile) {
             rules = readRobots(result);
+        } else if (imageScan_ && IsHtml(result)) {
+            images =
+                imageScan_(std::string(FieldText(result.record.resultFile)), job->entry.urlText);
         }
         hold.lock();
-        finish(*job, std::move(result), std::move(rules));
+        finish(*job, std::move(result), std::move(rules), std::move(images));
     }
 }
 
@@ -423,7 +460,11 @@ std::unique_ptr<CHost> FetchScheduler::readRobots(const TransferResult& result) 
     return rules;
 }
 
-void FetchScheduler::finish(Job& job, TransferResult result, std::unique_ptr<CHost> rules) {
+void FetchScheduler::finish(Job& job, TransferResult result, std::unique_ptr<CHost> rules,
+                            std::vector<std::string> images) {
+    if (!images.empty()) {
+        foundImages_.push_back({job.place, std::move(images)});
+    }
     std::vector<ProgressMessage> progress = std::move(job.result.progress);
     job.result = std::move(result);
     job.result.progress = std::move(progress);

@@ -17,6 +17,7 @@
 
 #include "engine/host.h"
 #include "engine/politeness_clock.h"
+#include "engine/run_output.h"
 #include "engine/transfer.h"
 #include "engine/url_entry.h"
 
@@ -74,9 +75,18 @@ class FetchScheduler {
         uint32_t connectionsPerServer = 1;
     };
 
-    // Starts one worker per channel. clock must outlive the scheduler.
+    // The inline images of a document fetched here, which its conversion
+    // will ask for (RunOutput::inlineImageScan).
+    struct FoundImages {
+        uint32_t place = 0;  // the document's
+        std::vector<std::string> urls;
+    };
+
+    // Starts one worker per channel. clock must outlive the scheduler. With
+    // imageScan, each HTML document fetched here is read for its inline
+    // images (foundImages).
     FetchScheduler(std::vector<std::unique_ptr<TransferChannel>> channels, PolitenessClock& clock,
-                   Limits limits);
+                   Limits limits, RunOutput::InlineImageScan imageScan = {});
     // Aborts the transfers in progress, waits for the workers and deletes
     // every file not taken.
     ~FetchScheduler();
@@ -87,6 +97,13 @@ class FetchScheduler {
     // offered before. A URL offered already, or of a server given up, is
     // not taken.
     void offer(AheadOffer offer);
+    // An inline image of the document at list place offer.place, to be
+    // fetched before its conversion asks for it; thrown away with the
+    // document's place.
+    void offerImage(AheadOffer offer);
+    // The inline images of the documents fetched since the last call.
+    std::vector<FoundImages> foundImages();
+
     // The walk passes over place: it is not to be fetched ahead.
     void pass(uint32_t place) { nextOffer_ = place + 1; }
     // The first place not offered or passed over yet, and the walk's place.
@@ -160,13 +177,17 @@ class FetchScheduler {
     // The rules of the robots file that result fetched, or null when it
     // tells nothing to rely on.
     static std::unique_ptr<CHost> readRobots(const TransferResult& result);
-    void finish(Job& job, TransferResult result, std::unique_ptr<CHost> rules);
+    void finish(Job& job, TransferResult result, std::unique_ptr<CHost> rules,
+                std::vector<std::string> images);
+    // Queues job in place order.
+    void enqueue(std::unique_ptr<Job> job);
     // Requests to server at once.
     uint32_t limitOf(const std::string& server) const;
     size_t heldOrRunning() const;
 
     PolitenessClock& clock_;
     const Limits limits_;
+    const RunOutput::InlineImageScan imageScan_;
     std::vector<std::unique_ptr<TransferChannel>> channels_;
     std::vector<std::thread> workers_;
 
@@ -182,6 +203,7 @@ class FetchScheduler {
     uint32_t ownRequests_ = 0;
     std::map<std::string, Server> servers_;
     std::map<std::string, Robots> robots_;  // by robots file URL
+    std::vector<FoundImages> foundImages_;
     // Jobs under way or done, by URL; owned here until taken or thrown away.
     std::unordered_map<std::string, std::unique_ptr<Job>> jobs_;
 };

@@ -16,11 +16,6 @@
 namespace gtrx {
 namespace {
 
-// Failed images of one host, one after the other, after which the run asks
-// that host for no more: a page of a million broken images costs this many
-// requests, not a million.
-constexpr uint32_t kImageFailuresBeforeGivingUp = 10;
-
 // Keeps the network library's words about the fetch in progress out of the
 // log and off the screen while the document's image failures are no longer
 // logged one by one.

@@ -12,6 +12,11 @@ namespace gtrx {
 
 struct RetrievalRun;
 
+// Failed images of one host, one after the other, after which the run asks
+// that host for no more: a page of a million broken images costs this many
+// requests, not a million.
+inline constexpr uint32_t kImageFailuresBeforeGivingUp = 10;
+
 // Places the fetched file at source beside the flat file: the copy's path
 // and size, or none when it cannot be placed. May raise FileWrite.
 using PlaceImage = std::function<std::optional<CopiedFile>(const std::string& source)>;

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "foundation/error.h"
 #include "netlib/trovel32.h"
@@ -58,6 +61,14 @@ class RunOutput {
     // Instead of end: closes everything and drops what this run wrote, so
     // the previous output stays. Must not throw.
     virtual void discard() = 0;
+
+    // The absolute URLs of the inline images that converting the fetched
+    // HTML document in file, whose URL is url, will ask for, so that they can
+    // be fetched ahead of its conversion; any thread may call it once begin
+    // succeeded. None by default, and when no inline images are retrieved.
+    using InlineImageScan =
+        std::function<std::vector<std::string>(const std::string& file, const std::string& url)>;
+    virtual InlineImageScan inlineImageScan() const { return {}; }
 
     // After end (or a begin that failed): the size in bytes of the output
     // on disk, which is the previous output when this run did not replace it.

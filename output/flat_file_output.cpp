@@ -13,6 +13,7 @@
 #include "foundation/field_text.h"
 #include "html/code_strings.h"
 #include "html/html_converter.h"
+#include "output/inline_image_scan.h"
 #include "search/search_index.h"
 
 namespace gtrx {
@@ -276,6 +277,13 @@ uint32_t FlatFileOutput::sizeOnDisk() const {
     }
     uint64_t bytes = static_cast<uint64_t>(info.st_size) + (replaced_ ? imageBytes_ : 0);
     return static_cast<uint32_t>(std::min<uint64_t>(bytes, UINT32_MAX));
+}
+
+RunOutput::InlineImageScan FlatFileOutput::inlineImageScan() const {
+    if (!settings_ || !settings_->get_inline_images) {
+        return {};
+    }
+    return InlineImageUrls;
 }
 
 }  // namespace gtrx

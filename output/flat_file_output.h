@@ -46,6 +46,7 @@ class FlatFileOutput : public RunOutput {
                          uint32_t urlId, const FetchRecord* fetch) override;
 
     EmptyDocument emptyDocument() const override { return emptyDocument_; }
+    InlineImageScan inlineImageScan() const override;
 
     // Hands every byte written so far to the system and returns the flat
     // file's length plus the bytes of the image files placed beside it (not
