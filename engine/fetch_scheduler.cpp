@@ -167,6 +167,7 @@ void FetchScheduler::advance(uint32_t place) {
         } else {
             DeleteResultFile(job.result);
             it = jobs_.erase(it);
+            --held_;
         }
     }
     workToDo_.notify_all();
@@ -191,6 +192,7 @@ void FetchScheduler::forgetServer(const std::string& name) {
         } else {
             DeleteResultFile(job.result);
             it = jobs_.erase(it);
+            --held_;
         }
     }
 }
@@ -248,6 +250,7 @@ TransferResult FetchScheduler::take(const std::string& url, const std::function<
     TransferResult result = std::move(job.result);
     result.progress.clear();
     jobs_.erase(url);
+    --held_;
     workToDo_.notify_all();  // room for one more
     return result;
 }
@@ -333,6 +336,7 @@ void FetchScheduler::work(size_t channel) {
             continue;
         }
         job->state = Job::State::Running;
+        ++held_;
         job->channel = channel;
         ++servers_[job->server].inProgress;
         ++running_;
@@ -358,7 +362,7 @@ void FetchScheduler::work(size_t channel) {
 }
 
 FetchScheduler::Job* FetchScheduler::pick(Clock::time_point now, Clock::time_point& wake) {
-    if (stopping_ || heldOrRunning() >= limits_.heldLimit) {
+    if (stopping_ || held_ >= limits_.heldLimit) {
         return nullptr;
     }
     Job* best = nullptr;
@@ -492,6 +496,7 @@ void FetchScheduler::finish(Job& job, TransferResult result, std::unique_ptr<CHo
     if ((job.unwanted || stopping_) && !job.taken) {
         DeleteResultFile(job.result);
         jobs_.erase(job.robotsFile ? job.request.url : job.entry.urlText);
+        --held_;
     }
     workToDo_.notify_all();
     walkNews_.notify_all();
@@ -499,14 +504,6 @@ void FetchScheduler::finish(Job& job, TransferResult result, std::unique_ptr<CHo
 
 uint32_t FetchScheduler::limitOf(const std::string& server) const {
     return clock_.pauseOf(server) > PolitenessClock::Duration(0) ? 1 : limits_.connectionsPerServer;
-}
-
-size_t FetchScheduler::heldOrRunning() const {
-    size_t count = 0;
-    for (const auto& [url, job] : jobs_) {
-        count += job->state != Job::State::Queued ? 1 : 0;
-    }
-    return count;
 }
 
 }  // namespace gtrx

@@ -183,7 +183,6 @@ class FetchScheduler {
     void enqueue(std::unique_ptr<Job> job);
     // Requests to server at once.
     uint32_t limitOf(const std::string& server) const;
-    size_t heldOrRunning() const;
 
     PolitenessClock& clock_;
     const Limits limits_;
@@ -197,6 +196,7 @@ class FetchScheduler {
     bool stopping_ = false;
     uint32_t head_ = 0;  // the walk's list place
     uint32_t running_ = 0;
+    size_t held_ = 0;  // jobs running or done, not taken yet
     // The walk's own copies, which only it reads and writes.
     uint32_t walkPlace_ = 0;
     uint32_t nextOffer_ = 0;
