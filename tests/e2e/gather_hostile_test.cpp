@@ -19,11 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 
-Strings Joined(Strings first, const Strings& second) {
-    first.insert(first.end(), second.begin(), second.end());
-    return first;
-}
-
 const std::string kGenerated = "Generated project file is \"";
 
 // The project file of failed URLs that a run's output names; empty when none.

@@ -23,11 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 
-Strings Joined(Strings first, const Strings& second) {
-    first.insert(first.end(), second.begin(), second.end());
-    return first;
-}
-
 // The most requests that were in progress at one moment, over all servers.
 size_t MostAtOnce(const std::map<int, std::vector<PacedRequest>>& byPort) {
     std::vector<std::pair<double, int>> edges;
@@ -53,18 +48,7 @@ class ParallelTest : public testing::Test {
         return {"--dest", out_.file("out.vff"), "--log", out_.file("run.log"), "--any-host"};
     }
     std::string log() const { return ReadFile(out_.file("run.log")); }
-    // The documents converted, in the log's order.
-    Strings converted() const {
-        Strings urls;
-        std::istringstream lines(log());
-        const std::string prefix = "Info:  Converted URL:  \"";
-        for (std::string line; std::getline(lines, line);) {
-            if (line.starts_with(prefix)) {
-                urls.push_back(line.substr(prefix.size(), line.size() - prefix.size() - 2));
-            }
-        }
-        return urls;
-    }
+    Strings converted() const { return ConvertedUrls(log()); }
 
     TempDir out_;
 };

@@ -95,15 +95,7 @@ class SiteTest : public ::testing::Test {
                              [&](const Request& r) { return r.uri == uri; });
     }
 
-    Strings convertedUrls() const {
-        Strings urls;
-        for (const std::string& line : Lines(log(), "\r\n")) {
-            if (line.starts_with("Info:  Converted URL:  \"")) {
-                urls.push_back(line.substr(24, line.size() - 25));
-            }
-        }
-        return urls;
-    }
+    Strings convertedUrls() const { return ConvertedUrls(log()); }
 
     Strings imageFiles() const {
         Strings files;

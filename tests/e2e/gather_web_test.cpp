@@ -94,17 +94,7 @@ class WebTest : public ::testing::Test {
 
     std::string log() const { return ReadFile(log_); }
 
-    Strings convertedUrls() const {
-        Strings urls;
-        std::istringstream lines(log());
-        const std::string prefix = "Info:  Converted URL:  \"";
-        for (std::string line; std::getline(lines, line);) {
-            if (line.starts_with(prefix)) {
-                urls.push_back(line.substr(prefix.size(), line.size() - prefix.size() - 2));
-            }
-        }
-        return urls;
-    }
+    Strings convertedUrls() const { return ConvertedUrls(log()); }
 
     std::string config_;
     TempDir root_;

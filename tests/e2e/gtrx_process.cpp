@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -113,6 +114,24 @@ void CopyBuiltFiles(const std::string& directory, const std::vector<std::string>
     for (const std::string& name : names) {
         std::filesystem::copy_file(GTRX_BIN_DIR "/" + name, directory + "/" + name);
     }
+}
+
+std::vector<std::string> Joined(std::vector<std::string> first,
+                                const std::vector<std::string>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+std::vector<std::string> ConvertedUrls(const std::string& log) {
+    std::vector<std::string> urls;
+    std::istringstream lines(log);
+    const std::string prefix = "Info:  Converted URL:  \"";
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with(prefix)) {
+            urls.push_back(line.substr(prefix.size(), line.size() - prefix.size() - 2));
+        }
+    }
+    return urls;
 }
 
 }  // namespace gtrx::test

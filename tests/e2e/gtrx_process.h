@@ -57,6 +57,13 @@ struct GtrxResult {
 GtrxResult RunGtrx(std::vector<std::string> arguments, const std::string& program = kGtrxProgram,
                    const std::string& configHome = "", const std::string& input = "");
 
+// first followed by second, as one list of arguments.
+std::vector<std::string> Joined(std::vector<std::string> first,
+                                const std::vector<std::string>& second);
+
+// The URLs a run log says were converted, in its order.
+std::vector<std::string> ConvertedUrls(const std::string& log);
+
 // Copies the named files of the build's bin folder into directory, as a
 // person copies the program elsewhere: they run from there together.
 void CopyBuiltFiles(const std::string& directory, const std::vector<std::string>& names);
