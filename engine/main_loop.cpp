@@ -90,8 +90,9 @@ class MainLoop {
     // Counts a failure that the project file of failed URLs lists, reported
     // with message id.
     void fail(CHost& host, UrlEntry& entry, int id);
-    // Makes each URL entry was redirected to, and the URL the library says
-    // it fetched, aliases of it.
+    // Makes each URL entry was redirected to, the URL the library says it
+    // fetched, and the directory-index twin of the last (DirectoryIndexTwin),
+    // aliases of it.
     void noteRedirections(const UrlEntry& entry, const std::vector<UrlEntry>& hops,
                           const FetchRecord& record);
     void addAlias(const UrlEntry& entry, std::string_view url);
@@ -296,6 +297,11 @@ void MainLoop::noteRedirections(const UrlEntry& entry, const std::vector<UrlEntr
     std::string_view fetchedUrl = FieldText(record.url);
     if (fetchedUrl != from->urlText) {
         addAlias(entry, fetchedUrl);
+    }
+    // Links to the directory's index file (or to the directory of an index
+    // file) lead to this document, not to a second copy of it.
+    if (std::string twin = DirectoryIndexTwin(*from); !twin.empty()) {
+        addAlias(entry, twin);
     }
 }
 

@@ -50,6 +50,22 @@ std::string_view HostWithoutPort(const UrlEntry& entry) {
     return host.substr(0, colon);
 }
 
+std::string DirectoryIndexTwin(const UrlEntry& entry) {
+    constexpr std::string_view kIndexFile = "/index.html";
+    std::string_view url = entry.urlText;
+    if (!IsWebScheme(entry.schemeKind) || url.find('?') != std::string_view::npos ||
+        UrlPathStart(url) == url.size()) {
+        return {};
+    }
+    if (url.ends_with('/')) {
+        return std::string(url).append(kIndexFile.substr(1));
+    }
+    if (url.ends_with(kIndexFile)) {
+        return std::string(url.substr(0, url.size() - kIndexFile.size() + 1));
+    }
+    return {};
+}
+
 uint32_t HashUrlText(std::string_view urlText) {
     uint32_t hash = 2166136261u;  // FNV-1a
     for (unsigned char c : urlText) {

@@ -66,4 +66,10 @@ struct UrlEntry {
 // address keeps its brackets), in lower case as URLs hold it.
 std::string_view HostWithoutPort(const UrlEntry& entry);
 
+// The other URL of the same document on a web server, whose index file of
+// a directory is "index.html": "http://h/d/index.html" for "http://h/d/",
+// and the reverse. Empty for a URL of another scheme, one with a query, and
+// one that names neither a directory nor its index file.
+std::string DirectoryIndexTwin(const UrlEntry& entry);
+
 }  // namespace gtrx

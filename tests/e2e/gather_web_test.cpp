@@ -114,7 +114,7 @@ TEST_F(WebTest, LinksResolveAsABrowserResolvesThem) {
          "<a href=\"./timers.html\">timers</a> <a href=\"a/b/../b/deep.html\">deep</a> "
          "<a href=\"wiki/Help:Contents\">help</a> <a href=\"./File:x.html\">file</a> "
          "<a href=\"//127.0.0.1:@PORT@/net.html\">net</a> <a href=\"x/y/base.html\">base</a> "
-         "<a href=\"/%69ndex.html\">again</a> <a href=\"HTTP://127.0.0.1:@PORT@/\">root</a>"
+         "<a href=\"/%69ndex.html\">again</a> <a href=\"HTTP://127.0.0.1:@PORT@/up.html\">up</a>"
          "</body></html>");
     page("/genindex.html", "<p>Index</p>");
     page("/style.css", "p { }");
@@ -125,6 +125,7 @@ TEST_F(WebTest, LinksResolveAsABrowserResolvesThem) {
     page("/wiki/Help:Contents", "<p>Help</p>");
     page("/File:x.html", "<p>File page</p>");
     page("/net.html", "<p>Network path</p>");
+    page("/up.html", "<p>Up</p>");
     page("/x/y/base.html", "<base href=\"../z/../\"><p><a href=\"target.html\">t</a>");
     page("/x/target.html", "<p>Target</p>");
 
@@ -134,7 +135,7 @@ TEST_F(WebTest, LinksResolveAsABrowserResolvesThem) {
                         "/genindex.html",        "/timers.html",
                         "/a/b/deep.html",        "/wiki/Help:Contents",
                         "/File:x.html",          "/net.html",
-                        "/x/y/base.html",        "/",
+                        "/x/y/base.html",        "/up.html",
                         "/a/b/deep.html?page=2", "/x/target.html"};
     EXPECT_EQ(Requested(AccessLog(server())), Sorted(expected));
     EXPECT_EQ(convertedUrls().size(), expected.size() - 1) << log();
@@ -352,6 +353,29 @@ TEST_F(WebTest, ARobotsFileMovedToHttpsIsReadOnceForBothServers) {
         EXPECT_NE(log().find("denied access to URL \"" + denied + "\""), std::string::npos)
             << denied << log();
     }
+}
+
+// A directory's URL and its index.html are one page: a set gathered from
+// either holds its first page once, and links to the other jump to it.
+TEST_F(WebTest, ADirectoryAndItsIndexFileAreOnePage) {
+    page("/docs/index.html",
+         "<p><a href=\"index.html\">home</a> <a href=\"./\">here</a> <a href=\"a.html\">a</a>");
+    page("/docs/a.html",
+         "<p><a href=\"index.html\">home</a> <a href=\"../docs/\">docs</a> "
+         "<a href=\"/docs/index.html#top\">top</a>");
+    for (const std::string& start : {url("/docs/"), url("/docs/index.html")}) {
+        GtrxResult result = gather(start);
+        EXPECT_EQ(result.status, 0) << result.output << log();
+        EXPECT_EQ(convertedUrls(), (Strings{start, url("/docs/a.html")})) << log();
+        std::string flat = ReadFile(out_.file("site.vff"));
+        size_t second = flat.find("URL ID: 00002#");
+        ASSERT_NE(second, std::string::npos) << flat;
+        // All three links of a.html lead to the first page.
+        EXPECT_EQ(CountOccurrences(flat.substr(second), "<JL:Jump,\"00001#"), 3u) << flat;
+    }
+    EXPECT_EQ(Requested(AccessLog(server())),
+              Sorted({"/robots.txt", "/docs/", "/docs/a.html", "/robots.txt", "/docs/index.html",
+                      "/docs/a.html"}));
 }
 
 // Redirections of pages in the list go where a link may go, and no further:

@@ -209,6 +209,28 @@ TEST(ResolveUrlTest, HostComesFromTheBaseUnlessTheReferenceIsAbsolute) {
     EXPECT_EQ(entry.hostName, "k");
 }
 
+// A web server gives a directory's URL its index.html; nothing else is
+// taken for one document.
+TEST(DirectoryIndexTwinTest, DirectoryAndItsIndexFileOnWebServersOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://h/", "http://h/index.html"},
+        {"https://h:8443/docs/index.html", "https://h:8443/docs/"},
+        {"http://h/docs/", "http://h/docs/index.html"},
+        {"http://h/docs/index.html?x=1", ""},
+        {"http://h/docs/?x=1", ""},
+        {"http://h/docs/myindex.html", ""},
+        {"http://h/docs/index.htm", ""},
+        {"http://h/docs", ""},
+        {"file:///usr/share/doc/", ""},
+        {"ftp://h/pub/", ""},
+    };
+    for (const auto& [url, twin] : cases) {
+        UrlEntry entry;
+        ParseUrl(entry, 0, url);
+        EXPECT_EQ(DirectoryIndexTwin(entry), twin) << url;
+    }
+}
+
 std::unique_ptr<UrlEntry> Entry(const char* url) {
     auto entry = std::make_unique<UrlEntry>();
     ParseUrl(*entry, 0, url);
