@@ -1,6 +1,7 @@
 #include "engine/url_normalisation.h"
 
 #include <algorithm>
+#include <array>
 
 namespace gtrx {
 namespace {
@@ -30,10 +31,19 @@ int HexValue(char c) {
     return -1;
 }
 
-// A "%" that begins no escape is one too.
+// A "%" that begins no escape is one too. A table, as every byte of a URL
+// is looked up.
+constexpr std::array<bool, 256> kMustBeEncoded = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[c] = c <= ' ' || c > '~' || c == '%' || c == '"' || c == '<' || c == '>' ||
+                   c == '`' || c == '{' || c == '}';
+    }
+    return table;
+}();
+
 bool MustBeEncoded(unsigned char c) {
-    return c <= ' ' || c > '~' || c == '%' || c == '"' || c == '<' || c == '>' || c == '`' ||
-           c == '{' || c == '}';
+    return kMustBeEncoded[c];
 }
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -86,8 +96,19 @@ bool IsSchemeName(std::string_view name) {
            });
 }
 
+// Most of a URL needs no change and goes in runs.
 void AppendNormalisedEncoding(std::string& out, std::string_view text) {
-    for (size_t i = 0; i < text.size(); ++i) {
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t kept = i;
+        while (kept < text.size() && !MustBeEncoded(static_cast<unsigned char>(text[kept]))) {
+            ++kept;
+        }
+        out.append(text.substr(i, kept - i));
+        i = kept;
+        if (i == text.size()) {
+            break;
+        }
         char c = text[i];
         int high = c == '%' && i + 2 < text.size() ? HexValue(text[i + 1]) : -1;
         int low = high >= 0 ? HexValue(text[i + 2]) : -1;
@@ -98,13 +119,23 @@ void AppendNormalisedEncoding(std::string& out, std::string_view text) {
             } else {
                 AppendEscape(out, decoded);
             }
-            i += 2;
-        } else if (MustBeEncoded(static_cast<unsigned char>(c))) {
-            AppendEscape(out, static_cast<unsigned char>(c));
+            i += 3;
         } else {
-            out += c;
+            AppendEscape(out, static_cast<unsigned char>(c));
+            i += 1;
         }
     }
+}
+
+// A path's dots are few (a file name's extension), its slashes many.
+bool HasDotSegment(std::string_view path) {
+    for (size_t dot = path.find('.'); dot != std::string_view::npos;
+         dot = path.find('.', dot + 1)) {
+        if (dot == 0 || path[dot - 1] == '/') {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string RemoveDotSegments(std::string_view path) {

@@ -27,6 +27,8 @@ void AppendNormalisedEncoding(std::string& out, std::string_view text);
 // path with its "." and ".." segments removed (RFC 3986, 5.2.4): a ".."
 // takes the segment before it away and climbs no higher than the root.
 std::string RemoveDotSegments(std::string_view path);
+// Whether path may have a "." or ".." segment: one begins it or follows a "/".
+bool HasDotSegment(std::string_view path);
 
 // An authority ("[userinfo@]host[:port]") as the engine names its server: the
 // host in lower case, no port when it is empty or the scheme's default one

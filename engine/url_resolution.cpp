@@ -52,15 +52,23 @@ PathAndQuery SplitQuery(std::string_view text) {
 
 // scheme "://" hostName, then path and query with their percent-encoding
 // normalised and the path's dot segments removed; "/" for an empty path.
+// Written in place: most paths have no dot segment, and links come by the
+// thousand.
 std::string ComposedUrl(std::string_view scheme, std::string_view hostName, std::string_view path,
                         std::string_view query) {
-    std::string encodedPath;
-    AppendNormalisedEncoding(encodedPath, path);
     std::string text;
-    text.reserve(scheme.size() + 3 + hostName.size() + encodedPath.size() + query.size() + 1);
+    text.reserve(scheme.size() + 3 + hostName.size() + path.size() + query.size() + 1);
     text.append(scheme).append("://").append(hostName);
-    std::string cleanPath = RemoveDotSegments(encodedPath);
-    text.append(cleanPath.empty() ? "/" : cleanPath);
+    size_t pathStart = text.size();
+    AppendNormalisedEncoding(text, path);
+    if (std::string_view encodedPath = std::string_view(text).substr(pathStart);
+        HasDotSegment(encodedPath)) {
+        std::string cleanPath = RemoveDotSegments(encodedPath);
+        text.replace(pathStart, std::string::npos, cleanPath);
+    }
+    if (text.size() == pathStart) {
+        text += '/';
+    }
     AppendNormalisedEncoding(text, query);
     return text;
 }
