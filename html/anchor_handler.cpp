@@ -11,20 +11,26 @@ namespace {
 
 // Whether "id" (in any case) occurs in text: most tags have no ID, and this
 // tells so without reading their attributes. Each block is compared with the
-// one a byte further on, so that a block finds every "i" followed by a "d".
+// one a byte further on, so that a block finds every "i" followed by a "d";
+// the last block may overlap the one before it. "| 0x20" lowers ASCII
+// capitals and makes no other byte "i" or "d".
 bool MayNameAnId(std::string_view text) {
     using byte_scan::Block;
-    size_t at = 0;
-    for (; at + sizeof(Block) < text.size(); at += sizeof(Block)) {
+    auto blockHasId = [text](size_t at) {
         Block here = byte_scan::LoadBlock(text.data() + at);
         Block next = byte_scan::LoadBlock(text.data() + at + 1);
-        // "| 0x20" lowers ASCII capitals and makes no other byte "i" or "d".
-        if (byte_scan::FirstSet(((here | 0x20) == 'i') & ((next | 0x20) == 'd')) < sizeof(Block)) {
-            return true;
+        return byte_scan::FirstSet(((here | 0x20) == 'i') & ((next | 0x20) == 'd')) < sizeof(Block);
+    };
+    if (text.size() > sizeof(Block)) {
+        for (size_t at = 0; at + sizeof(Block) < text.size(); at += sizeof(Block)) {
+            if (blockHasId(at)) {
+                return true;
+            }
         }
+        return blockHasId(text.size() - sizeof(Block) - 1);
     }
-    for (; at + 1 < text.size(); ++at) {
-        if (AsciiUpper(text[at]) == 'I' && AsciiUpper(text[at + 1]) == 'D') {
+    for (size_t at = 0; at + 1 < text.size(); ++at) {
+        if ((text[at] | 0x20) == 'i' && (text[at + 1] | 0x20) == 'd') {
             return true;
         }
     }
@@ -43,15 +49,15 @@ void AnchorHandler::handleAnchor(TagFlag flag, std::string_view text) {
     if (flag != TagFlag::Start) {
         return;
     }
-    AnchorAttributes anchor = ReadAnchor(text);
-    for (const std::optional<std::string>* place : {&anchor.name, &anchor.id}) {
-        if (*place && (place == &anchor.name || anchor.id != anchor.name)) {
+    ReadAnchor(text, anchor_);
+    for (const std::optional<std::string>* place : {&anchor_.name, &anchor_.id}) {
+        if (*place && (place == &anchor_.name || anchor_.id != anchor_.name)) {
             out_.writeDocumentHeader();
             out_.emitJump(FlatFileCode::JD, out_.document().urlId, **place);
         }
     }
-    if (anchor.href) {
-        writeLink(TrimmedAsciiSpace(*anchor.href));
+    if (anchor_.href) {
+        writeLink(TrimmedAsciiSpace(*anchor_.href));
     }
 }
 
@@ -74,7 +80,7 @@ void AnchorHandler::writeLink(std::string_view value) {
         urlPart = resolved;
     }
     std::string_view fragment = hash == std::string_view::npos ? "" : value.substr(hash + 1);
-    ConversionRun::Link link = resolveLink(urlPart);
+    const ConversionRun::Link& link = resolveLink(urlPart);
     const std::string& browser = out_.options().browser;
     if (link.number != 0) {
         out_.openJumpLink(link.number, fragment);
@@ -98,14 +104,15 @@ void AnchorHandler::writeLink(std::string_view value) {
 // list up, and without following nothing joins the list while a document is
 // converted, so the answer for a reference holds for the whole document: a
 // page's references, which repeat (its navigation, a function named again
-// and again), are resolved once.
-ConversionRun::Link AnchorHandler::resolveLink(std::string_view reference) {
+// and again), are resolved once. The answer stays valid until the next call.
+const ConversionRun::Link& AnchorHandler::resolveLink(std::string_view reference) {
     const DocumentToConvert& document = out_.document();
     uint8_t level = document.level;
     uint8_t linkLevel = level == UINT8_MAX ? level : level + 1;
     const std::string& url = document.url;
     if (out_.options().followLinks) {
-        return run_.resolveLink(linkLevel, reference, url, true);
+        followedLink_ = run_.resolveLink(linkLevel, reference, url, true);
+        return followedLink_;
     }
     auto known = resolvedLinks_.find(reference);
     if (known == resolvedLinks_.end()) {

@@ -8,6 +8,7 @@
 #include "html/conversion_run.h"
 #include "html/document_writer.h"
 #include "html/html_token.h"
+#include "html/tag_attributes.h"
 
 namespace gtrx {
 
@@ -34,11 +35,12 @@ class AnchorHandler {
 
   private:
     void writeLink(std::string_view value);
-    ConversionRun::Link resolveLink(std::string_view reference);
+    const ConversionRun::Link& resolveLink(std::string_view reference);
 
     DocumentWriter& out_;
     ConversionRun& run_;
-    std::string base_;  // the BASE HREF made absolute; empty when none
+    std::string base_;         // the BASE HREF made absolute; empty when none
+    AnchorAttributes anchor_;  // the last anchor's, read into
     // What the run answered for the references not followed, by reference.
     struct ReferenceHash {
         using is_transparent = void;
@@ -48,6 +50,7 @@ class AnchorHandler {
     };
     std::unordered_map<std::string, ConversionRun::Link, ReferenceHash, std::equal_to<>>
         resolvedLinks_;
+    ConversionRun::Link followedLink_;  // the run's answer for the last link followed
 };
 
 }  // namespace gtrx

@@ -64,8 +64,9 @@ inline uint32_t MaskBits(Mask hits) {
 }
 
 // The length of the run at the start of bytes that holds no stop: whole
-// blocks first, where blockStops marks the stops of a block, and the rest
-// byte by byte, where byteStops tells one.
+// blocks, where blockStops marks the stops of a block, the last of them
+// overlapping the one before; bytes shorter than a block byte by byte, where
+// byteStops tells a stop.
 template <typename BlockTest, typename ByteTest>
 size_t RunUntil(std::string_view bytes, BlockTest blockStops, ByteTest byteStops) {
     size_t at = 0;
@@ -74,6 +75,11 @@ size_t RunUntil(std::string_view bytes, BlockTest blockStops, ByteTest byteStops
         if (first < sizeof(Block)) {
             return at + first;
         }
+    }
+    if (at > 0 && at < bytes.size()) {
+        size_t last = bytes.size() - sizeof(Block);
+        uint32_t stops = MaskBits(blockStops(LoadBlock(bytes.data() + last))) >> (at - last);
+        return stops != 0 ? at + std::countr_zero(stops) : bytes.size();
     }
     while (at < bytes.size() && !byteStops(static_cast<unsigned char>(bytes[at]))) {
         ++at;

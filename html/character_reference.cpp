@@ -124,6 +124,13 @@ std::optional<ReferencedCharacters> ReadCharacterReference(std::string_view text
 
 std::string DecodeCharacterReferences(std::string_view text, ReferenceContext context) {
     std::string decoded;
+    DecodeCharacterReferences(text, context, decoded);
+    return decoded;
+}
+
+void DecodeCharacterReferences(std::string_view text, ReferenceContext context,
+                               std::string& decoded) {
+    decoded.clear();
     decoded.reserve(text.size());
     size_t at = 0;
     for (size_t amp = text.find('&'); amp != std::string_view::npos; amp = text.find('&', at)) {
@@ -145,7 +152,6 @@ std::string DecodeCharacterReferences(std::string_view text, ReferenceContext co
         at += length;
     }
     decoded.append(text.substr(at));
-    return decoded;
 }
 
 }  // namespace gtrx

@@ -42,5 +42,8 @@ std::optional<ReferencedCharacters> ReadCharacterReference(std::string_view text
 // text with every reference (ReferenceLength) replaced by its characters in
 // UTF-8 ("a&amp;b" is "a&b"); everything else stays as it is.
 std::string DecodeCharacterReferences(std::string_view text, ReferenceContext context);
+// The same into decoded, which it replaces, keeping its room.
+void DecodeCharacterReferences(std::string_view text, ReferenceContext context,
+                               std::string& decoded);
 
 }  // namespace gtrx

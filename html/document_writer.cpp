@@ -68,10 +68,10 @@ void DocumentWriter::separate() {
     spaceOwed_ = spaceOwed_ || line_ == Line::Content;
 }
 
-bool DocumentWriter::writeOwedMark(std::string_view text, bool spaceFirst) {
+bool DocumentWriter::writeMarkNow(std::string_view text, bool spaceFirst) {
     char mark = owedMark_;
     owedMark_ = 0;
-    if (mark == 0 || text.starts_with("[")) {
+    if (text.starts_with("[")) {
         return false;
     }
     const char marked[] = {' ', mark};
@@ -90,10 +90,7 @@ void DocumentWriter::emitJump(FlatFileCode kind, uint32_t urlId, std::string_vie
 // The note that opens a document: its URL (with a program link to the
 // browser when one is set) and its number, then the document's jump
 // destination.
-void DocumentWriter::writeDocumentHeader() {
-    if (!headerPending_) {
-        return;
-    }
+void DocumentWriter::writeHeaderNow() {
     headerPending_ = false;
     const std::string& url = document_.url;
     bool withBrowser = !options_.browser.empty();

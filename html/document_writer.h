@@ -61,7 +61,11 @@ class DocumentWriter {
     // written, once, by the first call.
     void oweHeader() { headerPending_ = true; }
     bool headerPending() const { return headerPending_; }
-    void writeDocumentHeader();
+    void writeDocumentHeader() {
+        if (headerPending_) {
+            writeHeaderNow();
+        }
+    }
     // Whether the document's record (its header) is in the flat file.
     bool documentWritten() const { return documentWritten_; }
 
@@ -140,9 +144,13 @@ class DocumentWriter {
     void oweMark(char mark) { owedMark_ = mark; }
     // Writes the mark owed, unless text is a footnote mark in brackets,
     // after a space when spaceFirst; returns whether it wrote.
-    bool writeOwedMark(std::string_view text, bool spaceFirst);
+    bool writeOwedMark(std::string_view text, bool spaceFirst) {
+        return owedMark_ != 0 && writeMarkNow(text, spaceFirst);
+    }
 
   private:
+    void writeHeaderNow();
+    bool writeMarkNow(std::string_view text, bool spaceFirst);
     size_t writeSpecialCharacter(std::string_view text, ControlBytes control);
     void writeFallback(std::string_view fallback);
     void writeHeldDestinations();

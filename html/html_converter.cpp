@@ -67,11 +67,6 @@ bool HtmlConverter::dispatch(const HtmlToken& token, std::string_view text) {
     } else if (token.kind == ElementKind::Comment) {
         handleComment(text);
     } else {
-        if (token.kind == ElementKind::Base && token.endFlag == TagFlag::Start) {
-            anchors_.handleBase(text);
-        } else if (token.kind == ElementKind::Link && token.endFlag == TagFlag::Start) {
-            anchors_.handleLinkElement(text);
-        }
         switch (token.group) {
             case ElementGroup::Anchor:
                 anchors_.handleAnchor(token.endFlag, text);
@@ -102,6 +97,11 @@ bool HtmlConverter::dispatch(const HtmlToken& token, std::string_view text) {
                 out_.beginLayout();
                 break;
             case ElementGroup::None:
+                if (token.kind == ElementKind::Base && token.endFlag == TagFlag::Start) {
+                    anchors_.handleBase(text);
+                } else if (token.kind == ElementKind::Link && token.endFlag == TagFlag::Start) {
+                    anchors_.handleLinkElement(text);
+                }
                 break;
         }
         if (token.endFlag == TagFlag::Start && token.group != ElementGroup::Anchor) {

@@ -30,22 +30,29 @@ struct QuoteCount {
     }
 };
 
-// The length of the run of a tag's bytes up to its end ("<" or ">") or to
-// its first byte of layout ("\t" to "\r"; vertical tabs and form feeds need
-// no tidying, but stopping at them changes nothing), counting the quotes of
-// the run into quotes as it goes. A few tests per block rather than one per
-// byte sought: tags make up much of a page.
-size_t TagRunCountingQuotes(std::string_view bytes, QuoteCount& quotes) {
+// The run of a tag's bytes up to its end ("<" or ">") or to its first byte
+// of layout ("\t" to "\r"; vertical tabs and form feeds need no tidying,
+// but stopping at them changes nothing): its length and its quotes. A few
+// tests per block rather than one per byte sought: tags make up much of a
+// page.
+struct TagRun {
+    size_t length = 0;
+    QuoteCount quotes;
+};
+
+TagRun ScanTagRun(std::string_view bytes) {
     using byte_scan::Block;
-    size_t at = 0;
+    TagRun run;
+    size_t& at = run.length;
     for (; at + sizeof(Block) <= bytes.size(); at += sizeof(Block)) {
         Block block = byte_scan::LoadBlock(bytes.data() + at);
         uint32_t stops = byte_scan::MaskBits(((block | 2) == '>') | (block - '\t' < 5));
         uint32_t before = stops != 0 ? (stops & -stops) - 1 : UINT32_MAX;
-        quotes.add(byte_scan::MaskBits(block == '"') & before,
-                   byte_scan::MaskBits(block == '\'') & before);
+        run.quotes.add(byte_scan::MaskBits(block == '"') & before,
+                       byte_scan::MaskBits(block == '\'') & before);
         if (stops != 0) {
-            return at + std::countr_zero(stops);
+            at += std::countr_zero(stops);
+            return run;
         }
     }
     for (; at < bytes.size(); ++at) {
@@ -53,9 +60,9 @@ size_t TagRunCountingQuotes(std::string_view bytes, QuoteCount& quotes) {
         if ((c | 2) == '>' || static_cast<unsigned char>(c - '\t') < 5) {
             break;
         }
-        quotes.add(c == '"', c == '\'');
+        run.quotes.add(c == '"', c == '\'');
     }
-    return at;
+    return run;
 }
 
 // Whether the end of a tag's bytes ("<a title=\"x") stands inside a quoted
@@ -268,6 +275,28 @@ bool HtmlTokenizer::skipPast(std::string_view end) {
 // not pair up, which in most tags they do. A tag loses its line ends and
 // tabs.
 void HtmlTokenizer::collectTag() {
+    if (!collectWholeTag()) {
+        collectTagInPieces();
+    }
+}
+
+// Most tags lie whole in the bytes at hand, fit the text, stand on one line
+// and pair their quotes: they are taken at once.
+bool HtmlTokenizer::collectWholeTag() {
+    std::string_view ahead = reader_.buffered();
+    TagRun tag = ScanTagRun(ahead);
+    size_t run = tag.length;
+    if (run == ahead.size() || ahead[run] != '>' || !tag.quotes.paired() ||
+        run + 2 > kTextCapacity) {
+        return false;
+    }
+    length_ = run + 2;  // the "<", the run and the ">"
+    reader_.skip(run + 1);
+    advance();
+    return true;
+}
+
+void HtmlTokenizer::collectTagInPieces() {
     length_ = 1;
     bool layout = false;
     QuoteCount quotes;
@@ -275,7 +304,9 @@ void HtmlTokenizer::collectTag() {
         std::string_view ahead = reader_.buffered();
         size_t run = 0;
         for (;;) {
-            run += TagRunCountingQuotes(ahead.substr(run), quotes);
+            TagRun piece = ScanTagRun(ahead.substr(run));
+            run += piece.length;
+            quotes.add(piece.quotes.doubles, piece.quotes.singles);
             if (run == ahead.size() || ahead[run] == '<') {
                 break;
             }

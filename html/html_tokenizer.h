@@ -83,6 +83,8 @@ class HtmlTokenizer {
     void beginToken();
     void resumeTextRun();
     void collectTag();
+    bool collectWholeTag();
+    void collectTagInPieces();
     void collect();
     void takeOrdinaryRun();
     bool takeLookahead();

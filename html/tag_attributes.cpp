@@ -1,6 +1,7 @@
 #include "html/tag_attributes.h"
 
 #include <algorithm>
+#include <array>
 
 #include "html/character_reference.h"
 #include "html/text_util.h"
@@ -15,8 +16,18 @@ size_t SkipSpaces(std::string_view text, size_t at) {
     return at;
 }
 
+// What ends an attribute's name: white space, "/", ">" and "=". A table, as
+// every byte of an anchor's attributes is looked up.
+constexpr std::array<bool, 256> kEndsName = [] {
+    std::array<bool, 256> ends{};
+    for (int c = 0; c < 256; ++c) {
+        ends[c] = (ascii::kClasses[c] & ascii::kSpace) || c == '/' || c == '>' || c == '=';
+    }
+    return ends;
+}();
+
 bool IsNameEnd(unsigned char c) {
-    return IsAsciiSpace(c) || c == '/' || c == '>' || c == '=';
+    return kEndsName[c];
 }
 
 // Reads attributes one after another, from the end of the tag's name on.
@@ -80,16 +91,16 @@ bool IsAttributeNamed(std::string_view attribute, std::string_view name) {
     return attribute.size() == name.size() && StartsWithIgnoringCase(attribute, name);
 }
 
-// The decoded value of raw, none when it is absent or empty.
-std::optional<std::string> NonEmptyValue(std::optional<std::string_view> raw) {
-    if (!raw) {
-        return std::nullopt;
+// The decoded value of raw into value, none when it is absent or empty.
+void ReadNonEmptyValue(std::optional<std::string_view> raw, std::optional<std::string>& value) {
+    if (raw && !raw->empty()) {
+        DecodeCharacterReferences(*raw, ReferenceContext::Attribute,
+                                  value ? *value : value.emplace());
+        if (!value->empty()) {
+            return;
+        }
     }
-    std::string value = DecodeCharacterReferences(*raw, ReferenceContext::Attribute);
-    if (value.empty()) {
-        return std::nullopt;
-    }
-    return value;
+    value.reset();
 }
 
 bool IsKnownImageExtension(std::string_view source) {
@@ -129,7 +140,7 @@ std::optional<std::string> AttributeValue(std::string_view name, std::string_vie
 }
 
 // One pass over the attributes finds all three.
-AnchorAttributes ReadAnchor(std::string_view tagText) {
+void ReadAnchor(std::string_view tagText, AnchorAttributes& anchor) {
     using namespace std::string_view_literals;  // names of known length, not measured per attribute
     std::optional<std::string_view> href;
     std::optional<std::string_view> name;
@@ -145,7 +156,9 @@ AnchorAttributes ReadAnchor(std::string_view tagText) {
             }
         }
     }
-    return {NonEmptyValue(href), NonEmptyValue(name), NonEmptyValue(id)};
+    ReadNonEmptyValue(href, anchor.href);
+    ReadNonEmptyValue(name, anchor.name);
+    ReadNonEmptyValue(id, anchor.id);
 }
 
 ImageAttributes ReadImage(std::string_view tagText) {

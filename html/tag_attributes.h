@@ -29,7 +29,9 @@ struct AnchorAttributes {
     std::optional<std::string> id;
 };
 
-AnchorAttributes ReadAnchor(std::string_view tagText);
+// Reads into anchor, whose strings keep their room from one anchor to the
+// next: a page has thousands.
+void ReadAnchor(std::string_view tagText, AnchorAttributes& anchor);
 
 struct ImageAttributes {
     // 1 when the source's extension names a known image type (GIF, BMP, JPG,

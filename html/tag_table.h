@@ -1,6 +1,7 @@
 // The fixed table that classifies tags and entity references.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "html/html_token.h"
@@ -14,8 +15,11 @@ ElementGroup GroupOfKind(ElementKind kind);
 // elements), so that the white space of the HTML source around them is no
 // text.
 inline bool IsLayoutGroup(ElementGroup group) {
-    return group == ElementGroup::Block || group == ElementGroup::List ||
-           group == ElementGroup::Form || group == ElementGroup::Table;
+    constexpr uint32_t kLayoutGroups = 1u << static_cast<uint32_t>(ElementGroup::Block) |
+                                       1u << static_cast<uint32_t>(ElementGroup::List) |
+                                       1u << static_cast<uint32_t>(ElementGroup::Form) |
+                                       1u << static_cast<uint32_t>(ElementGroup::Table);
+    return (kLayoutGroups >> static_cast<uint32_t>(group)) & 1;
 }
 
 // Classifies the text of a tag ("<B>", "</UL >", "<P CLASS=x>") or of an

@@ -15,13 +15,18 @@ bool IsLineEnd(char c) {
     return c == '\r' || c == '\n';
 }
 
-// Copies text to out (room for text.size() + 1 bytes) with each run of white
-// space written as one space, the first run joined to the space owed by
-// leadingSpace; returns the length written, and in *plain whether all of it
-// is plain text (IsPlainTextByte). Most of a text's white space is single
-// spaces between words, which stay as they are: whole blocks without other
-// white space and without a space after white space are copied at once.
-size_t CollapseWhiteSpace(std::string_view text, bool leadingSpace, char* out, bool* plain) {
+// Copies the size bytes of text to out with each run of white space written
+// as one space, the first run joined to the space owed by leadingSpace;
+// returns the length written, and in *plain whether all of it is plain text
+// (IsPlainTextByte). Most of a text's white space is single spaces between
+// words, which stay as they are: whole blocks without other white space and
+// without a space after white space are copied at once. Blocks are read up to
+// a block past the end of text and from the byte before it, which must be a
+// space when leadingSpace and no white space otherwise; they are written up
+// to a block past the end of out, which has room for size + 1 bytes and a
+// block.
+size_t CollapseWhiteSpace(const char* text, size_t size, bool leadingSpace, char* out,
+                          bool* plain) {
     using byte_scan::Block;
     char* next = out;
     bool inSpace = leadingSpace;
@@ -29,39 +34,32 @@ size_t CollapseWhiteSpace(std::string_view text, bool leadingSpace, char* out, b
     if (leadingSpace) {
         *next++ = ' ';
     }
-    auto collapse = [&](char c) {
-        if (!IsAsciiSpace(c)) {
-            *next++ = c;
-            special |= !IsPlainTextByte(c);
-            inSpace = false;
-        } else if (!inSpace) {
-            *next++ = ' ';
-            inSpace = true;
-        }
-    };
-    size_t at = 0;
-    if (!text.empty()) {
-        collapse(text[at++]);
-    }
     auto otherSpace = [](Block block) { return block - '\t' < 5; };  // tab to carriage return
-    while (at + sizeof(Block) <= text.size()) {
-        Block block = byte_scan::LoadBlock(text.data() + at);
-        Block before = byte_scan::LoadBlock(text.data() + at - 1);
-        size_t same = byte_scan::FirstSet(
-            otherSpace(block) | ((block == ' ') & (otherSpace(before) | (before == ' '))));
-        std::memcpy(next, text.data() + at, same);
+    size_t at = 0;
+    while (at < size) {
+        Block block = byte_scan::LoadBlock(text + at);
+        Block before = byte_scan::LoadBlock(text + at - 1);
+        size_t same =
+            std::min(byte_scan::FirstSet(otherSpace(block) |
+                                         ((block == ' ') & (otherSpace(before) | (before == ' ')))),
+                     size - at);
+        // The whole block, of which the bytes past same are written over
+        // later or lie past the end: a copy of known size needs no call.
+        std::memcpy(next, &block, sizeof block);
         special |= byte_scan::FirstSet(NotPlainText(block)) < same;
         next += same;
         at += same;
         if (same > 0) {
             inSpace = text[at - 1] == ' ';
         }
-        if (same < sizeof(Block)) {
-            collapse(text[at++]);
+        if (at < size && same < sizeof(Block)) {
+            // White space: a space unless one came just before.
+            if (!inSpace) {
+                *next++ = ' ';
+                inSpace = true;
+            }
+            ++at;
         }
-    }
-    while (at < text.size()) {
-        collapse(text[at++]);
     }
     *plain = !special;
     return next - out;
@@ -126,13 +124,20 @@ void TextHandler::writePreformattedText(std::string_view text) {
 }
 
 // Each run of white space becomes a single space, and so does a run that
-// follows the space owed by leadingSpace.
+// follows the space owed by leadingSpace. The text is copied first between a
+// byte and a block of room, so that it is read a block at a time to its end.
 void TextHandler::writeCollapsedText(std::string_view text, bool leadingSpace) {
-    if (collapsedText_.size() < text.size() + 1) {
-        collapsedText_.resize(text.size() + 1);
+    constexpr size_t kRoom = sizeof(byte_scan::Block);
+    if (paddedText_.size() < text.size() + 1 + kRoom) {
+        paddedText_.resize(text.size() + 1 + kRoom);
+        collapsedText_.resize(text.size() + 1 + kRoom);
     }
+    // A first space is a space after a space when one is owed.
+    paddedText_[0] = leadingSpace ? ' ' : 'x';
+    text.copy(paddedText_.data() + 1, text.size());
     bool plain;
-    size_t length = CollapseWhiteSpace(text, leadingSpace, collapsedText_.data(), &plain);
+    size_t length = CollapseWhiteSpace(paddedText_.data() + 1, text.size(), leadingSpace,
+                                       collapsedText_.data(), &plain);
     std::string_view collapsed(collapsedText_.data(), length);
     // Most text is plain and needs no codes.
     if (plain) {

@@ -28,7 +28,8 @@ class TextHandler {
     void writeCollapsedText(std::string_view text, bool leadingSpace);
 
     DocumentWriter& out_;
-    std::string collapsedText_;  // room for a text token with its white space collapsed
+    std::string paddedText_;     // room for a text token between a byte and a block
+    std::string collapsedText_;  // room for it with its white space collapsed, and a block
 };
 
 }  // namespace gtrx

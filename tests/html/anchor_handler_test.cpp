@@ -86,6 +86,9 @@ TEST_F(AnchorTest, IdentifiersOfAnyElementAreDestinations) {
     EXPECT_EQ(Convert("<html id=top><div ID='main'><h1>T</h1>"),
               "<RD:\"Heading 1\">" + test::kDocumentHeader +
                   "<JD:\"00012#top\"><JD:\"00012#main\">T\r\n<RD>");
+    // An ID after a tag's first block of bytes, and in its last one.
+    EXPECT_EQ(ConvertBody("<div class=\"note\" id=end>x<p class=\"admonition\" ID=\"t\">y"),
+              "<JD:\"00012#end\">x\r\n<RD><JD:\"00012#t\">y\r\n");
     EXPECT_EQ(ConvertBody("<a href=#x>a <span id=in>b</span></a>c"),
               "<JL:Jump,\"00012#x\">a \r\nb\r\n<EL><JD:\"00012#in\">c\r\n");
     // Values are decoded; bytes beyond ASCII are percent-encoded in the name,

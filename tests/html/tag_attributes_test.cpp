@@ -69,8 +69,10 @@ TEST(ReadAnchorTest, FindsHrefNameAndIdAtAnyPosition) {
         // HTML knows no backslash escapes.
         {"<A HREF=\"a\\\"b.html\">", "a\\", {}, {}},
     };
+    // One record read into again and again: nothing of an anchor stays for the next.
+    AnchorAttributes anchor;
     for (const Case& c : cases) {
-        AnchorAttributes anchor = ReadAnchor(c.tag);
+        ReadAnchor(c.tag, anchor);
         EXPECT_EQ(anchor.href, c.href) << c.tag;
         EXPECT_EQ(anchor.name, c.name) << c.tag;
         EXPECT_EQ(anchor.id, c.id) << c.tag;
