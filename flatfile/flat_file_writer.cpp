@@ -117,14 +117,7 @@ bool FlatFileWriter::emit(FlatFileCode kind, const CodeArgument& argument) {
             return putFlat("<HR>");
         case FlatFileCode::IN: {
             const IndentRecord* indent = ArgumentAs<IndentRecord>(argument);
-            return !indent || (putFlat("<IN:") && putFlat(NumericPiece()
-                                                              .inches(indent->left)
-                                                              .text(",")
-                                                              .inches(indent->right)
-                                                              .text(",")
-                                                              .inches(indent->firstLine)
-                                                              .text(">")
-                                                              .bytes()));
+            return !indent || putFlat(indentCode(*indent));
         }
         case FlatFileCode::IT:
             return emitToggle("IT", argument);
@@ -137,12 +130,8 @@ bool FlatFileWriter::emit(FlatFileCode kind, const CodeArgument& argument) {
             static constexpr std::string_view kModes[] = {"", ":CN", ":RT", ":FL"};
             return mode > 3 || (putFlat("<JU") && putFlat(kModes[mode]) && putFlat(">"));
         }
-        case FlatFileCode::LW: {
-            auto width = static_cast<int16_t>(NumberOf(argument).value_or(0));
-            return putFlat("<LW") &&
-                   (width == 0 ? putFlat(">")
-                               : putFlat(NumericPiece().text(":").inches(width).text(">").bytes()));
-        }
+        case FlatFileCode::LW:
+            return putFlat(lineWidthCode(static_cast<int16_t>(NumberOf(argument).value_or(0))));
         case FlatFileCode::NT: {
             const NoteRecord* note = ArgumentAs<NoteRecord>(argument);
             if (!note) {
@@ -189,6 +178,37 @@ bool FlatFileWriter::emit(FlatFileCode kind, const CodeArgument& argument) {
             return emitToggle("UN", argument);
     }
     return true;
+}
+
+// Indents and line widths repeat (on every list item, every line of
+// preformatted text): the last code of each is kept.
+std::string_view FlatFileWriter::indentCode(const IndentRecord& indent) {
+    if (indentCode_.empty() || indent != indent_) {
+        indent_ = indent;
+        NumericPiece code;
+        code.text("<IN:")
+            .inches(indent.left)
+            .text(",")
+            .inches(indent.right)
+            .text(",")
+            .inches(indent.firstLine)
+            .text(">");
+        indentCode_ = code.bytes();
+    }
+    return indentCode_;
+}
+
+std::string_view FlatFileWriter::lineWidthCode(int16_t width) {
+    if (lineWidthCode_.empty() || width != lineWidth_) {
+        lineWidth_ = width;
+        NumericPiece code;
+        code.text("<LW");
+        if (width != 0) {
+            code.text(":").inches(width);
+        }
+        lineWidthCode_ = code.text(">").bytes();
+    }
+    return lineWidthCode_;
 }
 
 bool FlatFileWriter::emitObjectDefinition(const ObjectRecord& object) {

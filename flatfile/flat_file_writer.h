@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -70,6 +71,8 @@ struct IndentRecord {
     int16_t left = 0;
     int16_t firstLine = 0;
     int16_t right = 0;
+
+    bool operator==(const IndentRecord&) const = default;
 };
 
 struct NoteRecord {
@@ -120,6 +123,8 @@ class FlatFileWriter {
     bool writeText(std::string_view text) { return putFlat(text); }
 
   private:
+    std::string_view indentCode(const IndentRecord& indent);
+    std::string_view lineWidthCode(int16_t width);
     bool emitObjectDefinition(const ObjectRecord& object);
     bool emitObject(const ObjectRecord& object);
     bool emitFont(const FontRecord* font);
@@ -132,6 +137,10 @@ class FlatFileWriter {
 
     ByteSink* objectDefinitionFile_;
     ByteSink* flatFile_;
+    IndentRecord indent_;
+    std::string indentCode_;  // of indent_; empty before the first
+    int16_t lineWidth_ = 0;
+    std::string lineWidthCode_;  // of lineWidth_; empty before the first
 };
 
 }  // namespace gtrx

@@ -216,13 +216,21 @@ HtmlToken TokenOfName(std::string_view name) {
     if (name.starts_with("!--")) {
         return {ElementKind::Comment, GroupOf(ElementKind::Comment), TagFlag::NotTag};
     }
+    auto inName = [name](size_t at) {
+        return at < name.size() && !kEndsName[static_cast<unsigned char>(name[at])];
+    };
+    auto upper = [name](size_t at) { return static_cast<uint64_t>(AsciiUpper(name[at])); };
+    // Most names fit the first word.
     NameKey key;
     size_t length = 0;
-    for (; length < name.size() && !kEndsName[static_cast<unsigned char>(name[length])]; ++length) {
+    for (; length < 8 && inName(length); ++length) {
+        key.low |= upper(length) << (8 * length);
+    }
+    for (; length >= 8 && inName(length); ++length) {
         if (length == kLongestName) {
             return {};
         }
-        key.add(length, AsciiUpper(name[length]));
+        key.high |= upper(length) << (8 * (length - 8));
     }
     key.end(length);
     size_t slot = key.slot(kNameTable.seed, NameTable::kSlotBits);

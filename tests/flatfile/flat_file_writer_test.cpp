@@ -120,6 +120,22 @@ TEST(FlatFileWriterLengths, EveryTwipsValuePrintsAsPrintfWould) {
     }
 }
 
+// The writer keeps the last indent and line width it wrote; a change must
+// never write the one before.
+TEST_F(FlatFileWriterTest, RepeatedAndChangedLengthsEachWriteTheirOwn) {
+    for (IndentRecord indent : {IndentRecord{720, -360, 0}, IndentRecord{720, -360, 0},
+                                IndentRecord{720, 0, 0}, IndentRecord{720, -360, 0}}) {
+        writer.emit(FlatFileCode::IN, indent);
+    }
+    for (long width : {0L, 31680L, 31680L, 42L, 0L}) {
+        writer.emit(FlatFileCode::LW, width);
+    }
+    EXPECT_EQ(flat.bytes(),
+              "<IN:0.50000,0.00000,-0.25000><IN:0.50000,0.00000,-0.25000>"
+              "<IN:0.50000,0.00000,0.00000><IN:0.50000,0.00000,-0.25000>"
+              "<LW><LW:22.00000><LW:22.00000><LW:0.02917><LW>");
+}
+
 TEST_F(FlatFileWriterTest, CodesThatNeedAnArgumentWriteNothingWithout) {
     const FlatFileCode kinds[] = {FlatFileCode::OD, FlatFileCode::OB, FlatFileCode::IN,
                                   FlatFileCode::FD, FlatFileCode::JD, FlatFileCode::JL,
