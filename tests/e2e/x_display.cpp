@@ -109,6 +109,25 @@ bool HasProperty(Display* display, Window window, Atom property) {
     return found;
 }
 
+// Whether window is shown inside a frame, which only a window manager makes.
+bool Framed(Display* display, Window window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) {
+        return false;
+    }
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) {
+        return false;
+    }
+    if (children) {
+        XFree(children);
+    }
+    return parent != root;
+}
+
 }  // namespace
 
 XvfbDisplay::XvfbDisplay() {
@@ -349,16 +368,27 @@ WindowManager::WindowManager(const XvfbDisplay& display) {
         execlp("openbox", "openbox", nullptr);
         _exit(127);
     }
-    // A window manager announces itself on the root window.
+    // openbox announces itself on the root window before it manages
+    // windows, and a window mapped in between is never shown: it is ready
+    // once a window of the test's own comes up in a frame. That window is
+    // mapped again until then, as a map that came too early is lost.
     ServerConnection server(display.name());
-    Atom check = XInternAtom(server.display, "_NET_SUPPORTING_WM_CHECK", False);
+    Display* x = server.display;
+    Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+    Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
     auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (!HasProperty(server.display, DefaultRootWindow(server.display), check)) {
+    while (!Framed(x, probe)) {
         if (Clock::now() > deadline || waitpid(pid_, nullptr, WNOHANG) == pid_) {
             throw std::runtime_error("openbox did not start (is it installed?)");
         }
+        if (HasProperty(x, DefaultRootWindow(x), check)) {
+            XMapWindow(x, probe);
+            XSync(x, False);
+        }
         std::this_thread::sleep_for(kPollInterval);
     }
+    XDestroyWindow(x, probe);
+    XSync(x, False);
 }
 
 WindowManager::~WindowManager() {
