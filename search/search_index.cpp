@@ -14,6 +14,7 @@
 #include "flatfile/infobase_index.h"
 #include "foundation/error.h"
 #include "foundation/file.h"
+#include "foundation/shared_folder.h"
 
 namespace gtrx {
 namespace {
@@ -267,6 +268,15 @@ bool WriteAt(const std::string& path, const FlatFileModel& model, const FlatFile
     return ok;
 }
 
+// Whether the index at path may be read. In a folder where others may put
+// files, only this user's own is: another user's could be made to match
+// any flat file, a link could lead anywhere, and opening a fifo would wait
+// for ever.
+bool Trusted(const std::string& path) {
+    struct stat info;
+    return !InSharedFolder(path) || (lstat(path.c_str(), &info) == 0 && IsOwnLoneFile(info));
+}
+
 bool CannotWriteThere(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
 }
@@ -349,7 +359,8 @@ std::unique_ptr<SearchIndex> SearchIndex::Open(const std::string& flatFilePath, 
     for (const std::string& path : {PathBeside(flatFilePath), PathInCache(flatFilePath)}) {
         sqlite3* db = nullptr;
         FlatFileStamp recorded;
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        if (Trusted(path) &&
+            sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
             ReadStamp(db, recorded) && recorded == stamp) {
             return std::unique_ptr<SearchIndex>(new SearchIndex(db, path, flatFilePath));
         }

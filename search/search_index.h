@@ -8,7 +8,9 @@
 // longer match what it recorded; a stale or missing index is built anew.
 // Where the flat file's folder cannot be written, the index lives under
 // $XDG_CACHE_HOME/gatherix/ (default ~/.cache) instead, named after a hash
-// of the flat file's absolute path.
+// of the flat file's absolute path. In a folder where other users may put
+// files, an index beside the flat file is read only when it is this user's
+// own ordinary file with one name; another is left alone.
 #pragma once
 
 #include <sqlite3.h>

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "flatfile/flat_file_reader.h"
@@ -209,6 +210,56 @@ TEST_F(SearchIndexTest, KeepsTheIndexOfAReadOnlyFolderInTheCache) {
     chmod(dir_.path().c_str(), 0755);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// In a folder where others may put files (a sticky /tmp folder), an index
+// beside the flat file that is not this user's own is never read: it is
+// built anew, which a fifo there would have held up for ever.
+TEST_F(SearchIndexTest, AnIndexPlantedInASharedFolderIsNotRead) {
+    chmod(dir_.path().c_str(), 01777);
+    std::string index = SearchIndex::PathBeside(flat_);
+    std::string mine = dir_.file("mine.index");
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+    };
+    const Case cases[] = {
+        {"fifo", [&] { mkfifo(index.c_str(), 0666); }},
+        {"link to an index of the flat file", [&] { symlink(mine.c_str(), index.c_str()); }},
+        {"second name of one", [&] { link(mine.c_str(), index.c_str()); }},
+        // Only root can give a file away; others see a link instead.
+        {"another user's index of the flat file",
+         [&] {
+             if (geteuid() != 0) {
+                 symlink(mine.c_str(), index.c_str());
+                 return;
+             }
+             rename(mine.c_str(), index.c_str());
+             ASSERT_EQ(chown(index.c_str(), 65534, 65534), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        ASSERT_FALSE(SearchIndex::Write(flat_, *ReadInfobase(flat_, error), error).empty())
+            << error;
+        rename(index.c_str(), mine.c_str());
+        c.plant();
+        pid_t child = fork();
+        if (child == 0) {
+            alarm(30);
+            bool rebuilt = false;
+            std::unique_ptr<SearchIndex> opened = SearchIndex::Open(flat_, error, &rebuilt);
+            _exit(opened && rebuilt && Search(*opened, "zeppelin").size() == 1 ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        unlink(index.c_str());
+        unlink(mine.c_str());
+        unlink(SearchIndex::PathInCache(flat_).c_str());
+    }
 }
 
 // In a folder where others may remove files, another user (as root; else
