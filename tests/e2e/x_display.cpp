@@ -391,8 +391,10 @@ WindowManager::WindowManager(const XvfbDisplay& display) {
     XSync(x, False);
 }
 
+// Killed outright: under load openbox was seen to miss a SIGTERM and wait
+// for events for ever, and it keeps nothing worth ending it gently for.
 WindowManager::~WindowManager() {
-    kill(pid_, SIGTERM);
+    kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
 }
 
