@@ -75,7 +75,9 @@ TEST_F(ParallelTest, EveryServerKeepsItsPauseWhileSeveralAreFetched) {
     ASSERT_EQ(byPort.size(), size_t{kServers});
     for (const auto& [port, list] : byPort) {
         // robots.txt, the pages and the images of the even ones
-        EXPECT_EQ(list.size(), size_t{1 + kPages + kPages / 2 + (port == servers.port(0))}) << port;
+        EXPECT_EQ(list.size(),
+                  static_cast<size_t>(1 + kPages + kPages / 2 + (port == servers.port(0))))
+            << port;
         for (size_t i = 1; i < list.size(); ++i) {
             // One at a time, and the pause between one's end and the next one.
             EXPECT_GE(list[i].arrival - list[i - 1].end, 0.95)
