@@ -1,6 +1,38 @@
 #include "flatfile/flat_file_model.h"
 
 namespace gtrx {
+namespace {
+
+// A space after text, never at the start or after another.
+void AddSpace(std::string& out) {
+    if (!out.empty() && out.back() != ' ') {
+        out += ' ';
+    }
+}
+
+// Appends text with each run of spaces and tabs as one space, and none
+// where out is empty or ends with one. Most text is words between single
+// spaces, which is copied whole.
+void AppendCollapsingSpaces(std::string& out, std::string_view text) {
+    bool spaceLeads = !text.empty() && text[0] == ' ' && (out.empty() || out.back() == ' ');
+    bool whole = !spaceLeads;
+    for (size_t c = 0; whole && c < text.size(); ++c) {
+        whole = text[c] != '\t' && !(text[c] == ' ' && c + 1 < text.size() && text[c + 1] == ' ');
+    }
+    if (whole) {
+        out.append(text);
+        return;
+    }
+    for (char c : text) {
+        if (c == ' ' || c == '\t') {
+            AddSpace(out);
+        } else {
+            out += c;
+        }
+    }
+}
+
+}  // namespace
 
 uint32_t FlatFileModel::recordEnd(uint32_t r) const {
     return r + 1 < records_.size() ? records_[r + 1].firstElement
@@ -32,13 +64,8 @@ const ElementPosition* FlatFileModel::destination(std::string_view name) const {
 
 std::string FlatFileModel::plainText(uint32_t record, bool firstLine) const {
     std::string out;
-    auto addSpace = [&out] {
-        if (!out.empty() && out.back() != ' ') {
-            out += ' ';
-        }
-    };
     bool inNote = false;
-    for (uint32_t i = records_[record].firstElement; i < recordEnd(record); ++i) {
+    for (uint32_t i = records_[record].firstElement, end = recordEnd(record); i < end; ++i) {
         const FlatElement& element = elements_[i];
         if (element.kind == FlatElementKind::NoteStart) {
             inNote = true;
@@ -47,20 +74,14 @@ std::string FlatFileModel::plainText(uint32_t record, bool firstLine) const {
         } else if (inNote) {
             continue;
         } else if (element.kind == FlatElementKind::Text) {
-            for (char c : text(element)) {
-                if (c == ' ' || c == '\t') {
-                    addSpace();
-                } else {
-                    out += c;
-                }
-            }
+            AppendCollapsingSpaces(out, text(element));
         } else if (element.kind == FlatElementKind::LineBreak ||
                    element.kind == FlatElementKind::ParagraphBreak ||
                    element.kind == FlatElementKind::Tab) {
             if (firstLine && element.kind != FlatElementKind::Tab && !out.empty()) {
                 break;
             }
-            addSpace();
+            AddSpace(out);
         }
     }
     if (!out.empty() && out.back() == ' ') {

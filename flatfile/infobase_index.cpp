@@ -9,7 +9,8 @@ namespace {
 constexpr size_t kMaxTitleBytes = 300;
 
 bool HasNote(const FlatFileModel& model, uint32_t record) {
-    for (uint32_t i = model.records()[record].firstElement; i < model.recordEnd(record); ++i) {
+    for (uint32_t i = model.records()[record].firstElement, end = model.recordEnd(record); i < end;
+         ++i) {
         if (model.elements()[i].kind == FlatElementKind::NoteStart) {
             return true;
         }
@@ -21,7 +22,8 @@ bool HasNote(const FlatFileModel& model, uint32_t record) {
 // spaces, or an object.
 bool HasContent(const FlatFileModel& model, uint32_t record) {
     bool inNote = false;
-    for (uint32_t i = model.records()[record].firstElement; i < model.recordEnd(record); ++i) {
+    for (uint32_t i = model.records()[record].firstElement, end = model.recordEnd(record); i < end;
+         ++i) {
         const FlatElement& element = model.elements()[i];
         if (element.kind == FlatElementKind::NoteStart ||
             element.kind == FlatElementKind::NoteEnd) {
@@ -83,22 +85,29 @@ int HeadingLevel(std::string_view levelName) {
 
 // A page begins at a title, or at a second note (a document without a
 // title); records before any content join the page that follows them.
-InfobaseIndex::InfobaseIndex(const FlatFileModel& model) : model_(model) {
+bool PageDivider::beginsPage(const FlatFileModel& model, uint32_t record) {
+    bool title = model.levelName(model.records()[record]) == "Title";
+    bool note = HasNote(model, record);
+    bool begins = pageHasContent_ && (title || (note && pageHasNote_));
+    if (begins) {
+        pageHasContent_ = false;
+        pageHasNote_ = false;
+    }
+    pageHasContent_ = pageHasContent_ || HasContent(model, record);
+    pageHasNote_ = pageHasNote_ || note;
+    return begins;
+}
+
+InfobaseIndex::InfobaseIndex(const FlatFileModel& model, uint32_t firstPageNumber)
+    : model_(model), firstPageNumber_(firstPageNumber) {
     auto count = static_cast<uint32_t>(model.records().size());
     uint32_t pageStart = 0;
-    bool pageHasContent = false;
-    bool pageHasNote = false;
+    PageDivider divider;
     for (uint32_t r = 0; r < count; ++r) {
-        bool title = model.levelName(model.records()[r]) == "Title";
-        bool note = HasNote(model, r);
-        if (pageHasContent && (title || (note && pageHasNote))) {
+        if (divider.beginsPage(model, r)) {
             addPage(pageStart, r);
             pageStart = r;
-            pageHasContent = false;
-            pageHasNote = false;
         }
-        pageHasContent = pageHasContent || HasContent(model, r);
-        pageHasNote = pageHasNote || note;
     }
     addPage(pageStart, count);
     distinguishSameTitles();
@@ -155,7 +164,9 @@ void InfobaseIndex::addPage(uint32_t firstRecord, uint32_t endRecord) {
         contents_.push_back({r, pageNumber, depth, heading});
     }
     if (page.title.empty()) {
-        page.title = !page.url.empty() ? page.url : "Page " + std::to_string(pageNumber + 1);
+        page.title = !page.url.empty()
+                         ? page.url
+                         : "Page " + std::to_string(firstPageNumber_ + pageNumber + 1);
     }
     contents_[pageEntry].title = page.title;
     pages_.push_back(std::move(page));

@@ -30,10 +30,25 @@ struct ContentsEntry {
     std::string title;
 };
 
+// Where pages begin, told record by record in the order of the file.
+class PageDivider {
+  public:
+    // Whether record, the one after those told so far (of this model or the
+    // models before it), begins a page.
+    bool beginsPage(const FlatFileModel& model, uint32_t record);
+
+  private:
+    bool pageHasContent_ = false;
+    bool pageHasNote_ = false;
+};
+
 // Built once per opened infobase; the model must outlive it.
 class InfobaseIndex {
   public:
-    explicit InfobaseIndex(const FlatFileModel& model);
+    // firstPageNumber: where the model holds part of an infobase, the number
+    // of its first page in the whole (a page without title or URL is called
+    // after its number).
+    explicit InfobaseIndex(const FlatFileModel& model, uint32_t firstPageNumber = 0);
 
     const std::vector<InfobasePage>& pages() const { return pages_; }
     const std::vector<ContentsEntry>& contents() const { return contents_; }
@@ -45,6 +60,7 @@ class InfobaseIndex {
     void distinguishSameTitles();
 
     const FlatFileModel& model_;
+    uint32_t firstPageNumber_;
     std::vector<InfobasePage> pages_;
     std::vector<ContentsEntry> contents_;
 };

@@ -56,17 +56,16 @@ DocumentToConvert DocumentOf(const FetchRecord& fetch, uint32_t urlId, uint8_t l
     return document;
 }
 
-// Objects are copied into the infobase only once the flat file's header is
-// complete.
-ConversionOptions OptionsOf(const JobSettings& settings, bool headerWritten) {
+ConversionOptions OptionsOf(const JobSettings& settings) {
     ConversionOptions options;
     options.browser = settings.browser;
     options.followLinks = settings.expansion == 1;
     options.inlineImages = settings.get_inline_images == 1;
     options.imageDirectory = DestinationDirectory(settings.destination);
+    // Looked up once a run: finding the program's folder reads a link and
+    // looks at two files.
     options.placeholderImage = ProgramFile("DEFAULT.BMP");
     options.asciiFallback = settings.ascii_fallback == 1;
-    options.copyObjects = headerWritten;
     return options;
 }
 
@@ -90,6 +89,7 @@ std::string FlatFileOutput::ObjectDefinitionPath(const std::string& destination)
 bool FlatFileOutput::begin(const JobSettings& settings, RetrievalRun& run) {
     settings_ = &settings;
     run_ = &run;
+    options_ = OptionsOf(settings);
     conversion_ = std::make_unique<RunConversion>(
         run, [this] { return noteFailures(); },
         [this] { return staging_ ? staging_->createImage() : nullptr; });
@@ -164,8 +164,10 @@ bool FlatFileOutput::convertDocument(uint8_t level, bool* deleteInputOut, uint32
     // kinds that are not converted leave nothing that refers to theirs.
     try {
         DocumentToConvert document = DocumentOf(*fetch, urlId, level);
-        ConversionOptions options = OptionsOf(*settings_, headerWritten_);
-        HtmlConverter converter(document, options, *conversion_, objectDefinitionFile_.get(),
+        // Objects are copied into the infobase only once the flat file's
+        // header is complete.
+        options_.copyObjects = headerWritten_;
+        HtmlConverter converter(document, options_, *conversion_, objectDefinitionFile_.get(),
                                 flatFile_.get());
         converter.convert();
         emptyDocument_ = EmptinessOf(converter);

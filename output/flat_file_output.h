@@ -8,6 +8,7 @@
 
 #include "engine/run_output.h"
 #include "flatfile/file_sink.h"
+#include "html/conversion_input.h"
 #include "output/run_conversion.h"
 #include "output/staging_area.h"
 
@@ -84,6 +85,7 @@ class FlatFileOutput : public RunOutput {
 
     const JobSettings* settings_ = nullptr;
     RetrievalRun* run_ = nullptr;
+    ConversionOptions options_;  // of every document of the run
     std::unique_ptr<RunConversion> conversion_;
     std::string objectDefinitionPath_;
     std::unique_ptr<StagingArea> staging_;

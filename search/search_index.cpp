@@ -10,8 +10,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "flatfile/flat_file_reader.h"
 #include "flatfile/infobase_index.h"
+#include "flatfile/mapped_file.h"
+#include "flatfile/page_reader.h"
 #include "foundation/error.h"
 #include "foundation/file.h"
 #include "foundation/shared_folder.h"
@@ -60,7 +61,7 @@ bool StampOf(const std::string& path, FlatFileStamp& stamp, std::string& error) 
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat status {};
     if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        error = path + ": " + (fd < 0 ? std::strerror(errno) : "not a file") + ".";
+        error = fd < 0 ? path + ": " + std::strerror(errno) + "." : path + " is not a file.";
         if (fd >= 0) {
             close(fd);
         }
@@ -138,17 +139,39 @@ bool ReadStamp(sqlite3* db, FlatFileStamp& stamp) {
     return version == kFormatVersion;
 }
 
-// The page's bytes in the flat file: from its first record break to the next
-// page's.
-std::pair<int64_t, int64_t> PageBytes(const FlatFileModel& model, const InfobasePage& page,
-                                      int64_t fileSize) {
-    int64_t start = model.records()[page.firstRecord].offset;
-    int64_t end =
-        page.endRecord < model.records().size() ? model.records()[page.endRecord].offset : fileSize;
-    return {start, end};
+// The page's row of the text table and of the pages table.
+bool InsertPage(Statement& text, Statement& page, const PageRead& read) {
+    const InfobasePage& shown = read.page;
+    std::string headings;
+    std::string body;
+    for (uint32_t r = shown.firstRecord; r < shown.endRecord; ++r) {
+        std::string_view level = read.model.levelName(read.model.records()[r]);
+        std::string& part = level == "Title" || HeadingLevel(level) ? headings : body;
+        std::string recordText = read.model.recordText(r);
+        if (!recordText.empty()) {
+            (part.empty() ? part : part += '\n') += recordText;
+        }
+    }
+    text.bind(1, read.number + 1);
+    text.bind(2, shown.title);
+    text.bind(3, headings);
+    text.bind(4, body);
+    text.bind(5, shown.url);
+    page.bind(1, read.number);
+    page.bind(2, shown.title);
+    page.bind(3, shown.url);
+    page.bind(4, read.firstRecord + shown.firstRecord);
+    page.bind(5, read.firstRecord + shown.endRecord);
+    page.bind(6, read.model.records()[shown.firstRecord].offset);
+    page.bind(7, static_cast<int64_t>(read.end));
+    return text.run() && page.run();
 }
 
-bool FillIndex(sqlite3* db, const FlatFileModel& model, const FlatFileStamp& stamp) {
+// Fills the index of the flat file at flatFilePath into db, a page at a
+// time. False on failure, with error set when the flat file could not be
+// read (else db tells why).
+bool FillIndex(sqlite3* db, const std::string& flatFilePath, const FlatFileStamp& stamp,
+               std::string& error) {
     if (sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
         return false;
@@ -159,35 +182,10 @@ bool FillIndex(sqlite3* db, const FlatFileModel& model, const FlatFileStamp& sta
     if (!text.ok() || !page.ok() || !meta.ok()) {
         return false;
     }
-    InfobaseIndex pages(model);
-    for (uint32_t p = 0; p < pages.pages().size(); ++p) {
-        const InfobasePage& shown = pages.pages()[p];
-        std::string headings;
-        std::string body;
-        for (uint32_t r = shown.firstRecord; r < shown.endRecord; ++r) {
-            std::string_view level = model.levelName(model.records()[r]);
-            std::string& part = level == "Title" || HeadingLevel(level) ? headings : body;
-            std::string recordText = model.recordText(r);
-            if (!recordText.empty()) {
-                (part.empty() ? part : part += '\n') += recordText;
-            }
-        }
-        auto [start, end] = PageBytes(model, shown, stamp.size);
-        text.bind(1, p + 1);
-        text.bind(2, shown.title);
-        text.bind(3, headings);
-        text.bind(4, body);
-        text.bind(5, shown.url);
-        page.bind(1, p);
-        page.bind(2, shown.title);
-        page.bind(3, shown.url);
-        page.bind(4, shown.firstRecord);
-        page.bind(5, shown.endRecord);
-        page.bind(6, start);
-        page.bind(7, end);
-        if (!text.run() || !page.run()) {
-            return false;
-        }
+    if (!ReadPages(
+            flatFilePath, [&](const PageRead& read) { return InsertPage(text, page, read); },
+            error)) {
+        return false;
     }
     const std::pair<const char*, int64_t> entries[] = {
         {"version", kFormatVersion}, {"size", stamp.size}, {"changed", stamp.changed},
@@ -209,29 +207,73 @@ std::string Directory(const std::string& path) {
     return slash == std::string::npos ? "." : path.substr(0, slash + 1);
 }
 
-// The index built in memory and compacted: the bytes of its file, owned by
-// SQLite (sqlite3_free). Null with error set on failure.
-unsigned char* IndexImage(const std::string& path, const FlatFileModel& model,
-                          const FlatFileStamp& stamp, sqlite3_int64* size, std::string& error) {
-    sqlite3* db = nullptr;
-    unsigned char* image = nullptr;
-    if (sqlite3_open(":memory:", &db) == SQLITE_OK && FillIndex(db, model, stamp) &&
-        sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr) == SQLITE_OK) {
-        image = sqlite3_serialize(db, "main", size, 0);
+// A folder of this user's own under $TMPDIR (default /tmp), removed with
+// what it holds. SQLite builds the index there, by name: in the flat
+// file's folder another user could put a link in the way of a name.
+class ScratchFolder {
+  public:
+    ScratchFolder() {
+        const char* temporary = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(temporary && *temporary ? temporary : "/tmp") + "/gatherix-index-XXXXXX";
+        if (mkdtemp(pattern.data())) {
+            path_ = pattern;
+        } else {
+            error_ = Directory(pattern) + ": " + std::strerror(errno) + ".";
+        }
     }
-    if (!image) {
-        error = path + ": " + (db ? sqlite3_errmsg(db) : "out of memory") + ".";
+    ~ScratchFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) {
+            std::filesystem::remove_all(path_, ignored);
+        }
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    // Empty, with error telling why, when the folder could not be made.
+    const std::string& path() const { return path_; }
+    const std::string& error() const { return error_; }
+
+  private:
+    std::string path_;
+    std::string error_;
+};
+
+// Building needs no journal: a failed build is thrown away. The page cache
+// stays small, as the index is written a page of the flat file at a time.
+constexpr char kBuildSettings[] =
+    "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-1024;";
+
+// Builds the index of the flat file in folder and compacts it into a file
+// there, whose path it returns; empty with error set (naming indexPath) on
+// failure.
+std::string BuildIndex(const std::string& flatFilePath, const FlatFileStamp& stamp,
+                       const std::string& folder, const std::string& indexPath,
+                       std::string& error) {
+    std::string built = folder + "/index";
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open((folder + "/building").c_str(), &db) == SQLITE_OK &&
+              sqlite3_exec(db, kBuildSettings, nullptr, nullptr, nullptr) == SQLITE_OK &&
+              FillIndex(db, flatFilePath, stamp, error);
+    if (ok) {
+        Statement compact(db, "VACUUM INTO ?");
+        compact.bind(1, built);
+        ok = compact.ok() && compact.run();
+    }
+    if (!ok && error.empty()) {
+        error = indexPath + ": " + (db ? sqlite3_errmsg(db) : "out of memory") + ".";
     }
     sqlite3_close(db);
-    return image;
+    return ok ? built : "";
 }
 
-// Writes the index into a private file made in path's folder (with the flat
-// file's permissions), which is then renamed over path. The file is written
-// only through the descriptor that made it: in a folder that others can
-// write to, its name could meanwhile lead elsewhere. False with error (and
-// errno) set on failure.
-bool WriteAt(const std::string& path, const FlatFileModel& model, const FlatFileStamp& stamp,
+// Copies the built index into a private file made in path's folder (with
+// the flat file's permissions), which is then renamed over path. The file
+// is written only through the descriptor that made it: in a folder that
+// others can write to, its name could meanwhile lead elsewhere. False with
+// error (and errno) set on failure.
+bool WriteAt(const std::string& path, const std::string& built, const FlatFileStamp& stamp,
              std::string& error) {
     std::string temporary = path + ".tmp-XXXXXX";
     int fd = mkostemp(temporary.data(), O_CLOEXEC);
@@ -240,24 +282,21 @@ bool WriteAt(const std::string& path, const FlatFileModel& model, const FlatFile
         return false;
     }
     File file(fd, temporary);
-    sqlite3_int64 size = 0;
-    unsigned char* image = IndexImage(path, model, stamp, &size, error);
-    bool ok = image != nullptr;
+    bool ok = true;
     try {
-        if (ok) {
-            file.write(std::string_view(reinterpret_cast<char*>(image), size));
-            if (fchmod(fd, stamp.mode) != 0) {
-                throw Error(ErrorKind::FileWrite, errno, temporary);
-            }
-            file.sync();
-            file.close();
+        if (!CopyFileBytes(built, file)) {
+            throw Error(ErrorKind::FileRead, errno ? errno : EIO, built);
         }
+        if (fchmod(fd, stamp.mode) != 0) {
+            throw Error(ErrorKind::FileWrite, errno, temporary);
+        }
+        file.sync();
+        file.close();
     } catch (const Error& failure) {
         error = path + ": " + std::strerror(failure.systemError()) + ".";
         errno = failure.systemError();
         ok = false;
     }
-    sqlite3_free(image);
     if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
         error = path + ": " + std::strerror(errno) + ".";
         ok = false;
@@ -322,15 +361,23 @@ std::string SearchIndex::PathInCache(const std::string& flatFilePath) {
     return folder + "/gatherix/" + name;
 }
 
-std::string SearchIndex::Write(const std::string& flatFilePath, const FlatFileModel& model,
-                               std::string& error) {
+std::string SearchIndex::Refresh(const std::string& flatFilePath, std::string& error) {
     FlatFileStamp stamp;
     if (!StampOf(flatFilePath, stamp, error)) {
         return "";
     }
     std::string beside = PathBeside(flatFilePath);
+    ScratchFolder scratch;
+    if (scratch.path().empty()) {
+        error = scratch.error();
+        return "";
+    }
+    std::string built = BuildIndex(flatFilePath, stamp, scratch.path(), beside, error);
+    if (built.empty()) {
+        return "";
+    }
     errno = 0;
-    if (WriteAt(beside, model, stamp, error)) {
+    if (WriteAt(beside, built, stamp, error)) {
         return beside;
     }
     if (!CannotWriteThere(errno)) {
@@ -339,12 +386,7 @@ std::string SearchIndex::Write(const std::string& flatFilePath, const FlatFileMo
     std::string cached = PathInCache(flatFilePath);
     std::error_code ignored;
     std::filesystem::create_directories(Directory(cached), ignored);
-    return WriteAt(cached, model, stamp, error) ? cached : "";
-}
-
-std::string SearchIndex::Refresh(const std::string& flatFilePath, std::string& error) {
-    std::unique_ptr<FlatFileModel> model = ReadInfobase(flatFilePath, error);
-    return model ? Write(flatFilePath, *model, error) : "";
+    return WriteAt(cached, built, stamp, error) ? cached : "";
 }
 
 std::unique_ptr<SearchIndex> SearchIndex::Open(const std::string& flatFilePath, std::string& error,
@@ -413,53 +455,29 @@ std::vector<SearchIndex::PageRow> SearchIndex::rankedPages(const SearchQuery& qu
     return rows;
 }
 
-// The flat file mapped for reading the pages of hits: no copy of them, and
-// only the pages read are touched.
-class MappedFlatFile {
-  public:
-    explicit MappedFlatFile(const std::string& path) {
-        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        struct stat status {};
-        if (fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-            void* data =
-                mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-            if (data != MAP_FAILED) {
-                data_ = data;
-                size_ = static_cast<size_t>(status.st_size);
-            }
-        }
-        if (fd >= 0) {
-            close(fd);
-        }
-    }
-    ~MappedFlatFile() {
-        if (data_) {
-            munmap(data_, size_);
-        }
-    }
-    MappedFlatFile(const MappedFlatFile&) = delete;
-    MappedFlatFile& operator=(const MappedFlatFile&) = delete;
+namespace {
 
-    // Bytes [start, end), or nothing when the file no longer holds them.
-    std::string_view bytes(int64_t start, int64_t end) const {
-        if (start < 0 || end < start || static_cast<uint64_t>(end) > size_) {
-            return {};
-        }
-        return {static_cast<const char*>(data_) + start, static_cast<size_t>(end - start)};
+// The bytes [start, end) of file, or nothing when it does not hold them.
+std::string_view BytesOf(const MappedFile& file, int64_t start, int64_t end) {
+    std::string_view bytes = file.bytes();
+    if (start < 0 || end < start || static_cast<uint64_t>(end) > bytes.size()) {
+        return {};
     }
+    return bytes.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+}
 
-  private:
-    void* data_ = nullptr;
-    size_t size_ = 0;
-};
+}  // namespace
 
 std::vector<SearchHit> SearchIndex::search(const SearchQuery& query, size_t limit, size_t* total) {
     std::vector<SearchHit> hits;
     std::vector<PageRow> rows = rankedPages(query, limit, total);
-    MappedFlatFile file(flatFilePath_);
+    // Mapped: only the pages of hits are read.
+    MappedFile file;
+    std::string ignored;
+    file.open(flatFilePath_, ignored);
     for (PageRow& row : rows) {
         SearchHit hit{row.page, std::move(row.title), std::move(row.url), row.score, {}};
-        std::string_view bytes = file.bytes(row.start, row.end);
+        std::string_view bytes = BytesOf(file, row.start, row.end);
         if (!bytes.empty()) {
             hit.snippet = SnippetOfBytes(bytes, row.firstRecord, query.terms);
         }

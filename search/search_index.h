@@ -46,13 +46,12 @@ class SearchIndex {
     // The index in the cache folder.
     static std::string PathInCache(const std::string& flatFilePath);
 
-    // Writes the index of the infobase at flatFilePath, whose content model
-    // is, beside it (or in the cache folder when its folder cannot be
-    // written). Returns the index's path; empty with error set on failure.
-    static std::string Write(const std::string& flatFilePath, const FlatFileModel& model,
-                             std::string& error);
-
-    // Reads the infobase at flatFilePath and writes its index as Write does.
+    // Writes the index of the infobase at flatFilePath beside it (or in the
+    // cache folder when its folder cannot be written), reading the flat file
+    // a page at a time: the memory it takes grows with the largest page, not
+    // with the file. SQLite builds the index in a folder of its own under
+    // $TMPDIR, from where it is copied into place. Returns the index's path;
+    // empty with error set on failure.
     static std::string Refresh(const std::string& flatFilePath, std::string& error);
 
     // The index of the flat file, up to date: opened where it is, or built

@@ -1,12 +1,14 @@
 // Feeds arbitrary bytes to the flat-file reader, as a flat file and as an
 // object definition file, and checks what the viewer relies on: notes and
 // links closed and never nested, destinations naming JD elements, records in
-// order.
+// order; and what the search index relies on: pages read one at a time read
+// as in the whole file.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "flatfile/flat_file_reader.h"
+#include "tests/flatfile/pages_read_alone.h"
 
 namespace {
 
@@ -53,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gtrx::NotAFlatFileReason(bytes);
     std::unique_ptr<gtrx::FlatFileModel> model = gtrx::ParseFlatFile(bytes);
     CheckStructure(*model);
+    Check(gtrx::test::PagesReadAloneDiffer(bytes).empty());
     gtrx::ParseObjectDefinitions(bytes, *model);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -182,6 +183,30 @@ TEST_F(SearchIndexTest, RebuildsAStaleIndex) {
     EXPECT_NE(error.find("site.vff"), std::string::npos) << error;
 }
 
+// SQLite builds the index by name in a folder of its own under $TMPDIR,
+// which nothing outlives: a build leaves no files there, a failed one none
+// beside the flat file.
+TEST_F(SearchIndexTest, BuildsInAScratchFolderThatGoesWithIt) {
+    std::string scratch = dir_.file("tmp");
+    mkdir(scratch.c_str(), 0700);
+    setenv("TMPDIR", scratch.c_str(), 1);
+    std::string error;
+    EXPECT_EQ(SearchIndex::Refresh(flat_, error), flat_ + ".index") << error;
+    EXPECT_TRUE(std::filesystem::is_empty(scratch));
+
+    setenv("TMPDIR", dir_.file("missing").c_str(), 1);
+    unlink((flat_ + ".index").c_str());
+    EXPECT_EQ(SearchIndex::Refresh(flat_, error), "");
+    unsetenv("TMPDIR");
+    EXPECT_NE(error.find(dir_.file("missing")), std::string::npos) << error;
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+        beside.push_back(entry.path().filename());
+    }
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"site.vff", "tmp"}));
+}
+
 // Run as another user where the test runs as root, whom no folder refuses.
 TEST_F(SearchIndexTest, KeepsTheIndexOfAReadOnlyFolderInTheCache) {
     chmod(dir_.path().c_str(), 0755);
@@ -241,8 +266,7 @@ TEST_F(SearchIndexTest, AnIndexPlantedInASharedFolderIsNotRead) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
-        ASSERT_FALSE(SearchIndex::Write(flat_, *ReadInfobase(flat_, error), error).empty())
-            << error;
+        ASSERT_FALSE(SearchIndex::Refresh(flat_, error).empty()) << error;
         rename(index.c_str(), mine.c_str());
         c.plant();
         pid_t child = fork();

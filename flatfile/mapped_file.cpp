@@ -1,0 +1,70 @@
+#include "flatfile/mapped_file.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+namespace gtrx {
+namespace {
+
+constexpr uint64_t kMaxFlatFileSize = uint64_t{1} << 31;
+
+}  // namespace
+
+MappedFile::~MappedFile() {
+    if (size_ > 0) {
+        munmap(data_, size_);
+    }
+}
+
+bool MappedFile::open(const std::string& path, std::string& error) {
+    // O_NONBLOCK: opening a FIFO must not wait for a writer.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        error = path + ": " + std::strerror(errno) + ".";
+        return false;
+    }
+    struct stat status {};
+    bool ok = fstat(fd, &status) == 0;
+    if (ok && !S_ISREG(status.st_mode)) {
+        error = path + " is not a file.";
+        ok = false;
+    } else if (ok && static_cast<uint64_t>(status.st_size) >= kMaxFlatFileSize) {
+        error = path + " is too large to open (2 GB at most).";
+        ok = false;
+    } else if (ok && status.st_size > 0) {
+        void* data = mmap(nullptr, status.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
+        ok = data != MAP_FAILED;
+        if (ok) {
+            data_ = data;
+            size_ = static_cast<size_t>(status.st_size);
+        } else {
+            error = path + ": " + std::strerror(errno) + ".";
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+void MappedFile::readInOrder() {
+    if (size_ > 0) {
+        madvise(data_, size_, MADV_SEQUENTIAL);
+    }
+}
+
+void MappedFile::release(size_t offset) {
+    size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    size_t end = std::min(offset, size_) / page * page;
+    if (end > released_) {
+        madvise(static_cast<char*>(data_) + released_, end - released_, MADV_DONTNEED);
+        released_ = end;
+    }
+}
+
+}  // namespace gtrx
