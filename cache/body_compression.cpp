@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <new>
 
 namespace gtrx {
@@ -19,17 +20,37 @@ const Bytef* BytesOf(std::string_view text) {
     return reinterpret_cast<const Bytef*>(text.data());
 }
 
+// The smallest window that holds the whole body (at least zlib's least, at
+// most its largest): a small body then costs a small state to set up, which
+// otherwise takes longer than compressing it, and compresses as well.
+int WindowBitsFor(size_t size) {
+    int bits = 9;
+    while (bits < MAX_WBITS && (size_t{1} << bits) < size + 262) {
+        ++bits;
+    }
+    return bits;
+}
+
 }  // namespace
 
 std::string CompressBody(std::string_view body) {
-    std::string compressed(compressBound(body.size()), '\0');
-    uLongf size = compressed.size();
-    int result = compress2(reinterpret_cast<Bytef*>(compressed.data()), &size, BytesOf(body),
-                           body.size(), kLevel);
-    if (result != Z_OK) {
+    int windowBits = WindowBitsFor(body.size());
+    z_stream stream{};
+    if (deflateInit2(&stream, kLevel, Z_DEFLATED, windowBits, std::max(1, windowBits - 7),
+                     Z_DEFAULT_STRATEGY) != Z_OK) {
+        throw std::bad_alloc();  // the parameters are valid, so only memory can be short
+    }
+    std::string compressed(deflateBound(&stream, body.size()), '\0');
+    stream.next_in = const_cast<Bytef*>(BytesOf(body));
+    stream.avail_in = static_cast<uInt>(body.size());
+    stream.next_out = reinterpret_cast<Bytef*>(compressed.data());
+    stream.avail_out = static_cast<uInt>(compressed.size());
+    int result = deflate(&stream, Z_FINISH);
+    compressed.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END) {
         throw std::bad_alloc();  // the buffer is large enough, so only memory can be short
     }
-    compressed.resize(size);
     return compressed;
 }
 

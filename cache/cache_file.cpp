@@ -19,7 +19,7 @@ using Code = CacheStatus::Code;
 // "GTXC" in the file's header: a SQLite file of anything else is no cache.
 constexpr int kApplicationId = 0x47545843;
 // Raised whenever the schema changes; a file of another version is set aside.
-constexpr int kVersion = 1;
+constexpr int kVersion = 2;
 
 constexpr char kSchema[] = R"(
 CREATE TABLE state(
@@ -35,6 +35,8 @@ CREATE TABLE entries(
     url TEXT NOT NULL,
     final_url TEXT NOT NULL,
     status INTEGER NOT NULL,
+    location TEXT NOT NULL,         -- of a redirection
+    native_name TEXT NOT NULL,
     etag TEXT NOT NULL,
     last_modified TEXT NOT NULL,
     source_size INTEGER NOT NULL,
@@ -44,8 +46,12 @@ CREATE TABLE entries(
     run INTEGER NOT NULL,           -- the run that last fetched or confirmed it
     body_size INTEGER NOT NULL,     -- uncompressed
     stored_size INTEGER NOT NULL,   -- what counts against the byte limit
-    body BLOB NOT NULL,             -- a zlib stream
     UNIQUE (kind, url)
+) STRICT;
+-- Apart, so that confirming an entry rewrites its few numbers, not its body.
+CREATE TABLE bodies(
+    entry INTEGER PRIMARY KEY,      -- the id of its entry
+    data BLOB NOT NULL              -- a zlib stream
 ) STRICT;
 CREATE INDEX entries_by_use ON entries(run, fetched_at);
 )";
@@ -168,9 +174,12 @@ CacheStatus UseWal(sqlite3* db, const std::string& path) {
         return CacheStatus(Code::IoError, "The cache file " + path + " cannot keep a WAL");
     }
     if (result == SQLITE_ROW) {
-        // Commits flushed at checkpoints only; the WAL cut back after a large
-        // body rather than left at its size.
-        result = ExecuteSql(db, "PRAGMA synchronous=NORMAL; PRAGMA journal_size_limit=4194304");
+        // Commits flushed at checkpoints only, which come every 32 MB of
+        // WAL (each flushes twice); the WAL cut back after a large body
+        // rather than left at its size.
+        result = ExecuteSql(db,
+                            "PRAGMA synchronous=NORMAL; PRAGMA journal_size_limit=4194304; "
+                            "PRAGMA wal_autocheckpoint=8192");
     }
     return result == SQLITE_OK ? CacheStatus() : CacheFailure(db, result, path, "opened");
 }
@@ -236,6 +245,12 @@ CacheStatus Prepare(sqlite3* db, const std::string& path, std::string_view desti
     CacheStatus status = TakeFile(db, path);
     if (status.ok()) {
         status = CheckIdentity(db, path, &fresh);
+    }
+    if (status.ok() && fresh) {
+        // Each store writes a few pages to the WAL (the entry, its indexes,
+        // its body): small pages cost a small document little.
+        int result = ExecuteSql(db, "PRAGMA page_size=1024");
+        status = result == SQLITE_OK ? CacheStatus() : CacheFailure(db, result, path, "created");
     }
     if (status.ok()) {
         status = UseWal(db, path);

@@ -14,8 +14,8 @@ constexpr uint64_t kEntryOverhead = 64;
 
 uint64_t EntrySize(const CachedResponse& response, std::string_view compressed) {
     return kEntryOverhead + compressed.size() + response.url.size() + response.finalUrl.size() +
-           response.etag.size() + response.lastModified.size() + response.contentType.size() +
-           response.charset.size();
+           response.location.size() + response.nativeFileName.size() + response.etag.size() +
+           response.lastModified.size() + response.contentType.size() + response.charset.size();
 }
 
 int64_t KindNumber(CacheKind kind) {
@@ -35,6 +35,7 @@ std::string CachePathFor(std::string_view destination) {
 FetchCache::FetchCache(SqliteConnection db, std::string path, uint64_t byteLimit,
                        uint64_t storedBytes)
     : db_(std::move(db)),
+      statements_(db_.get()),
       path_(std::move(path)),
       byteLimit_(byteLimit),
       storedBytes_(storedBytes) {}
@@ -85,14 +86,28 @@ CacheStatus FetchCache::store(const CachedResponse& response, std::string_view b
 }
 
 CacheStatus FetchCache::remove(CacheKind kind, std::string_view url, uint64_t* stored) {
-    SqliteStatement take(db_.get(),
-                         "DELETE FROM entries WHERE kind = ? AND url = ? RETURNING stored_size");
-    take.bind(1, KindNumber(kind)).bindText(2, url);
-    int result = take.step();
-    if (result == SQLITE_ROW) {
-        *stored -= static_cast<uint64_t>(take.integer(0));
-        result = take.step();
+    int64_t id = 0;
+    {
+        SqliteStatement take(statements_,
+                             "DELETE FROM entries WHERE kind = ? AND url = ? "
+                             "RETURNING id, stored_size");
+        take.bind(1, KindNumber(kind)).bindText(2, url);
+        int result = take.step();
+        if (result == SQLITE_ROW) {
+            id = take.integer(0);
+            *stored -= static_cast<uint64_t>(take.integer(1));
+            result = take.step();
+        }
+        if (result != SQLITE_DONE) {
+            return failure(result, "written");
+        }
     }
+    return id == 0 ? CacheStatus() : removeBody(id);
+}
+
+CacheStatus FetchCache::removeBody(int64_t id) {
+    SqliteStatement take(statements_, "DELETE FROM bodies WHERE entry = ?");
+    int result = take.bind(1, id).step();
     return result == SQLITE_DONE ? CacheStatus() : failure(result, "written");
 }
 
@@ -111,10 +126,13 @@ CacheStatus FetchCache::makeRoom(uint64_t incoming, uint64_t* stored) {
                                              std::to_string(incoming) + " more bytes");
     }
     for (int64_t id : evicted) {
-        SqliteStatement evict(db_.get(), "DELETE FROM entries WHERE id = ?");
+        SqliteStatement evict(statements_, "DELETE FROM entries WHERE id = ?");
         int result = evict.bind(1, id).step();
         if (result != SQLITE_DONE) {
             return failure(result, "written");
+        }
+        if (CacheStatus status = removeBody(id); !status.ok()) {
+            return status;
         }
     }
     *stored = left;
@@ -122,7 +140,7 @@ CacheStatus FetchCache::makeRoom(uint64_t incoming, uint64_t* stored) {
 }
 
 CacheStatus FetchCache::leastUseful(uint64_t incoming, std::vector<int64_t>* ids, uint64_t* left) {
-    SqliteStatement oldest(db_.get(),
+    SqliteStatement oldest(statements_,
                            "SELECT id, stored_size FROM entries WHERE run < ? "
                            "ORDER BY run, fetched_at, id");
     oldest.bind(1, run_);
@@ -136,59 +154,96 @@ CacheStatus FetchCache::leastUseful(uint64_t incoming, std::vector<int64_t>* ids
 
 CacheStatus FetchCache::insert(const CachedResponse& response, std::string_view body,
                                std::string_view compressed, uint64_t size) {
-    SqliteStatement add(db_.get(),
-                        "INSERT INTO entries (kind, url, final_url, status, etag, last_modified, "
-                        "source_size, content_type, charset, fetched_at, run, body_size, "
-                        "stored_size, body) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    SqliteStatement add(statements_,
+                        "INSERT INTO entries (kind, url, final_url, status, location, native_name, "
+                        "etag, last_modified, source_size, content_type, charset, fetched_at, run, "
+                        "body_size, stored_size) "
+                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     add.bind(1, KindNumber(response.kind))
         .bindText(2, response.url)
         .bindText(3, response.finalUrl)
         .bind(4, response.status)
-        .bindText(5, response.etag)
-        .bindText(6, response.lastModified)
-        .bind(7, response.sourceSize)
-        .bindText(8, response.contentType)
-        .bindText(9, response.charset)
-        .bind(10, response.fetchedAt)
-        .bind(11, run_)
-        .bind(12, static_cast<int64_t>(body.size()))
-        .bind(13, static_cast<int64_t>(size))
-        .bindBlob(14, compressed);
+        .bindText(5, response.location)
+        .bindText(6, response.nativeFileName)
+        .bindText(7, response.etag)
+        .bindText(8, response.lastModified)
+        .bind(9, response.sourceSize)
+        .bindText(10, response.contentType)
+        .bindText(11, response.charset)
+        .bind(12, response.fetchedAt)
+        .bind(13, run_)
+        .bind(14, static_cast<int64_t>(body.size()))
+        .bind(15, static_cast<int64_t>(size));
     int result = add.step();
+    if (result != SQLITE_DONE) {
+        return failure(result, "written");
+    }
+    SqliteStatement addBody(statements_, "INSERT INTO bodies (entry, data) VALUES (?, ?)");
+    result = addBody.bind(1, sqlite3_last_insert_rowid(db_.get())).bindBlob(2, compressed).step();
     return result == SQLITE_DONE ? CacheStatus() : failure(result, "written");
 }
 
+namespace {
+
+// The columns of an entry that find and the listings read, in this order.
+constexpr char kEntryColumns[] =
+    "url, final_url, status, location, native_name, etag, last_modified, source_size, "
+    "content_type, charset, fetched_at, body_size, run";
+
+CachedResponse ReadEntry(const SqliteStatement& row, CacheKind kind, int64_t run) {
+    CachedResponse out;
+    out.kind = kind;
+    out.url = row.text(0);
+    out.finalUrl = row.text(1);
+    out.status = static_cast<int>(row.integer(2));
+    out.location = row.text(3);
+    out.nativeFileName = row.text(4);
+    out.etag = row.text(5);
+    out.lastModified = row.text(6);
+    out.sourceSize = row.integer(7);
+    out.contentType = row.text(8);
+    out.charset = row.text(9);
+    out.fetchedAt = row.integer(10);
+    out.bodySize = static_cast<uint64_t>(row.integer(11));
+    out.fetchedThisRun = run != 0 && row.integer(12) == run;
+    return out;
+}
+
+}  // namespace
+
 CacheStatus FetchCache::find(CacheKind kind, std::string_view url, CachedResponse* out) {
-    SqliteStatement read(db_.get(),
-                         "SELECT final_url, status, etag, last_modified, source_size, "
-                         "content_type, charset, fetched_at, body_size, run FROM entries "
-                         "WHERE kind = ? AND url = ?");
+    SqliteStatement read(statements_, std::string("SELECT ") + kEntryColumns +
+                                          " FROM entries WHERE kind = ? AND url = ?");
     read.bind(1, KindNumber(kind)).bindText(2, url);
     int result = read.step();
     if (result != SQLITE_ROW) {
         return result == SQLITE_DONE ? CacheStatus(Code::NotFound, "Not in the cache")
                                      : failure(result, "read");
     }
-    out->kind = kind;
-    out->url = std::string(url);
-    out->finalUrl = read.text(0);
-    out->status = static_cast<int>(read.integer(1));
-    out->etag = read.text(2);
-    out->lastModified = read.text(3);
-    out->sourceSize = read.integer(4);
-    out->contentType = read.text(5);
-    out->charset = read.text(6);
-    out->fetchedAt = read.integer(7);
-    out->bodySize = static_cast<uint64_t>(read.integer(8));
-    out->fetchedThisRun = run_ != 0 && read.integer(9) == run_;
+    *out = ReadEntry(read, kind, run_);
     return CacheStatus();
+}
+
+CacheStatus FetchCache::leftByThisRun(CacheKind kind, std::vector<CachedResponse>* out) {
+    if (run_ == 0) {
+        return NoRunStatus();
+    }
+    SqliteStatement read(statements_, std::string("SELECT ") + kEntryColumns +
+                                          " FROM entries WHERE kind = ? AND run = ? ORDER BY id");
+    read.bind(1, KindNumber(kind)).bind(2, run_ - 1);
+    int result;
+    while ((result = read.step()) == SQLITE_ROW) {
+        out->push_back(ReadEntry(read, kind, run_));
+    }
+    return result == SQLITE_DONE ? CacheStatus() : failure(result, "read");
 }
 
 CacheStatus FetchCache::body(CacheKind kind, std::string_view url, std::string* out) {
     bool whole = false;
     {
-        SqliteStatement read(db_.get(),
-                             "SELECT body, body_size FROM entries WHERE kind = ? AND url = ?");
+        SqliteStatement read(statements_,
+                             "SELECT data, body_size FROM entries JOIN bodies ON entry = id "
+                             "WHERE kind = ? AND url = ?");
         read.bind(1, KindNumber(kind)).bindText(2, url);
         int result = read.step();
         if (result != SQLITE_ROW) {
@@ -227,7 +282,7 @@ CacheStatus FetchCache::confirm(CacheKind kind, std::string_view url, int64_t fe
     if (run_ == 0) {
         return NoRunStatus();
     }
-    SqliteStatement mark(db_.get(),
+    SqliteStatement mark(statements_,
                          "UPDATE entries SET run = ?, fetched_at = ? WHERE kind = ? AND url = ?");
     mark.bind(1, run_).bind(2, fetchedAt).bind(3, KindNumber(kind)).bindText(4, url);
     int result = mark.step();
@@ -239,7 +294,7 @@ CacheStatus FetchCache::confirm(CacheKind kind, std::string_view url, int64_t fe
 }
 
 std::optional<CachedRun> FetchCache::lastRun() {
-    SqliteStatement read(db_.get(), "SELECT run, run_start, run_finished FROM state");
+    SqliteStatement read(statements_, "SELECT run, run_start, run_finished FROM state");
     if (read.step() != SQLITE_ROW || read.integer(0) == 0) {
         return std::nullopt;
     }
@@ -247,7 +302,7 @@ std::optional<CachedRun> FetchCache::lastRun() {
 }
 
 CacheStatus FetchCache::beginRun(std::string_view start) {
-    SqliteStatement begin(db_.get(),
+    SqliteStatement begin(statements_,
                           "UPDATE state SET run = run + 1, run_start = ?, run_finished = 0 "
                           "RETURNING run");
     int result = begin.bindText(1, start).step();
@@ -264,7 +319,7 @@ CacheStatus FetchCache::beginRun(std::string_view start) {
 }
 
 CacheStatus FetchCache::resumeRun(std::string_view start) {
-    SqliteStatement read(db_.get(), "SELECT run, run_start, run_finished FROM state");
+    SqliteStatement read(statements_, "SELECT run, run_start, run_finished FROM state");
     int result = read.step();
     if (result != SQLITE_ROW) {
         return failure(result, "read");

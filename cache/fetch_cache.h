@@ -6,7 +6,8 @@
 // FetchCache holds it exclusively, so a second run on the same destination
 // is told InUse. The file keeps:
 // - one entry per URL asked for, documents and robots files apart: the final
-//   URL after redirects, the status, the validators, the content type and
+//   URL after redirects, the status (and the location of a redirection), the
+//   name the document had at its source, the validators, the content type and
 //   character set, the time of the fetch, the run that last fetched or
 //   confirmed it, and the body as received, compressed with zlib;
 // - the destination it belongs to;
@@ -58,10 +59,12 @@ enum class CacheKind {
 // One response as the cache keeps it.
 struct CachedResponse {
     CacheKind kind = CacheKind::Document;
-    std::string url;       // as asked for; matched as exact bytes
-    std::string finalUrl;  // after redirects (url when there were none)
-    int status = 0;        // the server's status code, or the caller's for other schemes
-    std::string etag;      // the ETag value as the server sent it, empty when none
+    std::string url;             // as asked for; matched as exact bytes
+    std::string finalUrl;        // after redirects (url when there were none)
+    int status = 0;              // the server's status code, or the caller's for other schemes
+    std::string location;        // of a redirection, as the server wrote it; empty when none
+    std::string nativeFileName;  // the name the document had where it came from
+    std::string etag;            // the ETag value as the server sent it, empty when none
     // The Last-Modified text as sent, or the time an FTP server's MDTM or a
     // file's modification time gave, in the caller's form; empty when none.
     std::string lastModified;
@@ -129,6 +132,11 @@ class FetchCache {
     // as its time (the entry's own time leaves it). NotFound, NoRun.
     CacheStatus confirm(CacheKind kind, std::string_view url, int64_t fetchedAt);
 
+    // Appends to *out the entries of kind that the run before the one going
+    // on fetched or confirmed and this one has not (yet), bodies left out, in
+    // the order they were stored. NoRun when no run is going on.
+    CacheStatus leftByThisRun(CacheKind kind, std::vector<CachedResponse>* out);
+
     // The last run recorded, finished or not; none in a new cache.
     std::optional<CachedRun> lastRun();
 
@@ -156,6 +164,8 @@ class FetchCache {
     // Takes out the entry of kind and url, if there is one, and what it took
     // from *stored. Inside the caller's transaction.
     CacheStatus remove(CacheKind kind, std::string_view url, uint64_t* stored);
+    // Takes out the body of the entry with id; inside the caller's transaction.
+    CacheStatus removeBody(int64_t id);
     CacheStatus insert(const CachedResponse& response, std::string_view body,
                        std::string_view compressed, uint64_t size);
     // Takes out the entry of kind and url in a transaction of its own.
@@ -163,6 +173,7 @@ class FetchCache {
     CacheStatus failure(int result, std::string_view doing) const;
 
     SqliteConnection db_;
+    SqliteStatements statements_;  // of db_, which outlives them
     std::string path_;
     uint64_t byteLimit_;
     int64_t run_ = 0;  // the run going on, 0 before beginRun or resumeRun

@@ -6,13 +6,47 @@ int ExecuteSql(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
+SqliteStatements::~SqliteStatements() {
+    for (auto& [sql, kept] : kept_) {
+        sqlite3_finalize(kept.statement);
+    }
+}
+
 SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql) {
     failure_ =
         sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &statement_, nullptr);
 }
 
+SqliteStatement::SqliteStatement(SqliteStatements& statements, std::string_view sql) {
+    auto found = statements.kept_.find(sql);
+    if (found == statements.kept_.end()) {
+        sqlite3_stmt* prepared = nullptr;
+        failure_ = sqlite3_prepare_v3(statements.db_, sql.data(), static_cast<int>(sql.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &prepared, nullptr);
+        if (failure_ != SQLITE_OK) {
+            sqlite3_finalize(prepared);
+            return;
+        }
+        found = statements.kept_.emplace(std::string(sql), SqliteStatements::Kept{prepared}).first;
+    }
+    if (found->second.inUse) {
+        failure_ = sqlite3_prepare_v2(statements.db_, sql.data(), static_cast<int>(sql.size()),
+                                      &statement_, nullptr);
+        return;
+    }
+    kept_ = &found->second;
+    kept_->inUse = true;
+    statement_ = kept_->statement;
+}
+
 SqliteStatement::~SqliteStatement() {
-    sqlite3_finalize(statement_);
+    if (!kept_) {
+        sqlite3_finalize(statement_);
+        return;
+    }
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+    kept_->inUse = false;
 }
 
 SqliteStatement& SqliteStatement::bind(int index, int64_t value) {

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,12 +21,36 @@ using SqliteConnection = std::unique_ptr<sqlite3, SqliteCloser>;
 // Runs sql, which returns no rows. SQLite's result code.
 int ExecuteSql(sqlite3* db, const char* sql);
 
+// The statements of one connection kept prepared between uses, by their
+// SQL text: a statement used for every document costs its parsing once.
+// Goes (finalizing them) before the connection.
+class SqliteStatements {
+  public:
+    explicit SqliteStatements(sqlite3* db) : db_(db) {}
+    ~SqliteStatements();
+    SqliteStatements(const SqliteStatements&) = delete;
+    SqliteStatements& operator=(const SqliteStatements&) = delete;
+
+  private:
+    friend class SqliteStatement;
+    struct Kept {
+        sqlite3_stmt* statement = nullptr;
+        bool inUse = false;
+    };
+
+    sqlite3* db_;
+    std::map<std::string, Kept, std::less<>> kept_;
+};
+
 // One prepared statement of db, finalized when it goes; db must outlive it.
 // A failed prepare or bind is kept and returned by step, so a caller checks
 // once.
 class SqliteStatement {
   public:
     SqliteStatement(sqlite3* db, std::string_view sql);
+    // The kept statement of sql (prepared on first use), reset and cleared
+    // when it goes; a fresh one while the kept one is in use.
+    SqliteStatement(SqliteStatements& statements, std::string_view sql);
     ~SqliteStatement();
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;
@@ -46,6 +71,7 @@ class SqliteStatement {
 
   private:
     sqlite3_stmt* statement_ = nullptr;
+    SqliteStatements::Kept* kept_ = nullptr;  // its owner when it is kept
     int failure_ = SQLITE_OK;
 };
 

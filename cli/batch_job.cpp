@@ -53,6 +53,14 @@ void PrintStatistics(Console& console, const RunOutcome& outcome, const std::str
         console.printLine(
             FormatMessage(IdTotalNotConverted, {outcome.notConverted}, kRunMessageLimit));
     }
+    if (outcome.updated) {
+        for (auto [id, count] : {std::pair{IdTotalNew, outcome.counts.newUrls},
+                                 {IdTotalChanged, outcome.counts.changed},
+                                 {IdTotalUnchanged, outcome.counts.unchanged},
+                                 {IdTotalGone, outcome.counts.gone}}) {
+            console.printLine(FormatMessage(id, {count}, kRunMessageLimit));
+        }
+    }
     console.printLine(
         FormatMessage(IdDestinationSize, {destination, outcome.destinationSize}, kRunMessageLimit));
 }
@@ -136,7 +144,9 @@ int PrepareBatchJob(JobSettings& settings, BatchOptions& options, Console& conso
             PrintMessage(console, MessageIcon::Stop, IdIsDirectory, {settings.destination});
             return ExitUsage;
         }
-        if (options.attended && !AskWarning(console, IdConfirmReplace, {settings.destination})) {
+        // An update or a resume is meant to replace it.
+        if (options.attended && !settings.update && !settings.resume &&
+            !AskWarning(console, IdConfirmReplace, {settings.destination})) {
             return ExitNothingConverted;
         }
     }

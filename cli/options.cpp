@@ -261,6 +261,31 @@ std::vector<Option> MakeOptions(JobSettings& s, BatchOptions& o, CommandLineActi
         {"", "browser", "FILE", "",
          "browser that the flat file's links to documents not retrieved start", s.browser,
          Text(s.browser)},
+        {"Cache", "cache", "", "no-cache",
+         "keep what is fetched in a cache file beside the flat file (DEST.cache), for --update "
+         "and --resume",
+         OnOff(s.cache), Flag(s.cache)},
+        {"", "cache-size", "MB", "",
+         "largest size of the cache in megabytes, 1 to 1000000; 0 for twice --max-output-size",
+         s.cache_size ? std::to_string(s.cache_size) : "twice --max-output-size",
+         Count(s.cache_size, 0, kMaxCacheSizeMB)},
+        {"", "cache-private", "", "",
+         "also keep the answers to requests that carried a cookie or a --header line (kept in "
+         "the cache file, readable by whoever may read it)",
+         OnOff(s.cache_private), Flag(s.cache_private)},
+        {"", "update", "", "",
+         "gather the same URL or project into the same destination again, asking the servers "
+         "only whether what the cache holds changed; the flat file is written anew, as a fresh "
+         "gather of the site as it is now would write it",
+         "off", Flag(s.update)},
+        {"", "max-age", "SECONDS", "",
+         "with --update: ask nothing of documents fetched less than this long ago; 0 asks of "
+         "all",
+         "0", Count(s.max_age, 0, kMaxMaxAge)},
+        {"", "resume", "", "",
+         "go on with the last run into DEST that did not finish (killed, cancelled, stopped), "
+         "taking what it fetched from the cache; without one, gather anew (or --update)",
+         "off", Flag(s.resume)},
         {"Running", "attend", "", "",
          "attended run: questions are asked on the terminal instead of answered No", "off",
          [&o](std::string_view, bool) -> std::string {
@@ -300,6 +325,13 @@ CommandLine CheckRequired(const BatchOptions& options, const JobSettings& settin
     }
     if (settings.destination.empty()) {
         return UsageError("--dest is required");
+    }
+    if (settings.cache == 0 && (settings.update || settings.resume)) {
+        return UsageError(std::string(settings.update ? "--update" : "--resume") +
+                          " needs the cache, which --no-cache turns off");
+    }
+    if (settings.max_age != 0 && !settings.update && !settings.resume) {
+        return UsageError("--max-age is for --update");
     }
     return {};
 }

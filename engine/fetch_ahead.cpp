@@ -7,6 +7,7 @@
 #include "engine/polite_fetch.h"
 #include "engine/retrieval_run.h"
 #include "engine/robots.h"
+#include "engine/run_cache.h"
 #include "engine/url_resolution.h"
 
 namespace gtrx {
@@ -21,14 +22,14 @@ std::optional<AheadOffer> OfferOf(RetrievalRun& run, uint32_t place) {
         return std::nullopt;
     }
     AheadOffer offer;
-    if (!run.network.RequestAhead(run, entry, offer.request)) {
+    if (!run.network.RequestAhead(run, entry, CacheKind::Document, offer.request)) {
         return std::nullopt;
     }
     TakeRedirectedRobots(run, *host, entry);
     if (host->robotsState == RobotsUnknown) {
         UrlEntry robots;
         if (!TryParseUrl(robots, 0, ResolvedUrlText("/robots.txt", entry.urlText)) ||
-            !run.network.RequestAhead(run, robots, offer.robots)) {
+            !run.network.RequestAhead(run, robots, CacheKind::Robots, offer.robots)) {
             return std::nullopt;
         }
     } else if (run.network.CheckRobots(*host, entry) != RobotsNone) {
@@ -59,7 +60,7 @@ std::optional<AheadOffer> ImageOfferOf(RetrievalRun& run, uint32_t place, const 
         host->imageFailuresInARow >= kImageFailuresBeforeGivingUp ||
         host->robotsState == RobotsUnknown ||
         run.network.CheckRobots(*host, offer.entry) != RobotsNone ||
-        !run.network.RequestAhead(run, offer.entry, offer.request)) {
+        !run.network.RequestAhead(run, offer.entry, CacheKind::Document, offer.request)) {
         return std::nullopt;
     }
     offer.place = place;
@@ -77,7 +78,8 @@ void StartFetchingAhead(RetrievalRun& run) {
         if (!channel) {
             break;
         }
-        channels.push_back(std::move(channel));
+        // What the workers fetch is kept as it comes, as the walk's own is.
+        channels.push_back(run.cache ? run.cache->wrap(std::move(channel)) : std::move(channel));
     }
     if (channels.empty()) {
         return;

@@ -81,9 +81,8 @@ void LoadDepth(platform::SettingsStore& store, uint8_t& depth) {
     depth = negative || *value > kMaxDepth ? kMaxDepth : static_cast<uint8_t>(*value);
 }
 
-// A number of seconds, 0 (no limit) included; above upper it is upper.
-void LoadSeconds(platform::SettingsStore& store, const char* name, uint32_t& field,
-                 uint32_t upper) {
+// A number, 0 included (no limit, or a default); above upper it is upper.
+void LoadNumber(platform::SettingsStore& store, const char* name, uint32_t& field, uint32_t upper) {
     auto text = store.read(name);
     bool negative = false;
     auto value = text ? DigitsAfterBlanks(*text, &negative) : std::nullopt;
@@ -129,7 +128,7 @@ bool LoadJobSettings(JobSettings& settings, platform::SettingsStore& store,
     LoadLimit(store, "max_output_size", settings.max_output_size, kMaxOutputSizeKB);
     LoadLimit(store, "max_docs", settings.max_docs, kMaxDocsLimit);
     LoadLimit(store, "seconds", settings.seconds, kMaxSeconds);
-    LoadSeconds(store, "transfer_timeout", settings.transfer_timeout, kMaxTransferTimeout);
+    LoadNumber(store, "transfer_timeout", settings.transfer_timeout, kMaxTransferTimeout);
     LoadLimit(store, "parallel", settings.parallel, kMaxParallel);
     LoadLimit(store, "connections_per_server", settings.connections_per_server,
               kMaxConnectionsPerServer);
@@ -155,6 +154,9 @@ bool LoadJobSettings(JobSettings& settings, platform::SettingsStore& store,
     LoadText(store, "exclude", settings.exclude);
     LoadText(store, "cookies", settings.cookies);
     LoadText(store, "headers", settings.headers);
+    LoadFlag(store, "cache", '0', settings.cache, 0);
+    LoadNumber(store, "cache_size", settings.cache_size, kMaxCacheSizeMB);
+    LoadFlag(store, "cache_private", '1', settings.cache_private, 1);
     store.close();
     return true;
 }
@@ -179,6 +181,8 @@ bool SaveJobSettings(JobSettings& settings, platform::SettingsStore& store,
     writeFlag("ascii_fallback", settings.ascii_fallback);
     writeFlag("no_parent", settings.no_parent);
     writeFlag("sitemap", settings.sitemap);
+    writeFlag("cache", settings.cache);
+    writeFlag("cache_private", settings.cache_private);
     if (settings.seconds < kMinSavedSeconds) {
         settings.seconds = kMinSavedSeconds;
     }
@@ -189,6 +193,7 @@ bool SaveJobSettings(JobSettings& settings, platform::SettingsStore& store,
     writeNumber("depth", settings.depth);
     writeNumber("parallel", settings.parallel);
     writeNumber("connections_per_server", settings.connections_per_server);
+    writeNumber("cache_size", settings.cache_size);
     const std::pair<const char*, const std::string*> texts[] = {
         {"logfile", &settings.logfile},       {"deffile", &settings.deffile},
         {"browser", &settings.browser},       {"email", &settings.email},
@@ -204,6 +209,11 @@ bool SaveJobSettings(JobSettings& settings, platform::SettingsStore& store,
         }
     }
     return store.close() && ok;
+}
+
+uint64_t CacheByteLimit(const JobSettings& settings) {
+    return settings.cache_size != 0 ? uint64_t{settings.cache_size} << 20
+                                    : uint64_t{settings.max_output_size} * 1024 * 2;
 }
 
 void AddDefaultExtension(std::string& destination) {

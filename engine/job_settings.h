@@ -25,6 +25,8 @@ inline constexpr uint32_t kMaxTransferTimeout = 86400;
 inline constexpr uint32_t kMinSavedSeconds = 15;
 inline constexpr uint32_t kMaxParallel = 32;
 inline constexpr uint32_t kMaxConnectionsPerServer = 16;
+inline constexpr uint32_t kMaxCacheSizeMB = 1000000;
+inline constexpr uint32_t kMaxMaxAge = 100000000;  // seconds, over three years
 
 // One record of the user's choices; every retrieval run reads it. The flags
 // are 0 or 1. Text fields are empty when not given.
@@ -61,7 +63,24 @@ struct JobSettings {
     uint32_t sitemap = 0;  // also list the URLs of the origin servers' sitemaps
     std::string cookies;   // a cookies.txt file whose cookies the servers get
     std::string headers;   // "Name: value" lines sent with every HTTP request
+    // The fetch cache beside the flat file: kept at all; how many MB it may
+    // take (0: twice max_output_size); whether answers to requests that
+    // carried a cookie or a header line of the headers setting are kept too.
+    uint32_t cache = 1;
+    uint32_t cache_size = 0;
+    uint32_t cache_private = 0;
+    // What this run does with the cache; never stored. update: asks only
+    // whether what the cache holds changed, and asks nothing of what it
+    // fetched less than max_age seconds ago (0: asks of everything);
+    // resume: goes on with the cache's unfinished run of the same gather
+    // (else gathers as update says).
+    uint32_t update = 0;
+    uint32_t max_age = 0;
+    uint32_t resume = 0;
 };
+
+// The bytes the cache may take under settings.
+uint64_t CacheByteLimit(const JobSettings& settings);
 
 // The defaults: the fields' initial values, with logfile DefaultLogFile(),
 // deffile ProgramFile("default.def") and email PlaceholderEmail.

@@ -12,6 +12,7 @@
 #include "engine/redirections.h"
 #include "engine/retrieval_run.h"
 #include "engine/robots.h"
+#include "engine/run_cache.h"
 #include "engine/run_messages.h"
 #include "engine/sitemaps.h"
 #include "engine/url_resolution.h"
@@ -108,6 +109,8 @@ class MainLoop {
     void reportWriteFailure();
     // Why the run stops when Cancel is confirmed.
     StopReason cancelReason() const;
+    // Tells the run's cache how the walk ended.
+    void finishCache();
     void logStatistics();
     void recordOutcome();
 
@@ -402,6 +405,7 @@ void MainLoop::finish(OutputScope& output) {
     // What the statistics name is what the destination now holds.
     destinationSize_ = run_.output.sizeOnDisk();
     reportWriteFailure();
+    finishCache();
     logStatistics();
     recordOutcome();
     // The person sees how the run ended before being asked about its failures.
@@ -411,6 +415,19 @@ void MainLoop::finish(OutputScope& output) {
             ButtonYes) {
         WriteFailedProjectFile(run_);
     }
+}
+
+// A run that went through its list, or stopped at the output's limit as it
+// would again, is finished: a resume would only make the same output.
+void MainLoop::finishCache() {
+    if (!run_.cache) {
+        return;
+    }
+    bool failed = writeFailure() != nullptr;
+    bool walkedToTheEnd = !failed && (stopReason_ == StopReason::None ||
+                                      stopReason_ == StopReason::OutputSizeReached);
+    bool listWhole = !failed && stopReason_ == StopReason::None && !run_.maxDocsHit;
+    run_.cache->finish(run_, walkedToTheEnd, listWhole);
 }
 
 void MainLoop::logStatistics() {
@@ -432,6 +449,13 @@ void MainLoop::logStatistics() {
     if (emptyDocuments_ > 0) {
         ReportRunMessage(run_, false, IdTotalNotConverted, {emptyDocuments_});
     }
+    if (run_.cache && run_.cache->policy().update) {
+        const UpdateCounts& counts = run_.cache->counts();
+        ReportRunMessage(run_, false, IdTotalNew, {counts.newUrls});
+        ReportRunMessage(run_, false, IdTotalChanged, {counts.changed});
+        ReportRunMessage(run_, false, IdTotalUnchanged, {counts.unchanged});
+        ReportRunMessage(run_, false, IdTotalGone, {counts.gone});
+    }
     ReportRunMessage(run_, false, IdDestinationSize,
                      {run_.settings->destination, destinationSize_});
 }
@@ -447,6 +471,10 @@ void MainLoop::recordOutcome() {
     outcome.notTried = run_.urlCount - static_cast<uint32_t>(index_);
     outcome.destinationSize = destinationSize_;
     outcome.outputWriteFailed = writeFailure() != nullptr;
+    if (run_.cache && run_.cache->policy().update) {
+        outcome.updated = true;
+        outcome.counts = run_.cache->counts();
+    }
 }
 
 }  // namespace

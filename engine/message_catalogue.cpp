@@ -146,6 +146,28 @@ constexpr CatalogueEntry kCatalogue[] = {
     {149, "Info:  Sitemap \"%s\":  %lu URLs listed."},
     {150, "Warning:  Sitemap \"%s\" could not be retrieved."},
     {151, "Documents fetched at once must be a number between 1 and 32"},
+    {160, "Info:  New URL:  \"%s\""},
+    {161, "Info:  Changed URL:  \"%s\""},
+    {162, "Info:  Unchanged URL:  \"%s\""},
+    {163, "Info:  Gone URL:  \"%s\""},
+    {164, "Total URLs new:  %lu"},
+    {165, "Total URLs changed:  %lu"},
+    {166, "Total URLs unchanged:  %lu"},
+    {167, "Total URLs gone:  %lu"},
+    {168, "%s."},
+    {169, "%s; the run goes on without a cache."},
+    {170, "%s; the rest of the run is not kept in the cache."},
+    {171,
+     "The cache file %s holds no unfinished run of this gather to resume; the run gathers "
+     "anew."},
+    {172,
+     "The cache file %s holds no unfinished run of this gather to resume; the run updates the "
+     "destination instead."},
+    {173, "%s; the run does not start."},
+    {174,
+     "The last run into %s did not finish.  Resume it where it stopped?  (No starts it "
+     "anew.)"},
+    {175, "Info:  Resuming the run that did not finish:  what it fetched comes from %s."},
 };
 
 }  // namespace

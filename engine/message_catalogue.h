@@ -117,6 +117,22 @@ enum MessageId : uint16_t {
     IdSitemapListed = 149,
     IdSitemapNotRetrieved = 150,
     IdParallelRange = 151,
+    IdNewUrl = 160,
+    IdChangedUrl = 161,
+    IdUnchangedUrl = 162,
+    IdGoneUrl = 163,
+    IdTotalNew = 164,
+    IdTotalChanged = 165,
+    IdTotalUnchanged = 166,
+    IdTotalGone = 167,
+    IdCacheSetAside = 168,
+    IdCacheNotUsed = 169,
+    IdCacheGivenUp = 170,
+    IdNothingToResumeGathering = 171,
+    IdNothingToResumeUpdating = 172,
+    IdCacheInUse = 173,
+    IdResumeQuestion = 174,
+    IdResuming = 175,
 };
 
 // The text of id, or null when the catalogue has none.

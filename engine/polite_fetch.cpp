@@ -160,9 +160,10 @@ bool OwnRequest(RetrievalRun& run, const std::string& server, const std::functio
 
 }  // namespace
 
-bool FetchPolitely(RetrievalRun& run, const UrlEntry& entry, const std::function<bool()>& fetch) {
+bool FetchPolitely(RetrievalRun& run, const UrlEntry& entry, CacheKind kind,
+                   const std::function<bool()>& fetch) {
     std::string server(PolitenessServer(entry));
-    if (server.empty()) {
+    if (server.empty() || run.network.AnswersWithoutAsking(run, entry, kind)) {
         return fetch();
     }
     PolitenessClock& clock = run.politeness;

@@ -25,9 +25,11 @@ inline constexpr std::chrono::seconds kLongestRetryAfter{600};
 // made ahead (run.ahead) is not waited for: fetch takes its result. A
 // server that answers 429 or 503 with a Retry-After of at most
 // kLongestRetryAfter is waited for that long and asked once more. File URLs
-// never wait. False, without a request, when Cancel was confirmed during a
-// wait.
-bool FetchPolitely(RetrievalRun& run, const UrlEntry& entry, const std::function<bool()>& fetch);
+// never wait, nor does a fetch of entry as kind that the run's network
+// answers without a request (from the run's cache). False, without a
+// request, when Cancel was confirmed during a wait.
+bool FetchPolitely(RetrievalRun& run, const UrlEntry& entry, CacheKind kind,
+                   const std::function<bool()>& fetch);
 
 // How long a Retry-After value (delay seconds, or an HTTP date such as
 // "Wed, 21 Oct 2015 07:28:00 GMT", seen at now) asks to wait: zero for a

@@ -37,7 +37,7 @@ RedirectedFetch FetchFollowingRedirections(RetrievalRun& run, const UrlEntry& en
     std::vector<std::string> seen{entry.urlText};
     for (int hop = 0;; ++hop) {
         bool asked = false;
-        bool fetched = FetchPolitely(run, current, [&] {
+        bool fetched = FetchPolitely(run, current, CacheKind::Document, [&] {
             asked = true;
             return request(current);
         });

@@ -6,6 +6,8 @@
 #include "engine/fetch_scheduler.h"
 #include "engine/list_building.h"
 #include "engine/project_file.h"
+#include "engine/run_cache.h"
+#include "engine/run_cache_opening.h"
 #include "engine/run_messages.h"
 
 namespace gtrx {
@@ -122,8 +124,11 @@ void InitRun(RetrievalRun& run, const JobSettings& settings) {
 }
 
 void StartRun(RetrievalRun& run, std::string_view projectFileName, std::string_view startUrlText) {
-    run.buildingList = 1;
     WriteLogHeader(run);
+    if (!OpenRunCache(run, projectFileName, startUrlText)) {
+        return;
+    }
+    run.buildingList = 1;
     run.refusals.beginDocument(projectFileName.empty() ? startUrlText : projectFileName);
     if (!projectFileName.empty()) {
         ListProjectFile(run, projectFileName);

@@ -26,6 +26,7 @@
 namespace gtrx {
 
 class FetchScheduler;
+class RunCache;
 
 // Why a run's main loop left its list before the end.
 enum class StopReason {
@@ -34,6 +35,14 @@ enum class StopReason {
     Cancelled = 3,
     OutputWriteFailed = 4,  // nothing more could be stored (the output or the log)
     Stopped = 5,            // the program was told to stop: the previous output stays
+};
+
+// What an update found, URL by URL.
+struct UpdateCounts {
+    uint32_t newUrls = 0;
+    uint32_t changed = 0;
+    uint32_t unchanged = 0;
+    uint32_t gone = 0;
 };
 
 // How a run ended, for the front-end that started it (its exit status or
@@ -48,7 +57,9 @@ struct RunOutcome {
     uint32_t notTried = 0;      // listed URLs the run stopped before
     uint32_t destinationSize = 0;
     bool outputWriteFailed =
-        false;  // a write failed (also of the log, or while closing the output)
+        false;             // a write failed (also of the log, or while closing the output)
+    bool updated = false;  // the run updated from its cache: counts tells what it found
+    UpdateCounts counts;
 };
 
 // One press of Start: builds the retrieval list from a start URL or a
@@ -99,6 +110,8 @@ struct RetrievalRun {
     // same host name reached (http://h/robots.txt to https://h/robots.txt),
     // by URL, with the host that read them: their own server takes that.
     std::unordered_map<std::string, const CHost*> redirectedRobots;
+    // The destination's fetch cache, when the run keeps one (made by StartRun).
+    std::unique_ptr<RunCache> cache;
     // Fetches the list ahead of the walk while it runs, when the run fetches
     // more than one document at a time (the parallel setting).
     std::unique_ptr<FetchScheduler> ahead;
@@ -118,9 +131,11 @@ std::unique_ptr<RetrievalRun> CreateRun(FrontEnd& frontEnd, RunNetwork& network,
 // Error(InvalidUrl) (of the pattern): the run must not go on.
 void InitRun(RetrievalRun& run, const JobSettings& settings);
 
-// Builds the initial list, from the project file when projectFileName is not
+// Opens the destination's cache as the settings say (OpenRunCache), builds
+// the initial list, from the project file when projectFileName is not
 // empty, else from startUrlText, and walks it with RunMainLoop. InitRun must
-// have succeeded. Raises the
+// have succeeded. A cache that another run holds ends an update or a resume
+// before it starts (reported). Raises the
 // errors that end a run early (already reported); the caller discards them.
 void StartRun(RetrievalRun& run, std::string_view projectFileName, std::string_view startUrlText);
 

@@ -43,7 +43,7 @@ RobotsFetch FetchRobotsFile(RetrievalRun& run, FetchRecord& record, UrlEntry& ro
                             const std::string& asking) {
     for (int hop = 0;; ++hop) {
         RobotsFetch outcome = RobotsFetch::Missing;
-        FetchPolitely(run, robots, [&] {
+        FetchPolitely(run, robots, CacheKind::Robots, [&] {
             run.frontEnd.SetCurrentFetchUrl(&asking);
             outcome = run.network.FetchRobots(run, record, robots);
             return outcome == RobotsFetch::Fetched;

@@ -9,7 +9,9 @@ namespace gtrx {
 namespace {
 
 bool IsInformation(int id) {
-    return id == IdGeneratedProjectFile || id == IdMaxDocsReached || id == IdMaxOutputReached;
+    return id == IdGeneratedProjectFile || id == IdMaxDocsReached || id == IdMaxOutputReached ||
+           id == IdCacheSetAside || id == IdCacheNotUsed || id == IdNothingToResumeGathering ||
+           id == IdNothingToResumeUpdating;
 }
 
 bool IsWarning(int id) {

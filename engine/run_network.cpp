@@ -9,7 +9,12 @@ std::unique_ptr<TransferChannel> RunNetwork::OpenTransferChannel() {
     return nullptr;
 }
 
-bool RunNetwork::RequestAhead(RetrievalRun&, const UrlEntry&, TransferRequest&) {
+bool RunNetwork::RequestAhead(RetrievalRun&, const UrlEntry&, CacheKind, TransferRequest&) {
+    return false;
+}
+
+// By default nothing is answered without a request.
+bool RunNetwork::AnswersWithoutAsking(RetrievalRun&, const UrlEntry&, CacheKind) {
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "cache/fetch_cache.h"
 #include "engine/host.h"
 #include "engine/url_entry.h"
 #include "netlib/trovel32.h"
@@ -21,6 +22,9 @@ struct HttpReply {
     int32_t status = 0;
     std::string location;    // of a redirection, as the server wrote it
     std::string retryAfter;  // of a 429 or 503, as the server wrote it
+    // The validators of the document, as the server wrote them; empty when none.
+    std::string etag;
+    std::string lastModified;
 
     // 301, 302, 303, 307 or 308: the document is elsewhere.
     bool redirects() const {
@@ -86,9 +90,14 @@ class RunNetwork {
     // Fetching ahead: a channel for one worker thread, or null when this
     // network fetches nothing ahead.
     virtual std::unique_ptr<TransferChannel> OpenTransferChannel();
-    // Fills request with the request that FetchDocument or FetchRobots makes
-    // for url, when a channel can make it in their place; false when not.
-    virtual bool RequestAhead(RetrievalRun& run, const UrlEntry& url, TransferRequest& request);
+    // Fills request with the request that FetchDocument (kind Document) or
+    // FetchRobots (kind Robots) makes for url, when a channel can make it in
+    // their place; false when not.
+    virtual bool RequestAhead(RetrievalRun& run, const UrlEntry& url, CacheKind kind,
+                              TransferRequest& request);
+    // Whether the fetch of url as kind is answered without a request to its
+    // server (from the run's cache): it then waits for no politeness clock.
+    virtual bool AnswersWithoutAsking(RetrievalRun& run, const UrlEntry& url, CacheKind kind);
 
     // Whether entry may be fetched from host: RobotsUnknown (0, allowed for
     // now), RobotsNone (1, allowed), RobotsRules (2, this URL is disallowed),

@@ -29,7 +29,8 @@ void SessionChannel::transfer(const TransferRequest& request, TransferResult& re
     result.delivered =
         library_.TrovelSessionFetch(session_, &asked, &result.record, &response) == 1;
     result.end = Clock::now();
-    result.reply = {response.httpStatus, field("location"), field("retry-after")};
+    result.reply = {response.httpStatus, field("location"), field("retry-after"), field("etag"),
+                    field("last-modified")};
     result.timedOut = timedOut_;
     progress_ = nullptr;
     aborting_ = false;

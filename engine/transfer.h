@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cache/fetch_cache.h"
 #include "engine/run_network.h"
 #include "netlib/trovel32.h"
 
@@ -27,6 +28,11 @@ struct TransferRequest {
     uint64_t maxDocumentBytes = 0;   // of a decompressed document; 0: the library's own
     // The transfer is given up once it has received more; 0: no limit.
     uint64_t maxBytes = 0;
+    // How the run's cache takes part (RunCache::prepare sets the flags).
+    CacheKind cacheKind = CacheKind::Document;  // what url is fetched as
+    bool cached = false;       // the answer is kept, and may be served from the cache
+    bool conditional = false;  // headerLines ask whether the cached copy is current
+    bool answerable = false;   // the cache answers it: it is not to be sent
 
     // The library's form of it, valid while this lives.
     TrovelRequest asked() const {
@@ -55,6 +61,16 @@ struct ProgressMessage {
     int systemError = 0;
 };
 
+// What a cached answer is, compared with the copy cached before (told only
+// by a run that updates).
+enum class Freshness {
+    NotCompared,
+    New,        // the cache had no copy
+    Changed,    // the answer differs from the copy
+    Unchanged,  // the server confirmed the copy, or sent it again
+    Gone,       // the document was there, and the server says it is no more
+};
+
 struct TransferResult {
     bool delivered = false;  // the library's result: 1 with a result file
     bool timedOut = false;   // given up after nothing came for the channel's idle limit
@@ -62,6 +78,10 @@ struct TransferResult {
     HttpReply reply;
     std::vector<ProgressMessage> progress;  // in the order told
     std::chrono::steady_clock::time_point end;
+    Freshness freshness = Freshness::NotCompared;
+    // The server confirmed the cached copy, which could not be read back:
+    // nothing was delivered, and the request is to be made again.
+    bool cachedCopyLost = false;
 };
 
 // A connection slot of the network library: one transfer at a time, on one

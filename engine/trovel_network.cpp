@@ -16,6 +16,7 @@
 #include "engine/header_lines.h"
 #include "engine/retrieval_run.h"
 #include "engine/robots.h"
+#include "engine/run_cache.h"
 #include "engine/run_messages.h"
 #include "engine/session_channel.h"
 #include "engine/url_resolution.h"
@@ -94,13 +95,15 @@ int TrovelNetwork::BlockingHook(void* context) {
 }
 
 bool TrovelNetwork::FetchDocument(RetrievalRun& run, FetchRecord& record, UrlEntry& entry) {
-    return fetch(run, record, entry, true);
+    return fetch(run, record, entry, CacheKind::Document);
 }
 
 bool TrovelNetwork::fetch(RetrievalRun& run, FetchRecord& record, const UrlEntry& entry,
-                          bool reportHttpStatus) {
+                          CacheKind kind) {
     std::memset(&record, 0, sizeof record);
     lastReply_ = {};
+    freshness_ = Freshness::NotCompared;
+    cachedCopyLost_ = false;
     if (entry.schemeKind == SchemeFtp) {
         CopyField(record.loginId, "Anonymous");
         CopyField(record.password, run.settings->email);
@@ -117,11 +120,18 @@ bool TrovelNetwork::fetch(RetrievalRun& run, FetchRecord& record, const UrlEntry
         return false;
     }
     frontEnd_.EnableSkipCurrent(true);
-    bool fetched = fetchWithRetry(run, record, entry);
+    bool fetched = fetchWithRetry(run, record, entry, kind);
     frontEnd_.DestroyShutdownNotice();
     frontEnd_.EnableSkipCurrent(false);
     frontEnd_.SetCurrentFetchUrl(nullptr);
-    return correctResult(run, record, entry, fetched, reportHttpStatus);
+    fetched = correctResult(run, record, entry, fetched, kind == CacheKind::Document);
+    if (run.cache) {
+        if (kind == CacheKind::Document) {
+            run.cache->tell(run, entry.urlText, freshness_);
+        }
+        run.cache->reportTrouble(run);
+    }
+    return fetched;
 }
 
 std::string TrovelNetwork::HttpField(TrovelSession* session, const char* name) const {
@@ -129,9 +139,11 @@ std::string TrovelNetwork::HttpField(TrovelSession* session, const char* name) c
     return library_.TrovelSessionHttpField(session, name, value, sizeof value) == 1 ? value : "";
 }
 
-TransferRequest TrovelNetwork::requestFor(RetrievalRun& run, const UrlEntry& entry) const {
+TransferRequest TrovelNetwork::requestFor(RetrievalRun& run, const UrlEntry& entry,
+                                          CacheKind kind) const {
     SchemeSlot* slot = SlotOf(run, entry);
     TransferRequest request;
+    request.cacheKind = kind;
     request.server = ServerOf(entry);
     request.url = entry.urlText;
     request.proxy = slot && slot->proxy ? *slot->proxy : std::string();
@@ -139,22 +151,35 @@ TransferRequest TrovelNetwork::requestFor(RetrievalRun& run, const UrlEntry& ent
                                              run.cookies.headerValue(entry, std::time(nullptr)));
     request.transferTimeoutMs = run.settings->transfer_timeout * 1000;
     request.maxDocumentBytes = uint64_t{run.maxOutputKB} * 1024;
+    if (run.cache) {
+        run.cache->prepare(request);
+    }
     return request;
 }
 
-bool TrovelNetwork::fetchWithRetry(RetrievalRun& run, FetchRecord& record, const UrlEntry& entry) {
+bool TrovelNetwork::fetchWithRetry(RetrievalRun& run, FetchRecord& record, const UrlEntry& entry,
+                                   CacheKind kind) {
+    TransferRequest made = requestFor(run, entry, kind);
+    if (run.cache) {
+        TransferResult answered;
+        if (run.cache->answer(made, answered)) {
+            return take(std::move(answered), record);
+        }
+    }
     int attempt = 1;
     if (run.ahead && run.ahead->madeAhead(entry.urlText)) {
         // Made ahead, it was the first attempt.
         bool fetched = takeAhead(run, record, entry);
-        if (fetched || frontEnd_.SkipRequested() || frontEnd_.CancelRequested() ||
-            !frontEnd_.HostFailureSeen()) {
+        if (cachedCopyLost_) {
+            made = requestFor(run, entry, kind);  // the cache has no copy to confirm now
+        } else if (fetched || frontEnd_.SkipRequested() || frontEnd_.CancelRequested() ||
+                   !frontEnd_.HostFailureSeen()) {
             return fetched;
+        } else {
+            retryAfterASecond(run);
+            attempt = 2;
         }
-        retryAfterASecond(run);
-        attempt = 2;
     }
-    TransferRequest made = requestFor(run, entry);
     TrovelRequest request = made.asked();
     TrovelSession* session = sessions_.borrow(made.server);
     if (!session) {
@@ -168,7 +193,7 @@ bool TrovelNetwork::fetchWithRetry(RetrievalRun& run, FetchRecord& record, const
     library_.TrovelSetSessionProgressCallback(session, nullptr, nullptr);
     library_.TrovelSetSessionProgressWindow(session, frontEnd_.StatusWindow());
     library_.TrovelSetSessionBlockingHook(session, hookInstalled_ ? &BlockingHook : nullptr, this);
-    for (;; ++attempt) {
+    for (bool askedAgain = false;; ++attempt) {
         TrovelResponse response{};
         transferring_ = session;
         bool fetched = library_.TrovelSessionFetch(session, &request, &record, &response) == 1;
@@ -176,17 +201,41 @@ bool TrovelNetwork::fetchWithRetry(RetrievalRun& run, FetchRecord& record, const
             // Refused before anything was sent: the request goes without them.
             ReportRunMessage(run, false, IdHeadersNotSent, {entry.urlText});
             request.headerLines = nullptr;
+            made.conditional = false;
             fetched = library_.TrovelSessionFetch(session, &request, &record, &response) == 1;
         }
         transferring_ = nullptr;
         lastReply_ = {response.httpStatus, HttpField(session, "location"),
-                      HttpField(session, "retry-after")};
+                      HttpField(session, "retry-after"), HttpField(session, "etag"),
+                      HttpField(session, "last-modified")};
+        if (run.cache) {
+            TransferResult result;
+            result.delivered = fetched;
+            result.record = record;
+            result.reply = lastReply_;
+            run.cache->received(made, result);
+            fetched = take(std::move(result), record);
+            if (cachedCopyLost_ && !std::exchange(askedAgain, true)) {
+                made = requestFor(run, entry, kind);  // the cache has no copy to confirm now
+                request = made.asked();
+                --attempt;
+                continue;
+            }
+        }
         if (fetched || attempt == 2 || frontEnd_.SkipRequested() || frontEnd_.CancelRequested() ||
             !frontEnd_.HostFailureSeen()) {
             return fetched;
         }
         retryAfterASecond(run);
     }
+}
+
+bool TrovelNetwork::take(TransferResult result, FetchRecord& record) {
+    record = result.record;
+    lastReply_ = std::move(result.reply);
+    freshness_ = result.freshness;
+    cachedCopyLost_ = result.cachedCopyLost;
+    return result.delivered;
 }
 
 void TrovelNetwork::retryAfterASecond(RetrievalRun& run) {
@@ -213,16 +262,16 @@ bool TrovelNetwork::takeAhead(RetrievalRun& run, FetchRecord& record, const UrlE
                 frontEnd_.StatusWindow(), told.message, told.wParam,
                 told.holdsText ? reinterpret_cast<intptr_t>(told.text.c_str()) : told.number);
         });
-    record = result.record;
-    lastReply_ = result.reply;
-    if (result.timedOut) {
+    bool timedOut = result.timedOut;
+    bool delivered = take(std::move(result), record);
+    if (timedOut) {
         std::string reason = FormatMessage(
             IdTransferTimedOut, {static_cast<uint32_t>(idleLimit_.count()), entry.urlText},
             kRunMessageLimit);
         LogFetchProblem(run, reason);
         frontEnd_.ShowFetchProblem(reason);
     }
-    return result.delivered;
+    return delivered;
 }
 
 bool TrovelNetwork::correctResult(RetrievalRun& run, FetchRecord& record, const UrlEntry& entry,
@@ -316,7 +365,7 @@ void TrovelNetwork::RemoveBlockingHook() {
 }
 
 RobotsFetch TrovelNetwork::FetchRobots(RetrievalRun& run, FetchRecord& record, UrlEntry& robots) {
-    if (fetch(run, record, robots, false)) {
+    if (fetch(run, record, robots, CacheKind::Robots)) {
         return RobotsFetch::Fetched;
     }
     int status = lastReply_.status;
@@ -337,13 +386,18 @@ std::unique_ptr<TransferChannel> TrovelNetwork::OpenTransferChannel() {
     return std::make_unique<SessionChannel>(library_, sessions_, idleLimit_);
 }
 
-bool TrovelNetwork::RequestAhead(RetrievalRun& run, const UrlEntry& url, TransferRequest& request) {
+bool TrovelNetwork::RequestAhead(RetrievalRun& run, const UrlEntry& url, CacheKind kind,
+                                 TransferRequest& request) {
     if (!IsWebScheme(url.schemeKind)) {
         return false;
     }
-    request = requestFor(run, url);
+    request = requestFor(run, url, kind);
     request.maxBytes = uint64_t{run.settings->max_output_size} * 1024;
-    return request.headerLines.size() <= kMaxRequestHeaderBytes;
+    return request.headerLines.size() <= kMaxRequestHeaderBytes && !request.answerable;
+}
+
+bool TrovelNetwork::AnswersWithoutAsking(RetrievalRun& run, const UrlEntry& url, CacheKind kind) {
+    return run.cache && requestFor(run, url, kind).answerable;
 }
 
 }  // namespace gtrx

@@ -7,6 +7,7 @@
 #include "engine/net_library.h"
 #include "engine/net_sessions.h"
 #include "engine/run_network.h"
+#include "engine/transfer.h"
 
 namespace gtrx {
 
@@ -52,16 +53,24 @@ class TrovelNetwork : public RunNetwork {
     std::unique_ptr<TransferChannel> OpenTransferChannel() override;
     // http and https, as FetchDocument makes them, unless their header lines
     // are longer than the library takes (the walk sends such a request
-    // without them, and says so).
-    bool RequestAhead(RetrievalRun& run, const UrlEntry& url, TransferRequest& request) override;
+    // without them, and says so) or the run's cache answers them.
+    bool RequestAhead(RetrievalRun& run, const UrlEntry& url, CacheKind kind,
+                      TransferRequest& request) override;
+    bool AnswersWithoutAsking(RetrievalRun& run, const UrlEntry& url, CacheKind kind) override;
 
   private:
-    // FetchDocument; reportHttpStatus logs the status line of an HTTP error.
-    bool fetch(RetrievalRun& run, FetchRecord& record, const UrlEntry& entry,
-               bool reportHttpStatus);
-    // The library's attempts, the retry included; its result. Keeps the
-    // HTTP answer to the last attempt.
-    bool fetchWithRetry(RetrievalRun& run, FetchRecord& record, const UrlEntry& entry);
+    // FetchDocument (kind Document), or FetchRobots: only a document's HTTP
+    // error has its status line logged, and a document's freshness is told
+    // to the run's cache.
+    bool fetch(RetrievalRun& run, FetchRecord& record, const UrlEntry& entry, CacheKind kind);
+    // The answer of the run's cache or the library's attempts, the retry
+    // included, each answer passed through the run's cache; the result.
+    // Keeps the HTTP answer to the last attempt.
+    bool fetchWithRetry(RetrievalRun& run, FetchRecord& record, const UrlEntry& entry,
+                        CacheKind kind);
+    // Takes result's record, reply and what the cache made of it; whether
+    // it delivered.
+    bool take(TransferResult result, FetchRecord& record);
     // The result of the fetch once checked and corrected.
     bool correctResult(RetrievalRun& run, FetchRecord& record, const UrlEntry& entry, bool fetched,
                        bool reportHttpStatus);
@@ -69,7 +78,8 @@ class TrovelNetwork : public RunNetwork {
     // The request for entry: the header lines of the settings and the
     // cookies of the run's cookie jar that belong to it, the run's proxy,
     // its bounds; redirections returned.
-    TransferRequest requestFor(RetrievalRun& run, const UrlEntry& entry) const;
+    // Prepared by the run's cache for kind.
+    TransferRequest requestFor(RetrievalRun& run, const UrlEntry& entry, CacheKind kind) const;
     // The result of the request for entry that run.ahead made; whether it
     // delivered.
     bool takeAhead(RetrievalRun& run, FetchRecord& record, const UrlEntry& entry);
@@ -89,6 +99,9 @@ class TrovelNetwork : public RunNetwork {
     bool hookInstalled_ = false;
     TrovelSession* transferring_ = nullptr;  // the session of the fetch in progress
     HttpReply lastReply_;
+    // Of the last answer: what the run's cache made of it.
+    Freshness freshness_ = Freshness::NotCompared;
+    bool cachedCopyLost_ = false;
 };
 
 }  // namespace gtrx

@@ -33,6 +33,8 @@ void ExpectSameResponse(const CachedResponse& found, const CachedResponse& store
     EXPECT_EQ(found.url, stored.url);
     EXPECT_EQ(found.finalUrl, stored.finalUrl);
     EXPECT_EQ(found.status, stored.status);
+    EXPECT_EQ(found.location, stored.location);
+    EXPECT_EQ(found.nativeFileName, stored.nativeFileName);
     EXPECT_EQ(found.etag, stored.etag);
     EXPECT_EQ(found.lastModified, stored.lastModified);
     EXPECT_EQ(found.sourceSize, stored.sourceSize);
@@ -56,6 +58,7 @@ TEST_F(FetchCacheTest, KeepsEveryFieldAndTheBodyAcrossReopening) {
     {
         CachedResponse redirected = Response("http://h/old");
         redirected.finalUrl = "https://h/new/";
+        redirected.nativeFileName = "new";
         redirected.sourceSize = 1234;
         cases.push_back({redirected, RandomBody(70000, 1)});  // spans many pages
     }
@@ -64,6 +67,12 @@ TEST_F(FetchCacheTest, KeepsEveryFieldAndTheBodyAcrossReopening) {
         missing.status = 404;
         missing.etag = missing.lastModified = missing.charset = "";
         cases.push_back({missing, ""});
+    }
+    {
+        CachedResponse moved = Response("http://h/moved");
+        moved.status = 301;
+        moved.location = "/elsewhere/";
+        cases.push_back({moved, ""});
     }
     {
         // URLs are bytes, not necessarily UTF-8; bodies may hold NULs.
@@ -163,6 +172,37 @@ TEST_F(FetchCacheTest, RunsSayWhichEntriesTheRunGoingOnFetched) {
     EXPECT_EQ(cache_->confirm(CacheKind::Robots, "http://h/a", 5000).code(), Code::NotFound);
 }
 
+TEST_F(FetchCacheTest, ListsWhatTheRunBeforeHadAndThisOneHasNot) {
+    auto urls = [&](CacheKind kind) {
+        std::vector<CachedResponse> left;
+        EXPECT_TRUE(cache_->leftByThisRun(kind, &left).ok());
+        std::vector<std::string> names;
+        for (const CachedResponse& entry : left) {
+            names.push_back(entry.url);
+        }
+        return names;
+    };
+    using Urls = std::vector<std::string>;
+    ASSERT_TRUE(cache_->beginRun(kStart).ok());
+    for (const char* url : {"http://h/old", "http://h/a", "http://h/b", "http://h/c"}) {
+        ASSERT_TRUE(cache_->store(Response(url), "x").ok());
+    }
+    CachedResponse robots = Response("http://h/robots.txt");
+    robots.kind = CacheKind::Robots;
+    ASSERT_TRUE(cache_->store(robots, "").ok());
+    EXPECT_EQ(urls(CacheKind::Document), Urls{});  // the first run has none before it
+
+    ASSERT_TRUE(cache_->beginRun(kStart).ok());
+    ASSERT_TRUE(cache_->confirm(CacheKind::Document, "http://h/a", 2000).ok());
+    ASSERT_TRUE(cache_->store(Response("http://h/c"), "changed").ok());
+    EXPECT_EQ(urls(CacheKind::Document), (Urls{"http://h/old", "http://h/b"}));
+    EXPECT_EQ(urls(CacheKind::Robots), Urls{"http://h/robots.txt"});
+
+    // A run after that one does not name what that one left already.
+    ASSERT_TRUE(cache_->beginRun(kStart).ok());
+    EXPECT_EQ(urls(CacheKind::Document), (Urls{"http://h/a", "http://h/c"}));
+}
+
 // Entries of equal size, numbered by when they are stored; each row stores
 // one in the run given and says which entries are left afterwards.
 TEST_F(FetchCacheTest, EvictsTheEntriesOfTheOldestRunsFirst) {
@@ -221,7 +261,7 @@ TEST_F(FetchCacheTest, EvictsTheEntriesOfTheOldestRunsFirst) {
 }
 
 TEST_F(FetchCacheTest, ADamagedBodyIsForgotten) {
-    const std::string body = RandomBody(1000, 7);  // within one page of the file
+    const std::string body = RandomBody(600, 7);  // within one page of the file
     ASSERT_TRUE(cache_->beginRun(kStart).ok());
     ASSERT_TRUE(cache_->store(Response("http://h/a"), body).ok());
     ASSERT_TRUE(cache_->store(Response("http://h/b"), "b").ok());

@@ -108,6 +108,12 @@ TEST(ParseCommandLineTest, UsageErrorsSayWhatIsWrong) {
         {{"--header", "Bad Name: x"},
          "--header: \"Bad Name: x\" has a name that is no HTTP header name: \"Bad Name\""},
         {{"--header", "novalue"}, "--header: \"novalue\" is no header line \"Name: value\""},
+        {{"--url", "http://h/", "--dest", "d", "--update", "--no-cache"},
+         "--update needs the cache, which --no-cache turns off"},
+        {{"--url", "http://h/", "--dest", "d", "--no-cache", "--resume"},
+         "--resume needs the cache, which --no-cache turns off"},
+        {{"--url", "http://h/", "--dest", "d", "--max-age", "60"}, "--max-age is for --update"},
+        {{"--cache-size", "1000001"}, "--cache-size: must be a number from 0 to 1000000"},
     };
     for (const auto& [arguments, error] : cases) {
         Parsed p = Parse(arguments);
@@ -136,6 +142,21 @@ TEST(ParseCommandLineTest, ScopeCookiesAndHeaderOptions) {
     Parsed kept = Parse({"--url", "http://h/", "--dest", "d"}, stored);
     EXPECT_EQ(kept.settings.exclude, "stored");
     EXPECT_EQ(kept.settings.headers, "X-Stored: 1");
+}
+
+TEST(ParseCommandLineTest, CacheOptions) {
+    JobSettings stored;
+    stored.cache_size = 50;
+    Parsed p = Parse({"--url", "http://h/", "--dest", "d", "--update", "--max-age=3600", "--resume",
+                      "--cache-size", "0", "--cache-private"},
+                     stored);
+    ASSERT_EQ(p.commandLine.action, CommandLineAction::Run) << p.commandLine.error;
+    EXPECT_EQ(p.settings.update, 1u);
+    EXPECT_EQ(p.settings.max_age, 3600u);
+    EXPECT_EQ(p.settings.resume, 1u);
+    EXPECT_EQ(p.settings.cache_size, 0u);
+    EXPECT_EQ(p.settings.cache_private, 1u);
+    EXPECT_EQ(Parse({"--url", "http://h/", "--dest", "d", "--no-cache"}).settings.cache, 0u);
 }
 
 TEST(ParseCommandLineTest, HelpAndVersionNeedNothingElse) {
@@ -168,6 +189,12 @@ TEST(UsageTextTest, ListsEveryOptionWithTheCurrentDefaults) {
                                "--ca-file FILE",
                                "--email ADDRESS",
                                "--browser FILE",
+                               "--cache, --no-cache",
+                               "--cache-size MB",
+                               "--cache-private",
+                               "--update",
+                               "--max-age SECONDS",
+                               "--resume",
                                "--attend",
                                "--help",
                                "--version",

@@ -74,6 +74,9 @@ TEST_F(JobSettingsTest, StoredNumbersAndFlagsAreClampedAsTheyLoad) {
     auto transferTimeout = [](const JobSettings& s) { return s.transfer_timeout; };
     auto parallel = [](const JobSettings& s) { return s.parallel; };
     auto connections = [](const JobSettings& s) { return s.connections_per_server; };
+    auto cache = [](const JobSettings& s) { return s.cache; };
+    auto cacheSize = [](const JobSettings& s) { return s.cache_size; };
+    auto cachePrivate = [](const JobSettings& s) { return s.cache_private; };
     const LoadCase cases[] = {
         {"depth=300", depth, 250},
         {"depth=-1", depth, 250},
@@ -113,6 +116,11 @@ TEST_F(JobSettingsTest, StoredNumbersAndFlagsAreClampedAsTheyLoad) {
         {"transfer_timeout=90000", transferTimeout, 86400},
         {"transfer_timeout=-3", transferTimeout, 600},
         {"transfer_timeout=soon", transferTimeout, 600},
+        {"cache=0", cache, 0},
+        {"cache=off", cache, 1},
+        {"cache_size=0", cacheSize, 0},  // twice the output limit
+        {"cache_size=5000000", cacheSize, 1000000},
+        {"cache_private=1", cachePrivate, 1},
     };
     for (const auto& c : cases) {
         storeHolds(std::string(c.stored) + "\n");
@@ -147,10 +155,13 @@ TEST_F(JobSettingsTest, SaveWritesTheStoredFormsAndRaisesShortPauses) {
     settings.no_parent = 1;
     settings.exclude = "/old/\n\\?print=";
     settings.headers = "X-Site: a\nX-Token: b";
+    settings.update = settings.resume = 1;  // what one run does, never stored
+    settings.max_age = 60;
     ASSERT_TRUE(SaveJobSettings(settings, store));
     EXPECT_EQ(settings.seconds, 15u);
     EXPECT_EQ(test::ReadFile(storePath()),
-              "ascii_fallback=0\nattend=1\nca_file=/etc/private-ca.pem\nconnect_any=1\n"
+              "ascii_fallback=0\nattend=1\nca_file=/etc/private-ca.pem\ncache=1\n"
+              "cache_private=0\ncache_size=0\nconnect_any=1\n"
               "connections_per_server=1\ndeffile=/d/x.def\ndepth=0\n"
               "email=me@example.org\nexclude=/old/\\n\\\\?print=\n"
               "expansion=1\nget_inline_images=1\nheaders=X-Site: a\\nX-Token: b\n"

@@ -138,13 +138,16 @@ TEST_F(MainLoopTest, RetryAfterOfA429Or503IsWaitedForOnce) {
                                                "date.html"};
     auto busy = [](int32_t status, const char* retryAfter) {
         test::FakeNetwork::Document document;
-        document.firstReply = HttpReply{status, "", retryAfter};
+        document.firstReply.emplace();
+        document.firstReply->status = status;
+        document.firstReply->retryAfter = retryAfter;
         return document;
     };
     fixture.network.documents["http://h/busy.html"] = busy(503, "3");
     test::FakeNetwork::Document& limit = fixture.network.documents["http://h/limit.html"];
     limit.fetched = false;
-    limit.reply = {429, "", "1"};
+    limit.reply.status = 429;
+    limit.reply.retryAfter = "1";
     fixture.network.documents["http://h/long.html"] = busy(429, "601");
     fixture.network.documents["http://h/none.html"] = busy(503, "");
     fixture.network.documents["http://h/date.html"] = busy(503, "Wed, 21 Oct 2015 07:28:00 GMT");

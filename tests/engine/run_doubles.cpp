@@ -184,6 +184,7 @@ JobSettings TestSettings(const std::string& destination) {
     settings.seconds = 0;
     settings.destination = destination;
     settings.email = "tester@example.org";
+    settings.cache = 0;  // the fake network passes nothing through a cache
     return settings;
 }
 

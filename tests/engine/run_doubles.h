@@ -80,7 +80,8 @@ class FakeNetwork : public RunNetwork {
     static Document Redirect(const std::string& location, int32_t status = 302) {
         Document document;
         document.fetched = false;
-        document.reply = {status, location, ""};
+        document.reply.status = status;
+        document.reply.location = location;
         return document;
     }
 

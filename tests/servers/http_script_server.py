@@ -73,6 +73,25 @@ request R"):
   /no-reply             reads the request, closes without a word
   /count/PATH           how many requests for PATH the server has read
 
+A site that changes between gathers, for updates from a cache
+(/revised/SITE/PAGE, SITE any name; its edition starts at 0):
+
+  /revise/SITE          the site's next edition; 200 with its number
+  /revised/SITE/log     one line per request of the site so far: the page,
+                        the status answered, and "asked" when the request
+                        carried If-None-Match or If-Modified-Since
+  /revised/SITE/index   links to every page below ("added" from edition 1)
+  .../same              never changes; ETag and Last-Modified, 304 to either
+  .../changed           its text and ETag change with every edition
+  .../retagged          the same text, a new ETag every edition
+  .../dated             Last-Modified only, which changes with every edition
+  .../removed           404 from edition 1
+  .../gone              410 from edition 1
+  .../added             a page from edition 1
+  .../lying             its text changes with every edition, its ETag never
+                        (so it answers 304 to what it sent before); the
+                        index links to it when SITE begins with "liar"
+
 A request through a proxy (absolute URL) is served by its path. Every other
 path gets 404. Add a behaviour by adding a function to ROUTES
 (exact paths) or PREFIX_ROUTES.
@@ -390,6 +409,77 @@ def busy_once(handler, request, rest):
     return html("200 OK", b"<p>served after the wait</p>")
 
 
+REVISIONS = collections.Counter()
+REVISED_LOG = collections.defaultdict(list)
+REVISED_PAGES = ["same", "changed", "retagged", "dated", "removed", "gone"]
+
+
+def revise(handler, request, rest):
+    with count_lock:
+        REVISIONS[rest] += 1
+        return html("200 OK", b"%d" % REVISIONS[rest])
+
+
+def request_field(request, name):
+    for line in request.split(b"\r\n")[1:]:
+        key, _, value = line.partition(b":")
+        if key.strip().lower() == name:
+            return value.strip().decode("latin-1")
+    return None
+
+
+def revised_answer(site, page, edition):
+    """(status, body, etag, last_modified) of page in edition."""
+    modified = "Tue, %02d Jan 2024 10:00:00 GMT" % (1 + edition)
+    fixed = "Mon, 01 Jan 2024 10:00:00 GMT"
+    if page == "index":
+        pages = REVISED_PAGES + (["added"] if edition >= 1 else [])
+        pages += ["lying"] if site.startswith("liar") else []
+        links = "".join('<li><a href="%s">%s</a></li>' % (name, name) for name in pages)
+        return 200, "<h1>Index</h1><ul>%s</ul>" % links, None, modified
+    if page == "same":
+        return 200, "<p>always the same</p>", '"same"', fixed
+    if page == "changed":
+        return 200, "<p>edition %d</p>" % edition, '"changed-%d"' % edition, None
+    if page == "retagged":
+        return 200, "<p>the same text</p>", '"retagged-%d"' % edition, None
+    if page == "dated":
+        return 200, "<p>dated, edition %d</p>" % edition, None, modified
+    if page in ("removed", "gone") and edition >= 1:
+        return (404 if page == "removed" else 410), "<p>no more</p>", None, None
+    if page in ("removed", "gone"):
+        return 200, "<p>still here</p>", '"%s"' % page, None
+    if page == "added" and edition >= 1:
+        return 200, "<p>new page</p>", '"added"', None
+    if page == "lying":
+        return 200, "<p>lying, edition %d</p>" % edition, '"lying"', None
+    return 404, "<p>not found</p>", None, None
+
+
+def revised(handler, request, rest):
+    site, _, page = rest.partition("/")
+    with count_lock:
+        if page == "log":
+            return response("200 OK", [("Content-Type", "text/plain")],
+                            "".join(REVISED_LOG[site]).encode())
+        edition = REVISIONS[site]
+    status, body, etag, modified = revised_answer(site, page, edition)
+    asked_tag = request_field(request, b"if-none-match")
+    asked_date = request_field(request, b"if-modified-since")
+    if status == 200 and ((etag and asked_tag == etag) or
+                          (modified and asked_tag is None and asked_date == modified)):
+        status = 304
+    headers = [("ETag", etag)] if etag else []
+    headers += [("Last-Modified", modified)] if modified else []
+    with count_lock:
+        asked = " asked" if asked_tag is not None or asked_date is not None else ""
+        REVISED_LOG[site].append("%s %d%s\n" % (page, status, asked))
+    if status == 304:
+        return response("304 Not Modified", headers, b"")
+    text = ("<html><body>%s</body></html>" % body).encode()
+    return html("%d Status" % status, text, headers)
+
+
 ROUTES = {
     "/relative-redirect": relative_redirect,
     "/query-redirect": query_redirect,
@@ -432,6 +522,8 @@ PREFIX_ROUTES = {
     "/coded/": coded,
     "/drip/": drip,
     "/count/": count,
+    "/revise/": revise,
+    "/revised/": revised,
 }
 
 

@@ -1,0 +1,350 @@
+// gtrx32 with its destination's cache (site.vff.cache): what a gather keeps,
+// what an update asks and makes of the answers, against the project's
+// scripted server (a site that changes between gathers) and nginx.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+
+#include "cache/fetch_cache.h"
+#include "tests/e2e/gtrx_process.h"
+#include "tests/e2e/script_server_suite.h"
+#include "tests/support/full_disk.h"
+#include "tests/support/nginx_server.h"
+#include "tests/support/temp_dir.h"
+
+namespace gtrx::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+constexpr uint64_t kLimit = uint64_t{1} << 30;
+
+// The body of a GET of path from the server on 127.0.0.1:port.
+std::string Get(int port, const std::string& path) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string reply;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        std::string request = "GET " + path + " HTTP/1.0\r\n\r\n";
+        if (::write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
+            char buffer[4096];
+            for (ssize_t count; (count = ::read(fd, buffer, sizeof buffer)) > 0;) {
+                reply.append(buffer, static_cast<size_t>(count));
+            }
+        }
+    }
+    ::close(fd);
+    size_t body = reply.find("\r\n\r\n");
+    return body == std::string::npos ? "" : reply.substr(body + 4);
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class CacheTest : public ScriptServerSuite {
+  protected:
+    std::string dest() const { return out_.file("site.vff"); }
+    std::string cachePath() const { return CachePathFor(dest()); }
+    std::string log() const { return ReadFile(out_.file("run.log")); }
+
+    GtrxResult gather(const std::string& startUrl, const Strings& options = {}) const {
+        return RunGtrx(Joined(
+            {"--url", startUrl, "--dest", dest(), "--log", out_.file("run.log"), "--seconds", "0"},
+            options));
+    }
+    // The flat file a run with options writes from a fresh destination.
+    std::string freshGather(const std::string& startUrl, const Strings& options = {}) {
+        clearDestination();
+        gather(startUrl, options);
+        return ReadFile(dest());
+    }
+    void clearDestination() const {
+        for (const auto& item : fs::directory_iterator(out_.path())) {
+            fs::remove_all(item.path());
+        }
+    }
+
+    // The revised site named site (a name of the test's own): its start URL.
+    std::string site(const std::string& name) const { return url("/revised/" + name + "/index"); }
+    std::string serverLog(const std::string& name) const {
+        return Get(port(), "/revised/" + name + "/log");
+    }
+    void revise(const std::string& name) const { Get(port(), "/revise/" + name); }
+
+    // The entry of url in the destination's cache, opened after the run.
+    std::optional<CachedResponse> cached(const std::string& url,
+                                         CacheKind kind = CacheKind::Document) const {
+        std::unique_ptr<FetchCache> cache = FetchCache::Open(cachePath(), dest(), kLimit).cache;
+        CachedResponse entry;
+        if (!cache || !cache->find(kind, url, &entry).ok()) {
+            return std::nullopt;
+        }
+        return entry;
+    }
+
+    TempDir out_;
+};
+
+// The cache changes nothing in the output, and keeps nothing private
+// unless told to.
+TEST_F(CacheTest, AGatherKeepsWhatItFetchedAsItFetchedIt) {
+    const std::string start = site("kept");
+    const std::string plain = freshGather(start, {"--no-cache"});
+    EXPECT_FALSE(fs::exists(cachePath()));
+    ASSERT_TRUE(Contains(plain, "always the same"));
+    struct Case {
+        Strings options;
+        bool kept;
+    };
+    const Case cases[] = {
+        {{}, true},
+        {{"--header", "X-Site: a"}, false},
+        {{"--header", "X-Site: a", "--cache-private"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.empty() ? "" : c.options.back());
+        EXPECT_EQ(freshGather(start, c.options), plain);
+        ASSERT_TRUE(fs::exists(cachePath()));
+        EXPECT_FALSE(fs::exists(cachePath() + "-wal"));  // folded in at the end
+        std::optional<CachedResponse> page = cached(url("/revised/kept/same"));
+        EXPECT_EQ(page.has_value(), c.kept);
+        EXPECT_EQ(cached(url("/robots.txt"), CacheKind::Robots).has_value(), c.kept);
+        if (page) {
+            EXPECT_EQ(page->status, 200);
+            EXPECT_EQ(page->etag, "\"same\"");
+            EXPECT_EQ(page->lastModified, "Mon, 01 Jan 2024 10:00:00 GMT");
+            EXPECT_EQ(page->contentType, "text/html");
+        }
+    }
+}
+
+// A cache that cannot be used is said to be so; the run gathers as without.
+TEST_F(CacheTest, ACacheThatCannotBeUsedIsReportedAndTheRunGoesOn) {
+    const std::string start = site("unusable");
+    const std::string plain = freshGather(start, {"--no-cache"});
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> make;
+        const char* logged;
+        bool setAside;
+    };
+    const Case cases[] = {
+        {"not a cache file", [](const std::string& path) { WriteFile(path, "some text\n"); },
+         "is damaged (file is not a database); it was set aside", true},
+        {"a folder in its place", [](const std::string& path) { fs::create_directory(path); },
+         "the run goes on without a cache", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearDestination();
+        c.make(cachePath());
+        GtrxResult run = gather(start);
+        EXPECT_EQ(ReadFile(dest()), plain);
+        EXPECT_TRUE(Contains(log(), c.logged)) << log();
+        EXPECT_EQ(fs::exists(cachePath() + ".old"), c.setAside);
+        if (c.setAside) {
+            EXPECT_EQ(ReadFile(cachePath() + ".old"), "some text\n");
+            EXPECT_TRUE(cached(url("/revised/unusable/same")).has_value());
+        }
+    }
+}
+
+// Another run holds the cache: a gather goes on without it, an update does
+// not start (it would write the destination the other run writes).
+TEST_F(CacheTest, ACacheInUseStopsAnUpdateButNotAGather) {
+    const std::string start = site("held");
+    const std::string plain = freshGather(start);
+    std::unique_ptr<FetchCache> held = FetchCache::Open(cachePath(), dest(), kLimit).cache;
+    ASSERT_TRUE(held);
+
+    GtrxResult gathered = gather(start);
+    EXPECT_EQ(gathered.status, 0) << gathered.output;
+    EXPECT_TRUE(Contains(log(), "the run goes on without a cache")) << log();
+    EXPECT_EQ(ReadFile(dest()), plain);
+
+    GtrxResult updated = gather(start, {"--update"});
+    EXPECT_EQ(updated.status, 1) << updated.output;
+    EXPECT_TRUE(Contains(log(), "the run does not start")) << log();
+    EXPECT_EQ(ReadFile(dest()), plain);  // the previous output stays
+}
+
+// The disk fills while the cache is written: the flat file is whole, the
+// cache keeps what it held, and the run says that it keeps no more.
+TEST_F(CacheTest, AFullDiskUnderTheCacheLeavesTheOutputAndTheCacheWhole) {
+    SmallFileSystem disk(256 * 1024);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    }
+    const std::string start = site("full");
+    const std::string plain = freshGather(start, {"--no-cache"});
+    fs::create_symlink(disk.file("site.vff.cache"), cachePath());
+    ASSERT_EQ(gather(start).status, 0);
+    {
+        // All but a few pages of the disk filled.
+        std::ofstream filler(disk.file("filler"), std::ios::binary);
+        const std::string block(1024, 'x');
+        while (filler.write(block.data(), block.size())) {
+        }
+    }
+    fs::resize_file(disk.file("filler"), fs::file_size(disk.file("filler")) - 4096);
+    revise("full");
+    GtrxResult updated = gather(start, {"--update"});
+    EXPECT_TRUE(Contains(log(), "the rest of the run is not kept in the cache")) << log();
+    fs::remove(disk.file("filler"));
+    std::optional<CachedResponse> kept = cached(url("/revised/full/changed"));
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->etag, "\"changed-0\"");  // as the first gather left it
+    std::string updatedFile = ReadFile(dest());
+    EXPECT_EQ(updatedFile, freshGather(start, {"--no-cache"}));
+    EXPECT_NE(updatedFile, plain);
+}
+
+// The site changes between a gather and an update: only what changed comes
+// with a body, the log says what each page is, and the flat file is the one
+// a fresh gather of the site as it is now writes.
+TEST_F(CacheTest, AnUpdateAsksWhetherPagesChangedAndWritesWhatAFreshGatherWould) {
+    const std::string start = site("update");
+    freshGather(start);
+    revise("update");
+    const std::string before = serverLog("update");
+    GtrxResult updated = gather(start, {"--update"});
+    std::string asked = serverLog("update").substr(before.size());
+    EXPECT_EQ(asked,
+              "index 200 asked\n"  // links to the added page now
+              "same 304 asked\n"
+              "changed 200 asked\n"
+              "retagged 200 asked\n"
+              "dated 200 asked\n"
+              "removed 404 asked\n"
+              "gone 410 asked\n"
+              "added 200\n");
+    struct Line {
+        const char* freshness;
+        const char* page;
+    };
+    for (Line line :
+         {Line{"Changed", "index"}, Line{"Unchanged", "same"}, Line{"Changed", "changed"},
+          Line{"Unchanged", "retagged"}, Line{"Changed", "dated"}, Line{"Gone", "removed"},
+          Line{"Gone", "gone"}, Line{"New", "added"}}) {
+        std::string expected = std::string("Info:  ") + line.freshness + " URL:  \"" +
+                               url("/revised/update/") + line.page + "\"";
+        EXPECT_TRUE(Contains(log(), expected)) << expected;
+    }
+    for (const char* total : {"Total URLs new:  1", "Total URLs changed:  3",
+                              "Total URLs unchanged:  2", "Total URLs gone:  2"}) {
+        EXPECT_TRUE(Contains(log(), total)) << total;
+        EXPECT_TRUE(Contains(updated.output, total)) << updated.output;
+    }
+    std::string updatedFile = ReadFile(dest());
+    EXPECT_TRUE(Contains(updatedFile, "always the same"));  // the 304's page, from the cache
+    EXPECT_EQ(updatedFile, freshGather(start, {"--no-cache"}));
+}
+
+// A page that changes without its ETag changing answers 304: an update
+// cannot see the change and keeps the page as it was; a gather takes it anew.
+TEST_F(CacheTest, AnUpdateBelievesAServerWhoseValidatorsLie) {
+    const std::string start = site("liar");
+    EXPECT_TRUE(Contains(freshGather(start), "lying, edition 0"));
+    revise("liar");
+    gather(start, {"--update"});
+    EXPECT_TRUE(Contains(serverLog("liar"), "lying 304 asked"));
+    EXPECT_TRUE(Contains(log(), "Unchanged URL:  \"" + url("/revised/liar/lying") + "\""));
+    EXPECT_TRUE(Contains(ReadFile(dest()), "lying, edition 0"));
+    gather(start);
+    EXPECT_TRUE(Contains(ReadFile(dest()), "lying, edition 1"));
+}
+
+// --max-age: what was fetched less than that long ago is not asked for.
+TEST_F(CacheTest, AnUpdateAsksNothingOfPagesYoungerThanMaxAge) {
+    const std::string start = site("young");
+    const std::string gathered = freshGather(start);
+    const std::string before = serverLog("young");
+    gather(start, {"--update", "--max-age", "3600"});
+    EXPECT_EQ(serverLog("young"), before);
+    EXPECT_EQ(ReadFile(dest()), gathered);
+    EXPECT_TRUE(Contains(log(), "Total URLs unchanged:  7")) << log();
+}
+
+// nginx's own validators: an update of an unchanged site is 304s only; after
+// a page changed, one went and one came, exactly those come with a body.
+TEST(CacheNginxTest, AnUpdateFromNginxFetchesOnlyWhatChanged) {
+    TempDir root;
+    auto page = [&](const std::string& name, const std::string& text) {
+        WriteFile(root.file(name), "<html><body>" + text + "</body></html>");
+    };
+    page("index.html",
+         "<a href=\"a.html\">a</a> <a href=\"b.html\">b</a> <a href=\"c.html\">c</a>");
+    page("a.html", "<p>page a</p>");
+    page("b.html", "<p>page b</p>");
+    page("c.html", "<p>page c</p>");
+    NginxServer nginx(root.path());
+    TempDir out;
+    const std::string dest = out.file("site.vff");
+    auto gather = [&](const Strings& options) {
+        return RunGtrx(Joined({"--url", nginx.baseUrl() + "/index.html", "--dest", dest, "--log",
+                               out.file("run.log"), "--seconds", "0"},
+                              options));
+    };
+    // The requests after the first lines of the access log: "uri status" each.
+    size_t seen = 0;
+    auto requests = [&](size_t count) {
+        std::string logged = nginx.awaitAccessLog(seen + count);
+        std::istringstream lines(logged);
+        std::string line, result;
+        for (size_t number = 0; std::getline(lines, line); ++number) {
+            std::istringstream fields(line);
+            std::string msec, method, uri, status;
+            fields >> msec >> method >> uri >> status;
+            if (number >= seen) {
+                result += uri + " " + status + "\n";
+            }
+        }
+        seen += count;
+        return result;
+    };
+    gather({});
+    requests(5);  // the robots file and the four pages
+    const std::string first = ReadFile(dest);
+    gather({"--update"});
+    EXPECT_EQ(requests(5),
+              "/robots.txt 404\n/index.html 304\n/a.html 304\n/b.html 304\n/c.html 304\n");
+    EXPECT_EQ(ReadFile(dest), first);
+
+    // A later modification time than the copy's, as a real edit gives.
+    page("index.html",
+         "<a href=\"a.html\">a</a> <a href=\"b.html\">b</a> <a href=\"d.html\">d</a>");
+    page("b.html", "<p>page b, edited</p>");
+    page("d.html", "<p>page d</p>");
+    fs::remove(root.file("c.html"));
+    for (const char* name : {"index.html", "b.html", "d.html"}) {
+        fs::last_write_time(root.file(name),
+                            fs::last_write_time(root.file(name)) + std::chrono::hours(1));
+    }
+    gather({"--update"});
+    EXPECT_EQ(requests(5),
+              "/robots.txt 404\n/index.html 200\n/a.html 304\n/b.html 200\n/d.html 200\n");
+    std::string log = ReadFile(out.file("run.log"));
+    EXPECT_TRUE(Contains(log, "Gone URL:  \"" + nginx.baseUrl() + "/c.html\"")) << log;
+    EXPECT_TRUE(Contains(log, "Total URLs gone:  1")) << log;
+    std::string updated = ReadFile(dest);
+    fs::remove(dest);
+    fs::remove(CachePathFor(dest));
+    gather({"--no-cache"});
+    EXPECT_EQ(updated, ReadFile(dest));
+}
+
+}  // namespace
+}  // namespace gtrx::test
