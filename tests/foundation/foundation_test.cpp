@@ -7,6 +7,7 @@
 #include "foundation/error.h"
 #include "foundation/file.h"
 #include "foundation/list_string.h"
+#include "foundation/status.h"
 #include "tests/support/temp_dir.h"
 
 namespace gtrx {
@@ -18,6 +19,41 @@ std::vector<std::string> Texts(const CSDList<CSListString>& list) {
         texts.push_back(item->text());
     }
     return texts;
+}
+
+TEST(StatusTest, TellsSuccessFromEveryKindAndNamesWhatFailed) {
+    struct Case {
+        Status status;
+        bool ok;
+        std::string text;
+    } cases[] = {
+        {Status(), true, "ok"},
+        // Cancelled is kind 0, and still a failure.
+        {Status(ErrorKind::Cancelled), false, "error kind 0"},
+        {Status(ErrorKind::FileOpen, 0, "/out/a.vff"), false, "error kind 101: /out/a.vff"},
+        {Status(ErrorKind::FileWrite, ENOSPC, "/out/a.vff"), false,
+         "error kind 106: /out/a.vff (No space left on device)"},
+        {Status(ErrorKind::OutOfMemory, ENOMEM), false, "error kind 3 (Cannot allocate memory)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.status.ok(), c.ok) << c.text;
+        EXPECT_EQ(c.status.ToString(), c.text);
+    }
+    EXPECT_STREQ(Error(ErrorKind::FileWrite, ENOSPC, "/out/a.vff").what(),
+                 "error kind 106: /out/a.vff (No space left on device)");
+}
+
+TEST(StatusTest, AResultHoldsItsValueOrTheFailureThatLeftNone) {
+    Result<std::string> value(std::string("page"));
+    ASSERT_TRUE(value.ok());
+    EXPECT_TRUE(value.status().ok());
+    EXPECT_EQ(value.value(), "page");
+
+    Result<std::string> failure(Status(ErrorKind::FileRead, EISDIR, "/tmp"));
+    ASSERT_FALSE(failure.ok());
+    EXPECT_EQ(failure.status().kind(), ErrorKind::FileRead);
+    EXPECT_EQ(failure.status().systemError(), EISDIR);
+    EXPECT_EQ(failure.status().subject(), "/tmp");
 }
 
 TEST(CSDListTest, KeepsAscendingSignedByteOrder) {

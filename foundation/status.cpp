@@ -1,0 +1,21 @@
+#include "foundation/status.h"
+
+#include <cstring>
+
+namespace gtrx {
+
+std::string Status::ToString() const {
+    if (ok()) {
+        return "ok";
+    }
+    std::string text = "error kind " + std::to_string(static_cast<uint32_t>(*kind_));
+    if (!subject_.empty()) {
+        text += ": " + subject_;
+    }
+    if (systemError_ != 0) {
+        text += std::string(" (") + std::strerror(systemError_) + ")";
+    }
+    return text;
+}
+
+}  // namespace gtrx
