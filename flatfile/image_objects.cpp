@@ -87,12 +87,12 @@ std::unique_ptr<NewImageFile> CreateImageFile(const std::string& directory) {
 
 std::optional<CopiedFile> PlaceImageFile(const std::string& source,
                                          std::unique_ptr<NewImageFile> image) {
-    std::optional<uint64_t> bytes = CopyFileBytes(source, image->file());
-    if (!bytes) {
+    Result<uint64_t> bytes = CopyFileBytes(source, image->file());
+    if (!bytes.ok()) {
         return std::nullopt;
     }
     image->keep();
-    return CopiedFile{image->path(), *bytes};
+    return CopiedFile{image->path(), bytes.value()};
 }
 
 std::string_view ImageFilterFor(std::string_view text) {

@@ -5,6 +5,8 @@
 namespace gtrx {
 
 Error::Error(ErrorKind kind, int systemError, std::string name)
-    : status_(kind, systemError, std::move(name)), description_(status_.ToString()) {}
+    : Error(Status(kind, systemError, std::move(name))) {}
+
+Error::Error(Status failure) : status_(std::move(failure)), description_(status_.ToString()) {}
 
 }  // namespace gtrx

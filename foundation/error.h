@@ -15,10 +15,13 @@ namespace gtrx {
 class Error : public std::exception {
   public:
     explicit Error(ErrorKind kind, int systemError = 0, std::string name = {});
+    // Raises a failure that was returned; failure.ok() must be false.
+    explicit Error(Status failure);
 
     ErrorKind kind() const { return status_.kind(); }
     int systemError() const { return status_.systemError(); }
     const std::string& name() const { return status_.subject(); }
+    const Status& status() const { return status_; }
 
     // Whether a handler has shown the error already and passed it on, so
     // that an outer handler does not show it again.

@@ -114,7 +114,7 @@ void File::close() {
     }
 }
 
-std::optional<uint64_t> CopyFileBytes(const std::string& source, File& destination) {
+Result<uint64_t> CopyFileBytes(const std::string& source, File& destination) {
     File in;
     char block[kCopyBlock];
     uint64_t copied = 0;
@@ -128,7 +128,7 @@ std::optional<uint64_t> CopyFileBytes(const std::string& source, File& destinati
         if (error.kind() == ErrorKind::FileWrite) {
             throw;
         }
-        return std::nullopt;
+        return error.status();
     }
     return copied;
 }

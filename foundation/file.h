@@ -3,9 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "foundation/status.h"
 
 namespace gtrx {
 
@@ -61,9 +62,10 @@ struct CopiedFile {
 };
 
 // Copies the file at source into destination, open for writing, in blocks
-// of 4096 bytes, and returns the bytes copied; none when source cannot be
-// opened or read. A write that fails (a full disk) raises FileWrite with the
-// system's reason and destination's path. source is left as it is.
-std::optional<uint64_t> CopyFileBytes(const std::string& source, File& destination);
+// of 4096 bytes, and returns the bytes copied, or FileOpen or FileRead with
+// errno and source's path when source cannot be opened or read. A write that
+// fails (a full disk) raises FileWrite with the system's reason and
+// destination's path: it ends the run. source is left as it is.
+Result<uint64_t> CopyFileBytes(const std::string& source, File& destination);
 
 }  // namespace gtrx

@@ -9,7 +9,7 @@
 // only for what ends a run (out of memory, the output that cannot be
 // written, the person's Cancel); each front-end catches them once. Nothing is
 // thrown across the network library's C interface, whose failures are error
-// ids (netlib/status.h).
+// ids (netlib/errors.h).
 #pragma once
 
 #include <cstdint>

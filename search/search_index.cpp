@@ -284,8 +284,8 @@ bool WriteAt(const std::string& path, const std::string& built, const FlatFileSt
     File file(fd, temporary);
     bool ok = true;
     try {
-        if (!CopyFileBytes(built, file)) {
-            throw Error(ErrorKind::FileRead, errno ? errno : EIO, built);
+        if (Result<uint64_t> copied = CopyFileBytes(built, file); !copied.ok()) {
+            throw Error(copied.status());
         }
         if (fchmod(fd, stamp.mode) != 0) {
             throw Error(ErrorKind::FileWrite, errno, temporary);

@@ -18,12 +18,12 @@ namespace {
 std::optional<CopiedFile> CopyTo(const std::string& source, const std::string& path) {
     File copy;
     copy.open(path, File::Mode::CreateExclusive);
-    std::optional<uint64_t> bytes = CopyFileBytes(source, copy);
-    if (!bytes) {
+    Result<uint64_t> bytes = CopyFileBytes(source, copy);
+    if (!bytes.ok()) {
         return std::nullopt;
     }
     copy.close();
-    return CopiedFile{path, *bytes};
+    return CopiedFile{path, bytes.value()};
 }
 
 // Test settings with a log at path.

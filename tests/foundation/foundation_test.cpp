@@ -133,5 +133,42 @@ TEST(FileTest, ReadingADirectoryRaisesReadError) {
     }
 }
 
+TEST(FileTest, CopyReturnsTheSourcesFailureAndRaisesOnlyTheDestinations) {
+    test::TempDir dir;
+    test::WriteFile(dir.file("source"), "bytes");
+    File copy;
+    copy.open(dir.file("copy"), File::Mode::CreateExclusive);
+    Result<uint64_t> copied = CopyFileBytes(dir.file("source"), copy);
+    ASSERT_TRUE(copied.ok());
+    EXPECT_EQ(copied.value(), 5u);
+    EXPECT_EQ(test::ReadFile(dir.file("copy")), "bytes");
+
+    struct Case {
+        std::string source;
+        ErrorKind kind;
+        int systemError;
+    } cases[] = {
+        {dir.file("missing"), ErrorKind::FileOpen, ENOENT},
+        {dir.path(), ErrorKind::FileRead, EISDIR},
+    };
+    for (const Case& c : cases) {
+        Result<uint64_t> failed = CopyFileBytes(c.source, copy);
+        ASSERT_FALSE(failed.ok()) << c.source;
+        EXPECT_EQ(failed.status().kind(), c.kind) << c.source;
+        EXPECT_EQ(failed.status().systemError(), c.systemError) << c.source;
+        EXPECT_EQ(failed.status().subject(), c.source);
+    }
+
+    File readOnly;
+    readOnly.open(dir.file("source"), File::Mode::Read);
+    try {
+        (void)CopyFileBytes(dir.file("copy"), readOnly);
+        ADD_FAILURE() << "wrote into a file open for reading";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::FileWrite);
+        EXPECT_EQ(e.name(), dir.file("source"));
+    }
+}
+
 }  // namespace
 }  // namespace gtrx
