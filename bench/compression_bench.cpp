@@ -15,7 +15,7 @@
 
 #include "tests/support/nginx_server.h"
 #include "tests/support/temp_dir.h"
-#include "ui/trovel_binding.h"
+#include "binding/trovel_binding.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "engine/trovel_network.h"
 #include "engine/url_resolution.h"
 #include "output/flat_file_output.h"
-#include "ui/trovel_binding.h"
+#include "binding/trovel_binding.h"
 
 namespace gtrx {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/program_files.h"
+#include "platform/program_files.h"
 #include "platform/settings_store.h"
 
 namespace gtrx {

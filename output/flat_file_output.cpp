@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/program_files.h"
+#include "platform/program_files.h"
 #include "engine/retrieval_run.h"
 #include "engine/run_messages.h"
 #include "flatfile/image_objects.h"

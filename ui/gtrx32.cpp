@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cli/batch_program.h"
-#include "engine/program_files.h"
+#include "platform/program_files.h"
 #include "platform/fltk_module.h"
 #include "ui/program.h"
 

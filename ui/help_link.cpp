@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/message_catalogue.h"
-#include "engine/program_files.h"
+#include "platform/program_files.h"
 #include "ui/help_client.h"
 
 namespace gtrx {

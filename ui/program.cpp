@@ -12,7 +12,7 @@
 #include "ui/help_link.h"
 #include "ui/icons.h"
 #include "ui/main_window.h"
-#include "ui/trovel_binding.h"
+#include "binding/trovel_binding.h"
 #include "ui/windowed_front_end.h"
 
 namespace gtrx {

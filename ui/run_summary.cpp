@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/program_files.h"
+#include "platform/program_files.h"
 #include "engine/run_messages.h"
 #include "platform/process.h"
 #include "ui/dialog_templates.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "engine/program_files.h"
+#include "platform/program_files.h"
 #include "platform/loadable_module.h"
 #include "viewer/svg_module.h"
 

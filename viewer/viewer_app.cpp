@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "engine/program_files.h"
+#include "platform/program_files.h"
 #include "flatfile/flat_file_reader.h"
 #include "viewer/help_query.h"
 #include "viewer/help_server.h"

@@ -15,7 +15,7 @@
 #include "tests/support/temp_dir.h"
 #include "ui/dialog_templates.h"
 #include "ui/icons.h"
-#include "ui/trovel_binding.h"
+#include "binding/trovel_binding.h"
 
 namespace gtrx {
 namespace {

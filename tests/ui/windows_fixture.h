@@ -9,7 +9,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/ui/recording_help_link.h"
 #include "ui/icons.h"
-#include "ui/trovel_binding.h"
+#include "binding/trovel_binding.h"
 #include "ui/windowed_front_end.h"
 
 namespace gtrx::test {

@@ -1,4 +1,4 @@
-#include "ui/trovel_binding.h"
+#include "binding/trovel_binding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/program_files.h"
+#include "platform/program_files.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

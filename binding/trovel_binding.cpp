@@ -1,8 +1,8 @@
-#include "ui/trovel_binding.h"
+#include "binding/trovel_binding.h"
 
 #include <dlfcn.h>
 
-#include "engine/program_files.h"
+#include "platform/program_files.h"
 
 namespace gtrx {
 namespace {
