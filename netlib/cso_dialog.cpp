@@ -2,24 +2,14 @@
 
 #include <algorithm>
 #include <exception>
-#include <mutex>
 #include <string>
-#include <utility>
 
+#include "netlib/library_state.h"
 #include "netlib/reporting.h"
 #include "platform/dialog.h"
 
 namespace trovel {
 namespace {
-
-// Written by the dialog and read by the lookups of any session.
-std::mutex queryLock;
-std::string query;
-
-void SetQuery(std::string text) {
-    std::lock_guard<std::mutex> hold(queryLock);
-    query = std::move(text);
-}
 
 const platform::DialogTemplate& CsoDialog() {
     using platform::ControlKind;
@@ -79,8 +69,7 @@ bool AskCsoQuery() {
 }
 
 std::string CsoQuery() {
-    std::lock_guard<std::mutex> hold(queryLock);
-    return query;
+    return Library().settings.csoQuery();
 }
 
 intptr_t CsoDialogProcedure(platform::WindowHandle handle, uint32_t message, uintptr_t wParam) {
@@ -97,7 +86,7 @@ intptr_t CsoDialogProcedure(platform::WindowHandle handle, uint32_t message, uin
     }
     switch (wParam) {
         case platform::kIdOk:
-            SetQuery(QueryFrom(dialog->text(kCsoQueryField)));
+            Library().settings.setCsoQuery(QueryFrom(dialog->text(kCsoQueryField)));
             dialog->end(1);
             return 1;
         case platform::kIdCancel:

@@ -36,21 +36,19 @@ Session& Default() {
     return Library().defaultSession;
 }
 
-// Marks a transaction entry point on the stack: ShutdownTrovel called from
-// inside it (through the caller's message pump) leaves the buffers to be
-// released when the outermost one returns.
+// Marks a transaction entry point on the stack (LibraryState's
+// defaultSessionEntries); the outermost one releases the buffers that a
+// ShutdownTrovel from inside it left.
 class EntryScope {
   public:
-    EntryScope() { ++depth_; }
+    EntryScope() { ++Library().defaultSessionEntries; }
     ~EntryScope() {
-        if (--depth_ == 0 && !Library().started && Default().hasBuffers()) {
+        if (--Library().defaultSessionEntries == 0 && !Library().started &&
+            Default().hasBuffers()) {
             Default().releaseBuffers();
         }
     }
-    static bool active() { return depth_ > 0; }
-
-  private:
-    static inline int depth_ = 0;
+    static bool active() { return Library().defaultSessionEntries > 0; }
 };
 
 std::string_view Text(const char* text) {

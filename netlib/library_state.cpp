@@ -29,4 +29,14 @@ void SharedSettings::setNewsServer(std::string server) {
     newsServer_ = std::move(server);
 }
 
+std::string SharedSettings::csoQuery() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return csoQuery_;
+}
+
+void SharedSettings::setCsoQuery(std::string query) {
+    std::lock_guard<std::mutex> hold(lock_);
+    csoQuery_ = std::move(query);
+}
+
 }  // namespace trovel

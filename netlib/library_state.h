@@ -24,7 +24,8 @@ struct TraceSwitches {
     std::atomic<platform::WindowHandle> window = 0;  // 0: trace window off
 };
 
-// The settings of SetUserAgent and SetNewsServer.
+// The settings of SetUserAgent and SetNewsServer, and the CSO query that the
+// query dialog keeps between lookups.
 class SharedSettings {
   public:
     // "User-Agent: ...\r\nAccept: */*", or empty before SetUserAgent.
@@ -33,11 +34,15 @@ class SharedSettings {
     // The news server every news URL goes to, or empty.
     std::string newsServer() const;
     void setNewsServer(std::string server);
+    // The query last taken from the CSO dialog (cso_dialog.h), or empty.
+    std::string csoQuery() const;
+    void setCsoQuery(std::string query);
 
   private:
     mutable std::mutex lock_;
     std::string userAgentHeader_;
     std::string newsServer_;
+    std::string csoQuery_;
 };
 
 struct LibraryState {
@@ -48,6 +53,10 @@ struct LibraryState {
     // caller calls from one thread. Its buffers live from StartupTrovel to
     // ShutdownTrovel.
     Session defaultSession;
+    // How many of those functions are on that thread's stack: ShutdownTrovel
+    // called from inside one (through the caller's message pump) leaves the
+    // buffers to the outermost one to release.
+    int defaultSessionEntries = 0;
 };
 
 LibraryState& Library();

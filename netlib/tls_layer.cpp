@@ -23,7 +23,7 @@ struct TlsLoader {
 };
 TlsLoader loader;
 
-const TlsHost kHost = {Trace};
+const TlsHost kHost = {Trace, ReportError};
 
 // The path of the module beside the object holding this code: libtrovel32.so,
 // or a program that links the library's code itself. The bare name, for the
@@ -86,8 +86,7 @@ int SetTrustedCaFile(Session& session, std::string_view path) {
         return ReportError(session, kErrTlsHandshake);
     }
     std::string file(path.substr(0, path.find('\0')));
-    uint32_t error = module->setTrustedCaFile(file.c_str());
-    return error ? ReportError(session, error) : 1;
+    return module->setTrustedCaFile(session, file.c_str());
 }
 
 int T_StartTls(TransactionContext& context, const char* serverName) {
@@ -95,8 +94,7 @@ int T_StartTls(TransactionContext& context, const char* serverName) {
     if (!module) {
         return ReportError(*context.session, kErrTlsHandshake);
     }
-    uint32_t error = module->startSession(context, serverName);
-    return error ? ReportError(*context.session, error) : 1;
+    return module->startSession(context, serverName);
 }
 
 // Only the module makes sessions, so a context with one implies the module.

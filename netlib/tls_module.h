@@ -21,18 +21,20 @@ inline constexpr char kTlsModuleName[] = "libtrovel_tls.so";
 // Its one export, a TlsModuleEntry.
 inline constexpr char kTlsModuleEntry[] = "TrovelTlsModule";
 
-// What the library lends the module: the library's Trace.
+// What the library lends the module: the library's Trace and ReportError.
 struct TlsHost {
     int (*trace)(TraceKind kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
+    int (*reportError)(Session& session, uint32_t id);
 };
 
-// The operations of tls_layer.h, as the module does them. The uint32_t
-// results are 0 for success, else the id of the error to report.
+// The operations of tls_layer.h, as the module does them. Those that can
+// fail return 1, or 0 with the error reported to the session, as the
+// library's own operations do.
 struct TlsModule {
     void (*start)();
     void (*stop)();
-    uint32_t (*setTrustedCaFile)(const char* path);
-    uint32_t (*startSession)(TransactionContext& context, const char* serverName);
+    int (*setTrustedCaFile)(Session& session, const char* path);
+    int (*startSession)(TransactionContext& context, const char* serverName);
     ssize_t (*send)(TransactionContext& context, const void* data, size_t size);
     ssize_t (*receive)(TransactionContext& context, void* buffer, size_t size);
     ssize_t (*receiveWithoutWaiting)(TransactionContext& context, void* buffer, size_t size);

@@ -39,9 +39,10 @@ struct TlsState {
     // Whether the context has certificates to verify peers against.
     bool trustAnchors = false;
     std::string caFile;
+    // What the library lends, from the module's opening on.
+    const TlsHost* host = nullptr;
 };
 TlsState tls;
-const TlsHost* host = nullptr;
 
 // --- The socket under a session ---------------------------------------------
 
@@ -234,11 +235,11 @@ ErrorId HandshakeFailure(SSL* session) {
     if (verification == X509_V_OK) {
         char reason[256];
         ERR_error_string_n(ERR_peek_last_error(), reason, sizeof reason);
-        host->trace(TraceKind::kSocket, "TLS handshake failed: %s", reason);
+        tls.host->trace(TraceKind::kSocket, "TLS handshake failed: %s", reason);
         return kErrTlsHandshake;
     }
-    host->trace(TraceKind::kSocket, "Certificate verification failed: %s",
-                X509_verify_cert_error_string(verification));
+    tls.host->trace(TraceKind::kSocket, "Certificate verification failed: %s",
+                    X509_verify_cert_error_string(verification));
     switch (verification) {
         case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
         case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
@@ -268,7 +269,7 @@ void MakeContextOnce() {
     if (!context && !tls.caFile.empty()) {
         // The file was readable when it was set; without it the sites it
         // vouches for fail as unknown CAs.
-        host->trace(TraceKind::kDetails, "CA file not loaded: %s", tls.caFile.c_str());
+        tls.host->trace(TraceKind::kDetails, "CA file not loaded: %s", tls.caFile.c_str());
         context = MakeClientContext("");
     }
     UseClientContext(context);
@@ -286,14 +287,14 @@ void Stop() {
     tls.contextMade = false;
 }
 
-uint32_t SetTrustedCaFile(const char* path) {
+int SetTrustedCaFile(Session& session, const char* path) {
     std::string file(path);
     if (file.size() >= PATH_MAX) {
-        return kErrCaFile;
+        return tls.host->reportError(session, kErrCaFile);
     }
     SSL_CTX* context = MakeClientContext(file);
     if (!context && !file.empty()) {
-        return kErrCaFile;
+        return tls.host->reportError(session, kErrCaFile);
     }
     std::lock_guard<std::mutex> hold(tls.lock);
     tls.caFile = file;
@@ -303,25 +304,29 @@ uint32_t SetTrustedCaFile(const char* path) {
     } else {
         SSL_CTX_free(context);
     }
-    return 0;
+    return 1;
 }
 
-// A new session on socket from the client context, made first when needed;
-// null with the error id in *error.
-SSL* SessionFromClientContext(int socket, const char* serverName, uint32_t* error) {
-    std::lock_guard<std::mutex> hold(tls.lock);
-    if (tls.started) {
-        MakeContextOnce();
+// A session on socket from the client context, made first when needed;
+// null with the error reported to owner.
+SSL* SessionFromClientContext(Session& owner, int socket, const char* serverName) {
+    uint32_t failure = kErrTlsHandshake;
+    {
+        std::lock_guard<std::mutex> hold(tls.lock);
+        if (tls.started) {
+            MakeContextOnce();
+        }
+        if (tls.clientContext && !tls.trustAnchors) {
+            failure = kErrNoCaStore;
+        } else if (tls.clientContext) {
+            if (SSL* session = NewSession(socket, serverName)) {
+                return session;
+            }
+        }
     }
-    *error = !tls.clientContext ? kErrTlsHandshake : !tls.trustAnchors ? kErrNoCaStore : 0u;
-    if (*error) {
-        return nullptr;
-    }
-    SSL* session = NewSession(socket, serverName);
-    if (!session) {
-        *error = kErrTlsHandshake;
-    }
-    return session;
+    // Reported without the lock: the report reaches the caller's window.
+    tls.host->reportError(owner, failure);
+    return nullptr;
 }
 
 // Offers the session the context had with serverName before for resumption;
@@ -337,34 +342,34 @@ void OfferResumption(TransactionContext& context, SSL* session, const char* serv
     }
 }
 
-uint32_t StartSession(TransactionContext& context, const char* serverName) {
+int StartSession(TransactionContext& context, const char* serverName) {
+    Session& owner = *context.session;
     if (context.socket == -1) {
-        return kErrTlsHandshake;
+        return tls.host->reportError(owner, kErrTlsHandshake);
     }
-    uint32_t failure = 0;
-    SSL* session = SessionFromClientContext(context.socket, serverName, &failure);
+    SSL* session = SessionFromClientContext(owner, context.socket, serverName);
     if (!session) {
-        return failure;
+        return 0;
     }
     OfferResumption(context, session, serverName);
-    host->trace(TraceKind::kSocket, "TLS handshake with %s on socket %d", serverName,
-                context.socket);
+    tls.host->trace(TraceKind::kSocket, "TLS handshake with %s on socket %d", serverName,
+                    context.socket);
     context.tls = session;
     for (;;) {
         ERR_clear_error();
         int result = SSL_connect(session);
         if (result == 1) {
-            host->trace(TraceKind::kSocket, "TLS session: %s, %s%s", SSL_get_version(session),
-                        SSL_get_cipher_name(session),
-                        SSL_session_reused(session) ? ", resumed" : "");
-            return 0;
+            tls.host->trace(TraceKind::kSocket, "TLS session: %s, %s%s", SSL_get_version(session),
+                            SSL_get_cipher_name(session),
+                            SSL_session_reused(session) ? ", resumed" : "");
+            return 1;
         }
         int error = SSL_get_error(session, result);
         if (!IsWant(error)) {
-            return HandshakeFailure(session);
+            return tls.host->reportError(owner, HandshakeFailure(session));
         }
         if (!WaitForPeer(context, error)) {
-            return kErrTlsHandshake;
+            return tls.host->reportError(owner, kErrTlsHandshake);
         }
     }
 }
@@ -445,6 +450,6 @@ constexpr TlsModule kModule = {Start,
 
 extern "C" __attribute__((visibility("default"))) const trovel::TlsModule* TrovelTlsModule(
     const trovel::TlsHost* host) {
-    trovel::host = host;
+    trovel::tls.host = host;
     return &trovel::kModule;
 }
