@@ -67,7 +67,7 @@ void BlockHandler::handle(ElementKind kind, TagFlag flag, std::string_view text)
             }
             if (!lists_.inList() || out_.inCell()) {
                 out_.recordBreak("");
-            } else if (out_.line() == DocumentWriter::Line::Content) {
+            } else {
                 lists_.continueItem();
             }
             break;
@@ -82,11 +82,14 @@ void BlockHandler::handle(ElementKind kind, TagFlag flag, std::string_view text)
         case ElementKind::Html:
             break;
         default:  // DIV, SECTION, FIGURE, DETAILS, ...
-            // In a list item a block begins an indented paragraph of the item
-            // (the next block, item or the list's end ends it).
+            // In a list item a block is an indented paragraph of the item.
             if (!lists_.inList() || out_.inCell()) {
                 out_.endLine();
-            } else if (start && out_.line() == DocumentWriter::Line::Content) {
+            } else if (!start) {
+                if (out_.line() == DocumentWriter::Line::Content) {
+                    lists_.endBlockOfItem();
+                }
+            } else {
                 lists_.continueItem();
             }
             break;

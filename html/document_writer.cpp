@@ -28,6 +28,13 @@ bool ShapesParagraph(FlatFileCode kind) {
            kind == FlatFileCode::PS;
 }
 
+// The codes that a paragraph owed goes before: content, links and what
+// shapes a paragraph.
+bool TakesOwedParagraph(FlatFileCode kind) {
+    return kind == FlatFileCode::OB || kind == FlatFileCode::CH || kind == FlatFileCode::JL ||
+           kind == FlatFileCode::PL || ShapesParagraph(kind);
+}
+
 }  // namespace
 
 void DocumentWriter::emit(FlatFileCode kind, const CodeArgument& argument) {
@@ -38,6 +45,9 @@ void DocumentWriter::emit(FlatFileCode kind, const CodeArgument& argument) {
         return;
     }
     bool content = kind == FlatFileCode::OB || kind == FlatFileCode::CH;
+    if (line_ == Line::ParagraphOwed && TakesOwedParagraph(kind)) {
+        writeOwedParagraph();
+    }
     if (content) {
         writeOwedSpace();
     }
@@ -50,9 +60,19 @@ void DocumentWriter::emit(FlatFileCode kind, const CodeArgument& argument) {
     }
 }
 
+// A table's rows and columns are lines of the paragraph owed.
 void DocumentWriter::emitTableLayout(FlatFileCode kind) {
+    if (line_ == Line::ParagraphOwed) {
+        writeOwedParagraph();
+    }
     spaceOwed_ = false;
     writer_.emit(kind);
+    line_ = Line::Empty;
+}
+
+void DocumentWriter::writeOwedParagraph() {
+    writer_.emit(FlatFileCode::HR);
+    writer_.emit(FlatFileCode::IN, owedIndent_);
     line_ = Line::Empty;
 }
 

@@ -48,6 +48,9 @@ class DocumentWriter {
     // Text that needs no rewriting, written as it is.
     void writePlainText(std::string_view text) {
         if (!text.empty()) {
+            if (line_ == Line::ParagraphOwed) {
+                writeOwedParagraph();
+            }
             writeOwedSpace();
             writer_.writeText(text);
             line_ = Line::Content;
@@ -103,6 +106,17 @@ class DocumentWriter {
     // owed or a link is open.
     void writeDestination(std::string_view fragment);
 
+    // A paragraph of a list item owed, at indent, to what follows a block of
+    // the item that ended on the line, so that it does not join the block's
+    // line: content, a link, a table's rows or a code that shapes a paragraph
+    // writes it first (HR and the indent).
+    // A line break written first (the next item's, the list's end) takes its
+    // place.
+    void oweParagraph(const IndentRecord& indent) {
+        owedIndent_ = indent;
+        line_ = Line::ParagraphOwed;
+    }
+
     // A space owed to the text that follows unless a block comes first: for
     // line ends after an inline element, and between the blocks of a cell.
     // The writing of text and characters pays it.
@@ -111,8 +125,9 @@ class DocumentWriter {
 
     // Whether anything has been written on the current line: its text, or
     // only the number or bullet of a list item (or a term's indent), or
-    // nothing since the line began.
-    enum class Line { Empty, Marked, Content };
+    // nothing since the line began (or since a block of a list item ended on
+    // it, with a paragraph owed).
+    enum class Line { Empty, Marked, Content, ParagraphOwed };
     Line line() const { return line_; }
     void markLine() {
         if (openCells_ == 0) {
@@ -155,6 +170,7 @@ class DocumentWriter {
     void writeFallback(std::string_view fallback);
     void writeHeldDestinations();
     void startLink();
+    void writeOwedParagraph();
     void writeOwedSpace() {
         if (spaceOwed_) {
             spaceOwed_ = false;
@@ -175,6 +191,7 @@ class DocumentWriter {
     std::string owedLinkLabel_;
     bool spaceOwed_ = false;
     Line line_ = Line::Empty;
+    IndentRecord owedIndent_;  // while line_ is ParagraphOwed
     uint32_t openCells_ = 0;
     char owedMark_ = 0;
     std::vector<std::string> heldDestinations_;

@@ -9,11 +9,12 @@ HtmlConverter::HtmlConverter(const DocumentToConvert& document, const Conversion
     : document_(document),
       run_(run),
       out_(objectDefinitionFile, flatFile, document, options),
+      listItems_(document),
       anchors_(out_, run),
       styles_(out_),
-      lists_(out_),
+      lists_(out_, listItems_),
       blocks_(out_, lists_, styles_),
-      tables_(out_),
+      tables_(out_, lists_),
       text_(out_),
       images_(out_, run, anchors_) {
     if (document.path.empty()) {

@@ -19,6 +19,7 @@
 #include "html/html_tokenizer.h"
 #include "html/image_handler.h"
 #include "html/list_handler.h"
+#include "html/list_item_counter.h"
 #include "html/style_handler.h"
 #include "html/table_handler.h"
 #include "html/text_handler.h"
@@ -76,6 +77,7 @@ class HtmlConverter {
     std::unique_ptr<DocumentSource> input_;
     ContentKind contentKind_;
     DocumentWriter out_;
+    ListItemCounter listItems_;
     AnchorHandler anchors_;
     StyleHandler styles_;
     ListHandler lists_;

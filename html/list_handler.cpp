@@ -32,16 +32,22 @@ ListHandler::ListType ListHandler::ListTypeOf(ElementKind kind) {
     }
 }
 
-ListHandler::ListLevel ListHandler::ListLevelOf(ListType type, std::string_view text) {
+ListHandler::ListLevel ListHandler::listLevelOf(ListType type, std::string_view text) {
     ListLevel list{type};
     if (type != ListType::Ol) {
         return list;
     }
-    // Without a START, a reversed list would count down from its number of
-    // items, which lie ahead of the one pass over the document: it counts up.
+    // A reversed list without a START counts down from its number of items,
+    // which lie ahead; should they not be found, it counts up from 1.
+    uint32_t ordinal = orderedLists_++;
     if (std::optional<std::string> start = AttributeValue("START", text)) {
         list.next = ReadDecimal(*start);
         list.step = RawAttributeValue("REVERSED", text) ? -1 : 1;
+    } else if (CountsDownFromItems(text)) {
+        if (std::optional<int32_t> items = items_.itemsOf(ordinal)) {
+            list.next = *items;
+            list.step = -1;
+        }
     }
     if (std::optional<std::string> numbering = AttributeValue("TYPE", text)) {
         list.numbering = NumberingOfType(*numbering);
@@ -65,7 +71,7 @@ void ListHandler::handle(ElementKind kind, TagFlag flag, std::string_view text,
             ListType type = ListTypeOf(kind);
             out_.recordBreak("");
             if (start) {
-                stack_.push_back(ListLevelOf(type, text));
+                stack_.push_back(listLevelOf(type, text));
                 break;
             }
             auto innermost = std::find_if(stack_.rbegin(), stack_.rend(),
@@ -96,7 +102,8 @@ void ListHandler::handle(ElementKind kind, TagFlag flag, std::string_view text,
 }
 
 void ListHandler::startItem(std::string_view text, const HtmlToken& previous) {
-    if (previous.kind != ElementKind::P) {
+    // A P start tag has begun the item's paragraph; its end tag has not.
+    if (previous.kind != ElementKind::P || previous.endFlag != TagFlag::Start) {
         out_.emit(FlatFileCode::HR);
     }
     itemIndent_ = depth() * kListIndent;
@@ -121,8 +128,15 @@ void ListHandler::writeNumber(ListLevel& list, std::string_view text) {
 }
 
 void ListHandler::continueItem() {
-    out_.emit(FlatFileCode::HR);
-    writeIndent(itemIndent_, 0);
+    DocumentWriter::Line line = out_.line();
+    if (line == DocumentWriter::Line::Content || line == DocumentWriter::Line::ParagraphOwed) {
+        out_.emit(FlatFileCode::HR);
+        writeIndent(itemIndent_, 0);
+    }
+}
+
+void ListHandler::endBlockOfItem() {
+    out_.oweParagraph(IndentRecord{ClampTwips(itemIndent_), 0, 0});
 }
 
 void ListHandler::writeIndent(int left, int firstLine) {

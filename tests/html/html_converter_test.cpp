@@ -236,6 +236,24 @@ TEST_F(ConverterTest, MissingInputRaisesFileOpen) {
     }
 }
 
+// A reversed list without START is counted by reading the document again:
+// its file, in its character set.
+TEST_F(ConverterTest, AReversedListIsCountedInTheDocumentsFileAndCharacterSet) {
+    test::TempDir dir;
+    std::string html = "x<ol reversed><li>a<li>b</ol>";
+    std::string utf16 = "\xFF\xFE";
+    for (char c : html) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    test::WriteFile(dir.file("list.html"), utf16);
+    DocumentToConvert document = Document("");
+    document.path = dir.file("list.html");
+    const std::string indent = "<IN:0.50000,0.00000,-0.25000>";
+    EXPECT_EQ(Convert(document, run), kDocumentHeader + "x\r\n<RD><HR>" + indent +
+                                          "2.<TB>a\r\n<HR>" + indent + "1.<TB>b\r\n<RD>");
+}
+
 // An image that is not placed stands as its alternative text, set apart in
 // brackets; one without is nothing, unless it is all that a link shows.
 TEST_F(ConverterTest, ImageStandsAsItsAlternativeText) {

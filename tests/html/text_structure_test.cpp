@@ -210,6 +210,20 @@ TEST_F(TextStructureTest, TablesWriteRowsAsLinesAndCellsParted) {
                                                                                  return tabs;
                                                                              }()) +
                                                                 "b\r\n<RD>"},
+        // A cell that spans rows owes the rows below it the tabs of its columns.
+        {"<table><tr><td rowspan=2>a<td>b<tr><td>c</table>", "a\r\n<TB>b\r\n<CR><TB>c\r\n<RD>"},
+        {"<table><tr><td>a<td rowspan=3>b<td>c<tr><td>1<td>3<tr><td>x<td>z<tr><td>p<td>q</table>",
+         "a\r\n<TB>b\r\n<TB>c\r\n<CR>1\r\n<TB><TB>3\r\n<CR>x\r\n<TB><TB>z\r\n<CR>p\r\n<TB>q\r\n"
+         "<RD>"},
+        {"<table><tr><td colspan=2 rowspan=2>a<td>b<tr><td>c</table>",
+         "a\r\n<TB><TB>b\r\n<CR><TB><TB>c\r\n<RD>"},
+        // ROWSPAN=0 spans the rest of the row group, and no span goes past its group;
+        // a span that is no number is none.
+        {"<table><tr><td rowspan=0>a<td>b<tr><td>c<tr><td>d</table>",
+         "a\r\n<TB>b\r\n<CR><TB>c\r\n<CR><TB>d\r\n<RD>"},
+        {"<table><thead><tr><th rowspan=0>h<th>x</thead><tbody><tr><td>1<td>2</table>",
+         "<BD+>h\r\n<BD-><TB><BD+>x\r\n<BD-><CR>1\r\n<TB>2\r\n<RD>"},
+        {"<table><tr><td rowspan=x>a<td>b<tr><td>c</table>", "a\r\n<TB>b\r\n<CR>c\r\n<RD>"},
         // The caption is the line before the rows.
         {"<table><caption>Types</caption><tr><td>a</td></tr></table>", "Types\r\n<CR>a\r\n<RD>"},
         // A table ends the paragraph it stands in.
@@ -250,6 +264,9 @@ TEST_F(TextStructureTest, ListItemsBeginWithTheirFirstParagraph) {
     ExpectBodies({
         {"<ul><li><p>one</p></li><li>\n  <p>two</p>\n</li></ul>",
          "<RD><HR>" + kIndent1 + kBullet + "one\r\n<HR>" + kIndent1 + kBullet + "two\r\n<RD>"},
+        // Only a P start tag has begun the next item's line; its end tag has not.
+        {"<ul><li><p>one</p>\n<li>two</ul>",
+         "<RD><HR>" + kIndent1 + kBullet + "one\r\n<HR>" + kIndent1 + kBullet + "two\r\n<RD>"},
         {"<dl><dt>term<dd><p>meaning</p></dl>",
          "<RD><HR><IN:0.50000,0.00000,0.00000>term\r\n<HR><IN:1.00000,0.00000,0.00000>meaning\r\n"
          "<RD>"},
@@ -260,6 +277,37 @@ TEST_F(TextStructureTest, ListItemsBeginWithTheirFirstParagraph) {
         {"<dl><dt>t<dd><p>a</p><p>b</p></dl>",
          "<RD><HR><IN:0.50000,0.00000,0.00000>t\r\n<HR><IN:1.00000,0.00000,0.00000>a\r\n"
          "<HR><IN:1.00000,0.00000,0.00000>b\r\n<RD>"},
+    });
+}
+
+// What follows a block of a list item does not join the block's line, and a
+// table is lines of the item, beside its bullet when it comes first.
+TEST_F(TextStructureTest, BlocksAndTablesInListItemsAreParagraphsOfTheItem) {
+    const std::string kText = "<HR><IN:0.50000,0.00000,0.00000>";
+    ExpectBodies({
+        {"<ul><li><div>a</div>b<li>c</ul>", "<RD><HR>" + kIndent1 + kBullet + "a\r\n" + kText +
+                                                "b\r\n<HR>" + kIndent1 + kBullet + "c\r\n<RD>"},
+        {"<ul><li><div>a</div><a href=#t>b</a></ul>",
+         "<RD><HR>" + kIndent1 + kBullet + "a\r\n" + kText + "<JL:Jump,\"00012#t\">b\r\n<EL><RD>"},
+        // A block that ends the item leaves nothing for the next item or the list's end.
+        {"<ol><li><div>a</div></li><li><div>b</div></ol>x",
+         "<RD><HR>" + kIndent1 + "1.<TB>a\r\n<HR>" + kIndent1 + "2.<TB>b\r\n<RD>x\r\n"},
+        {"<ul><li><table><tr><td>a<td>b<tr><td>c</table></ul>",
+         "<RD><HR>" + kIndent1 + kBullet + "a\r\n<TB>b\r\n<CR>c\r\n<RD>"},
+        {"<ul><li>x<table><tr><td>a</table>y</ul>",
+         "<RD><HR>" + kIndent1 + kBullet + "x\r\n" + kText + "a\r\n" + kText + "y\r\n<RD>"},
+        {"<ul><li><table><tr><td>a<td></table>b</ul>",
+         "<RD><HR>" + kIndent1 + kBullet + "a\r\n<TB>" + kText + "b\r\n<RD>"},
+        {"<ul><li><div>x</div><table><tr><td><td>a</table></ul>",
+         "<RD><HR>" + kIndent1 + kBullet + "x\r\n" + kText + "<TB>a\r\n<RD>"},
+        // A paragraph, its styles and the next item after the block.
+        {"<ul><li><div>a</div><p><em>b</em> c</ul>",
+         "<RD><HR>" + kIndent1 + kBullet + "a\r\n" + kText +
+             "<FD:Emphasis>b\r\n</FD:Emphasis> c\r\n<RD>"},
+        {"<ul><li><div>a</div><p><li>b</ul>",
+         "<RD><HR>" + kIndent1 + kBullet + "a\r\n" + kText + kIndent1 + kBullet + "b\r\n<RD>"},
+        {"<ul><li><div>a</div><center>b</center></ul>",
+         "<RD><HR>" + kIndent1 + kBullet + "a\r\n" + kText + "<JU:CN>b\r\n<RD>"},
     });
 }
 
@@ -282,7 +330,16 @@ TEST_F(TextStructureTest, OrderedListsNumberAsTheirAttributesSay) {
         {"<ol start=5><li>a<li>b</ol>", "5. 6. "},
         {"<ol><li>a<li value=10>b<li>c</ol>", "1. 10. 11. "},
         {"<ol reversed start=3><li>a<li>b<li>c<li>d</ol>", "3. 2. 1. 0. "},
-        {"<ol reversed><li>a<li>b</ol>", "1. 2. "},
+        // Without START a reversed list counts down from its number of items,
+        // its own: not those of a list inside an item.
+        {"<ol reversed><li>a<li>b<li>c</ol>", "3. 2. 1. "},
+        {"<ol reversed><li>a<ul><li>x<li>y</ul><li>b</ol>", "2. 1. "},
+        {"<ol reversed><li value=10>a<li>b</ol>", "10. 9. "},
+        {"<ol><li>x</ol><ol reversed><li>a<li>b</ol><ol reversed><li>c</ol>", "1. 2. 1. 1. "},
+        // A list never closed ends with the document; one closed by an end tag
+        // of another list's type does not end there.
+        {"<ol reversed><li>a<li>b", "2. 1. "},
+        {"<ol reversed><li>a</ul><li>b</ol>", "2. 1. "},
         {"<ol type=a start=26><li>a<li>b</ol>", "z. aa. "},
         {"<ol type=I start=3999><li>a<li>b</ol>", "MMMCMXCIX. 4000. "},
         {"<ol type=i><li>a<li>b<li>c<li>d</ol>", "i. ii. iii. iv. "},
@@ -292,6 +349,15 @@ TEST_F(TextStructureTest, OrderedListsNumberAsTheirAttributesSay) {
     for (const Case& c : cases) {
         EXPECT_EQ(numbers(c.html), c.numbers) << c.html;
     }
+}
+
+TEST_F(TextStructureTest, NestedReversedListsCountTheirOwnItems) {
+    const std::string kIndent2 = "<IN:1.00000,0.00000,-0.25000>";
+    ExpectBodies({
+        {"<ol reversed><li>a<ol reversed><li>x<li>y</ol><li>b</ol>",
+         "<RD><HR>" + kIndent1 + "2.<TB>a\r\n<RD><HR>" + kIndent2 + "2.<TB>x\r\n<HR>" + kIndent2 +
+             "1.<TB>y\r\n<RD><HR>" + kIndent1 + "1.<TB>b\r\n<RD>"},
+    });
 }
 
 TEST_F(TextStructureTest, SuperscriptsAndSubscriptsKeepTheirMeaning) {
