@@ -230,7 +230,12 @@ std::string DefaultLogFile() {
     if (directory.empty()) {
         directory = EnvironmentValue("TMPDIR");
     }
-    if (!directory.empty() && directory.back() != '/') {
+    if (directory.empty()) {
+        // Not the current folder: a run would leave its log wherever it was
+        // started. The run log takes care in a folder others can write to.
+        directory = "/tmp";
+    }
+    if (directory.back() != '/') {
         directory += '/';
     }
     return directory + "WWWGTRX.LOG";

@@ -106,8 +106,8 @@ bool SaveJobSettings(JobSettings& settings, platform::SettingsStore& store,
 // a path without any '.', "vff" to one whose first '.' ends it.
 void AddDefaultExtension(std::string& destination);
 
-// $TEMP, else $TMPDIR, with "/" added unless it ends in one, followed by
-// "WWWGTRX.LOG"; "WWWGTRX.LOG" alone when neither is set (or both are empty).
+// $TEMP, else $TMPDIR, else "/tmp" (an empty variable counts as unset), with
+// "/" added unless it ends in one, followed by "WWWGTRX.LOG".
 std::string DefaultLogFile();
 
 }  // namespace gtrx

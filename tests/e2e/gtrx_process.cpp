@@ -29,6 +29,11 @@ GtrxProcess::GtrxProcess(std::vector<std::string> arguments, const std::string& 
         "XDG_CONFIG_HOME=" + (configHome.empty() ? dir_.file("config") : configHome);
     std::vector<std::string> added = environment;
     added.push_back(config);
+    // The default run log goes here, not into the /tmp every run shares.
+    if (std::none_of(added.begin(), added.end(),
+                     [](const std::string& a) { return a.starts_with("TEMP="); })) {
+        added.push_back("TEMP=" + dir_.path());
+    }
     std::vector<char*> env;
     for (std::string& entry : added) {
         env.push_back(entry.data());

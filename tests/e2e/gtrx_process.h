@@ -15,7 +15,8 @@ inline const std::string kGtrxProgram = GTRX_BIN_DIR "/gtrx32";
 // One gtrx32 process: its standard output and error go to one file, its
 // standard input reads input, its settings store is in configHome
 // (XDG_CONFIG_HOME), by default an empty directory of its own, so no test
-// reads or writes the real one. It sees no display unless environment
+// reads or writes the real one; TEMP, the default run log's folder, is a
+// directory of its own too. It sees no display unless environment
 // ("NAME=value" entries added to the test's own) names one. The destructor
 // kills a process still running.
 class GtrxProcess {

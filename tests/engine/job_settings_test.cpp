@@ -229,8 +229,8 @@ TEST(DefaultLogFileTest, ComesFromTheTemporaryDirectoryVariables) {
         {"/var/tmp", "/tmp", "/var/tmp/WWWGTRX.LOG"},
         {"/var/tmp/", nullptr, "/var/tmp/WWWGTRX.LOG"},
         {"", "/scratch", "/scratch/WWWGTRX.LOG"},
-        {nullptr, nullptr, "WWWGTRX.LOG"},
-        {"", "", "WWWGTRX.LOG"},
+        {nullptr, nullptr, "/tmp/WWWGTRX.LOG"},
+        {"", "", "/tmp/WWWGTRX.LOG"},
     };
     for (const auto& c : cases) {
         EnvironmentVariable temp("TEMP", c.temp);
