@@ -14,6 +14,7 @@ page cannot leave an option out.
 """
 import argparse
 import gzip
+import itertools
 import os
 import re
 import subprocess
@@ -26,9 +27,12 @@ HEADING = re.compile(r"^(\S.*):$")
 
 
 def escape(text):
-    """Roff text: backslashes kept, option names with minus signs."""
+    """Roff text: backslashes kept, option names with minus signs; option
+    names, paths and URLs never hyphenated."""
     text = text.replace("\\", "\\e")
-    return re.sub(r"(?<![\w-])(--?[\w][\w-]*)", lambda m: m.group(1).replace("-", "\\-"), text)
+    text = re.sub(r"(?<!\S)(?=\S*/)", r"\\%", text)
+    return re.sub(r"(?<![\w%-])(--?[\w][\w-]*)",
+                  lambda m: "\\%" + m.group(1).replace("-", "\\-"), text)
 
 
 def line(text):
@@ -87,8 +91,34 @@ def parse(help_text):
     return synopsis, description, options, exit_status
 
 
+def joined(lines):
+    """A line that ends in "/" goes on with the next without a blank: the help
+    wraps a long path there."""
+    out = []
+    for text in lines:
+        if out and out[-1].endswith("/"):
+            out[-1] += text
+        else:
+            out.append(text)
+    return out
+
+
+def roff_paragraph(block):
+    """Indented lines (an example's command) are set as they stand, indented;
+    the others are filled."""
+    out = []
+    for indented, group in itertools.groupby(block, key=lambda t: t.startswith(" ")):
+        group = list(group)
+        if indented:
+            margin = min(len(t) - len(t.lstrip(" ")) for t in group)
+            out += [".RS", ".EX"] + [line(escape(t[margin:])) for t in group] + [".EE", ".RE"]
+        else:
+            out += [line(escape(t)) for t in joined([t.strip() for t in group])]
+    return "\n".join(out)
+
+
 def roff_paragraphs(blocks):
-    return "\n.PP\n".join("\n".join(line(escape(t.strip())) for t in block) for block in blocks)
+    return "\n.PP\n".join(roff_paragraph(block) for block in blocks)
 
 
 def roff_synopsis(synopsis):
@@ -106,7 +136,7 @@ def roff_options(options):
             out.append(names)
         else:
             out.append(".TP\n" + option_names(names))
-            out.extend(line(escape(t)) for t in text)
+            out.extend(line(escape(t)) for t in joined(text))
     return "\n".join(out)
 
 
