@@ -35,6 +35,9 @@ class FileSink : public ByteSink {
     // closing fails.
     void close();
 
+    // The file's descriptor, still the sink's.
+    int descriptor() const { return file_.descriptor(); }
+
     // The first write that failed (FileWrite with errno and the path), or null.
     const Error* failure() const { return failure_ ? &*failure_ : nullptr; }
 

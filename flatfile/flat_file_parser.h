@@ -51,6 +51,11 @@ class FlatFileParser {
     FlatFileParser(const FlatFileParser&) = delete;
     FlatFileParser& operator=(const FlatFileParser&) = delete;
 
+    // The same bytes, longer (a file still being written): parsing goes on
+    // into them. Parsing up to the old end may have ended a record there
+    // that the new bytes continue; rewind to read it again.
+    void extend(std::string_view bytes) { bytes_ = bytes; }
+
     // Whether a record is left: the first is what stands before the first
     // record break (the header), each further one begins at a record break.
     bool atEnd() const { return !next_.pending; }

@@ -18,8 +18,8 @@ constexpr uint64_t kMaxFlatFileSize = uint64_t{1} << 31;
 }  // namespace
 
 MappedFile::~MappedFile() {
-    if (size_ > 0) {
-        munmap(data_, size_);
+    if (mapped_ > 0) {
+        munmap(data_, mapped_);
     }
 }
 
@@ -43,13 +43,36 @@ bool MappedFile::open(const std::string& path, std::string& error) {
         ok = data != MAP_FAILED;
         if (ok) {
             data_ = data;
-            size_ = static_cast<size_t>(status.st_size);
+            size_ = mapped_ = static_cast<size_t>(status.st_size);
         } else {
             error = path + ": " + std::strerror(errno) + ".";
         }
     }
     ::close(fd);
     return ok;
+}
+
+// Shared: the bytes written after the mapping show in it. Only bytes
+// below the file's end are ever read.
+bool MappedFile::openGrowing(int fd, std::string& error) {
+    void* data = mmap(nullptr, kMaxFlatFileSize, PROT_READ, MAP_SHARED, fd, 0);
+    if (data == MAP_FAILED) {
+        error = std::string("The flat file being written cannot be mapped: ") +
+                std::strerror(errno) + ".";
+        return false;
+    }
+    data_ = data;
+    mapped_ = kMaxFlatFileSize;
+    size_ = 0;
+    return true;
+}
+
+bool MappedFile::grown(size_t size) {
+    if (size > mapped_) {
+        return false;
+    }
+    size_ = size;
+    return true;
 }
 
 void MappedFile::readInOrder() {

@@ -20,6 +20,15 @@ class MappedFile {
     // writes more). An empty file maps to no bytes.
     bool open(const std::string& path, std::string& error);
 
+    // The file open at fd (which stays the caller's) while it is still
+    // being written: room is mapped for the largest flat file, of which
+    // bytes() shows what grown() last said is written. False with error set
+    // when it cannot be mapped.
+    bool openGrowing(int fd, std::string& error);
+    // The file's first size bytes are written. False when they are more
+    // than the mapping holds.
+    bool grown(size_t size);
+
     std::string_view bytes() const { return {static_cast<const char*>(data_), size_}; }
 
     // Tells the system the bytes are read from start to end.
@@ -31,6 +40,7 @@ class MappedFile {
   private:
     void* data_ = nullptr;
     size_t size_ = 0;
+    size_t mapped_ = 0;
     size_t released_ = 0;  // bytes before it are dropped
 };
 

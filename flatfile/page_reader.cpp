@@ -1,7 +1,5 @@
 #include "flatfile/page_reader.h"
 
-#include <memory>
-
 #include "flatfile/flat_file_reader.h"
 
 namespace gtrx {
@@ -18,37 +16,55 @@ bool Give(const FlatFileModel& model, uint32_t number, uint32_t firstRecord, uin
 
 }  // namespace
 
+PageStream::PageStream(EachPage each, ReleaseBytes release)
+    : each_(std::move(each)), release_(std::move(release)) {}
+
 // A record is known to begin a page only once it is parsed: the page
-// before it is given with it, then it is parsed again as the first record
-// of the next.
-bool ReadPagesOf(std::string_view bytes, const EachPage& each, const ReleaseBytes& release) {
-    FlatFileParser parser(bytes);
-    PageDivider divider;
+// before it is given with it, then it is parsed (and judged) again as the
+// first record of the next. Each call starts again at the page not given.
+bool PageStream::readTo(std::string_view bytes, bool whole) {
+    if (parser_) {
+        parser_->extend(bytes);
+    } else {
+        parser_ = std::make_unique<FlatFileParser>(bytes);
+    }
+    parser_->rewind(pageStart_);
+    PageDivider divider = dividerAtPageStart_;
     auto model = std::make_unique<FlatFileModel>();
-    uint32_t page = 0;
-    uint32_t firstRecord = 0;
-    size_t released = 0;
-    while (!parser.atEnd()) {
-        FlatFileParser::RecordStart start = parser.next();
-        parser.parseRecord(*model);
+    bool first = true;
+    while (!parser_->atEnd()) {
+        FlatFileParser::RecordStart start = parser_->next();
+        PageDivider before = divider;
+        parser_->parseRecord(*model);
+        if (!whole && parser_->atEnd()) {
+            return true;
+        }
         auto last = static_cast<uint32_t>(model->records().size() - 1);
-        if (!divider.beginsPage(*model, last)) {
+        bool begins = divider.beginsPage(*model, last);
+        if (first || !begins) {
+            first = false;
             continue;
         }
-        if (!Give(*model, page++, firstRecord, start.offset, each)) {
+        if (!Give(*model, page_++, firstRecord_, start.offset, each_)) {
             return false;
         }
-        firstRecord += last;
+        firstRecord_ += last;
+        pageStart_ = start;
+        dividerAtPageStart_ = divider = before;
         model = std::make_unique<FlatFileModel>();
-        parser.rewind(start);
-        parser.parseRecord(*model);
-        if (release && start.offset - released >= kReleaseStep) {
-            released = start.offset;
-            release(released);
+        parser_->rewind(start);
+        first = true;
+        if (release_ && start.offset - released_ >= kReleaseStep) {
+            released_ = start.offset;
+            release_(released_);
         }
     }
-    parser.finish(*model);
-    return Give(*model, page, firstRecord, bytes.size(), each);
+    parser_->finish(*model);
+    return Give(*model, page_, firstRecord_, bytes.size(), each_);
+}
+
+bool ReadPagesOf(std::string_view bytes, const EachPage& each, const ReleaseBytes& release) {
+    return PageStream(each, release).finish(bytes);
 }
 
 bool ReadPages(const std::string& path, const EachPage& each, std::string& error) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,33 @@ using EachPage = std::function<bool(const PageRead&)>;
 // returns false; returns whether it never did. release, when given, is
 // called now and then with an offset before which no byte is read again.
 bool ReadPagesOf(std::string_view bytes, const EachPage& each, const ReleaseBytes& release = {});
+
+// Reads the pages of a flat file that is still being written, giving each
+// page as ReadPagesOf gives it once the file is whole: a page is given once
+// the record after it has begun it, and the last record read so far is read
+// again at the next call, as the file may go on inside it.
+class PageStream {
+  public:
+    explicit PageStream(EachPage each, ReleaseBytes release = {});
+
+    // bytes: the file as written so far; at each call the same bytes at the
+    // same address, or more of them. False once each returned false.
+    bool read(std::string_view bytes) { return readTo(bytes, false); }
+    // The same with the whole file: gives the pages left, the last included.
+    bool finish(std::string_view bytes) { return readTo(bytes, true); }
+
+  private:
+    bool readTo(std::string_view bytes, bool whole);
+
+    EachPage each_;
+    ReleaseBytes release_;
+    std::unique_ptr<FlatFileParser> parser_;  // made at the first call
+    FlatFileParser::RecordStart pageStart_;   // of the page not given yet
+    PageDivider dividerAtPageStart_;          // before it judged pageStart_
+    uint32_t page_ = 0;
+    uint32_t firstRecord_ = 0;  // of the page not given yet, in the whole file
+    size_t released_ = 0;
+};
 
 // The same for the flat file at path (its object definitions are not read).
 // False when path cannot be read or is no flat file (error set as

@@ -34,6 +34,8 @@ class File {
     void open(const std::string& path, Mode mode);
     bool isOpen() const { return fd_ >= 0; }
     const std::string& path() const { return path_; }
+    // The open descriptor, still the object's; -1 when closed.
+    int descriptor() const { return fd_; }
 
     // Reads up to size bytes; 0 means the end of the file. Raises FileRead.
     size_t read(char* buffer, size_t size);

@@ -14,7 +14,7 @@
 #include "html/code_strings.h"
 #include "html/html_converter.h"
 #include "output/inline_image_scan.h"
-#include "search/search_index.h"
+#include "search/background_index.h"
 
 namespace gtrx {
 namespace {
@@ -106,6 +106,7 @@ bool FlatFileOutput::begin(const JobSettings& settings, RetrievalRun& run) {
         staging_.reset();
         return false;
     }
+    index_ = std::make_unique<BackgroundIndex>(flatFile_->descriptor());
     objectDefinitionFile_ = createSink(&StagingArea::createObjectDefinitionFile);
     writeHeader();
     return true;
@@ -171,7 +172,9 @@ bool FlatFileOutput::convertDocument(uint8_t level, bool* deleteInputOut, uint32
                                 flatFile_.get());
         converter.convert();
         emptyDocument_ = EmptinessOf(converter);
-        flatFile_->flush();
+        if (flatFile_->flush()) {
+            index_->written(flatFile_->size());
+        }
         imageBytes_ = static_cast<uint32_t>(
             std::min<uint64_t>(uint64_t{imageBytes_} + converter.imageBytes(), UINT32_MAX));
     } catch (const Error& error) {
@@ -232,6 +235,7 @@ void FlatFileOutput::end() {
 
 void FlatFileOutput::discard() {
     conversion_.reset();
+    index_.reset();
     flatFile_.reset();
     objectDefinitionFile_.reset();
     staging_.reset();
@@ -264,11 +268,12 @@ void FlatFileOutput::closeFiles() {
             // The index can always be built again from the flat file: a
             // failure to write it is no failure of the output.
             std::string ignored;
-            SearchIndex::Refresh(settings_->destination, ignored);
+            index_->finish(settings_->destination, ignored);
         } catch (const Error& error) {
             keepFailure(error, error.name());
         }
     }
+    index_.reset();
     staging_.reset();
 }
 

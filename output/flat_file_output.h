@@ -11,6 +11,7 @@
 #include "html/conversion_input.h"
 #include "output/run_conversion.h"
 #include "output/staging_area.h"
+#include "search/background_index.h"
 
 namespace gtrx {
 
@@ -90,6 +91,7 @@ class FlatFileOutput : public RunOutput {
     std::string objectDefinitionPath_;
     std::unique_ptr<StagingArea> staging_;
     std::unique_ptr<FileSink> flatFile_;
+    std::unique_ptr<BackgroundIndex> index_;  // of flatFile_, as it is written
     std::unique_ptr<FileSink> objectDefinitionFile_;
     std::optional<Error> writeFailure_;
     uint32_t documentsConverted_ = 0;

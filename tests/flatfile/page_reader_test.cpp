@@ -17,13 +17,15 @@ std::string Document(int id, const std::string& title, const std::string& body) 
            "\r\n";
 }
 
+struct Case {
+    const char* what;
+    std::string bytes;
+};
+
 // What the parser carries from one record into the next, at the places
 // where a page begins.
-TEST(PageReaderTest, EachPageReadsAsInTheWholeFile) {
-    struct Case {
-        const char* what;
-        std::string bytes;
-    } cases[] = {
+std::vector<Case> PageBoundaryCases() {
+    return {
         {"documents with titles", kHeader + Document(1, "One", "a <BD+>b<BD-> c") +
                                       Document(2, "Two", "d") + Document(3, "Three", "e")},
         {"a document without a title begins at its note",
@@ -42,8 +44,49 @@ TEST(PageReaderTest, EachPageReadsAsInTheWholeFile) {
         {"no record break at all", "just text"},
         {"nothing", ""},
     };
-    for (const Case& c : cases) {
+}
+
+TEST(PageReaderTest, EachPageReadsAsInTheWholeFile) {
+    for (const Case& c : PageBoundaryCases()) {
         EXPECT_EQ(test::PagesReadAloneDiffer(c.bytes), "") << c.what;
+    }
+}
+
+// Each page given, as the search index takes it.
+std::string Described(const PageRead& read) {
+    std::string text = std::to_string(read.number) + " " + read.page.title + " " + read.page.url +
+                       " " + std::to_string(read.firstRecord + read.page.firstRecord) + "-" +
+                       std::to_string(read.firstRecord + read.page.endRecord) + " to " +
+                       std::to_string(read.end) + ":";
+    for (uint32_t r = read.page.firstRecord; r < read.page.endRecord; ++r) {
+        const FlatRecord& record = read.model.records()[r];
+        text += " [" + std::to_string(record.offset) + "/" + std::to_string(record.line) + " " +
+                read.model.recordText(r) + "]";
+    }
+    return text + "\n";
+}
+
+// A file read while it is written, cut anywhere (inside codes and
+// characters too), gives the pages of the whole file.
+TEST(PageReaderTest, AFileReadWhileWrittenGivesThePagesOfTheWholeFile) {
+    for (const Case& c : PageBoundaryCases()) {
+        std::string whole;
+        ReadPagesOf(c.bytes, [&](const PageRead& read) {
+            whole += Described(read);
+            return true;
+        });
+        std::string_view bytes = c.bytes;
+        for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+            std::string given;
+            PageStream stream([&](const PageRead& read) {
+                given += Described(read);
+                return true;
+            });
+            stream.read(bytes.substr(0, cut / 2));
+            stream.read(bytes.substr(0, cut));
+            stream.finish(bytes);
+            ASSERT_EQ(given, whole) << c.what << ", cut at " << cut;
+        }
     }
 }
 
