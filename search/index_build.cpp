@@ -25,10 +25,14 @@ constexpr char kSchema[] =
     "end_record INTEGER, start INTEGER, end INTEGER);"
     "CREATE TABLE meta(key TEXT PRIMARY KEY, value) WITHOUT ROWID;";
 
-// Building needs no journal: a failed build is thrown away. The page cache
-// stays small, as the index is written a page of the flat file at a time.
+// Building needs no journal: a failed build is thrown away. The caches
+// stay small, as the index is written a page of the flat file at a time
+// while the run that writes the file goes on: SQLite's pages (256 KB) and
+// the terms held before they are written (256 KB instead of 1 MB); the
+// file system holds the rest, which costs no time here.
 constexpr char kBuildSettings[] =
-    "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-1024;";
+    "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-256;";
+constexpr char kTermsHeld[] = "INSERT INTO text(text, rank) VALUES('hashsize', 262144)";
 
 std::string Directory(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -166,6 +170,7 @@ bool IndexBuild::begin() {
     if (sqlite3_open((folder_ + "/building").c_str(), &db_) != SQLITE_OK ||
         sqlite3_exec(db_, kBuildSettings, nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db_, kTermsHeld, nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
         return false;
     }
