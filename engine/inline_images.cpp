@@ -16,18 +16,6 @@
 namespace gtrx {
 namespace {
 
-// Keeps the network library's words about the fetch in progress out of the
-// log and off the screen while the document's image failures are no longer
-// logged one by one.
-class MutedFetch {
-  public:
-    MutedFetch(RetrievalRun& run, bool mute) : run_(run) { run_.fetchProblemsMuted = mute; }
-    ~MutedFetch() { run_.fetchProblemsMuted = false; }
-
-  private:
-    RetrievalRun& run_;
-};
-
 // The rules a document's URL must pass before it is fetched: the host not
 // given up, and its robots file. Refusals are logged.
 bool HostAllowsImage(RetrievalRun& run, CHost& host, UrlEntry& entry) {
@@ -80,6 +68,7 @@ bool ImageMayRedirectTo(RetrievalRun& run, const UrlEntry& from, const UrlEntry&
 bool FetchImage(RetrievalRun& run, CHost& host, UrlEntry& entry, FetchRecord& record) {
     RedirectedFetch fetch;
     {
+        // Not once the document's image failures are no longer logged one by one.
         MutedFetch muted(run, !run.refusals.logs(IdCouldNotRetrieve));
         fetch = FetchFollowingRedirections(
             run, entry,

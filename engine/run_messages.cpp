@@ -85,6 +85,14 @@ void LogFetchProblem(RetrievalRun& run, std::string_view text) {
     }
 }
 
+MutedFetch::MutedFetch(RetrievalRun& run, bool mute) : run_(run) {
+    run_.fetchProblemsMuted = mute;
+}
+
+MutedFetch::~MutedFetch() {
+    run_.fetchProblemsMuted = false;
+}
+
 int ShowMessage(FrontEnd& frontEnd, OwnerWindow owner, bool askYesNo, int id, MessageArgs args) {
     if (id == IdNoMessage) {
         return ButtonYes;

@@ -33,6 +33,19 @@ void AppendLogLine(RetrievalRun& run, std::string_view text);
 // that fetch are muted (fetchProblemsMuted).
 void LogFetchProblem(RetrievalRun& run, std::string_view text);
 
+// While it lives, with mute, keeps the network library's words about the
+// fetch in progress out of the log and off the screen (fetchProblemsMuted).
+class MutedFetch {
+  public:
+    MutedFetch(RetrievalRun& run, bool mute);
+    ~MutedFetch();
+    MutedFetch(const MutedFetch&) = delete;
+    MutedFetch& operator=(const MutedFetch&) = delete;
+
+  private:
+    RetrievalRun& run_;
+};
+
 // Shows catalogue message id in a box that never reaches the log: Yes/No
 // with the exclamation icon when askYesNo, else OK with the stop icon;
 // captioned "Warning" for ids 31, 37, 84 and 92. owner 0 is the active window.

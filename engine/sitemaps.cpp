@@ -113,7 +113,12 @@ void ListSitemapUrls(RetrievalRun& run, CHost& host, const UrlEntry& start) {
         if (!TryParseUrl(url, 1, request.url) || !run.sitemapsRead.insert(url.urlText).second) {
             continue;
         }
-        std::optional<std::string> text = FetchSitemap(run, url);
+        std::optional<std::string> text;
+        {
+            // Most servers have no /sitemap.xml: the guess failing is no news.
+            MutedFetch muted(run, !request.named);
+            text = FetchSitemap(run, url);
+        }
         if (!text) {
             if (request.named) {
                 ReportRunMessage(run, false, IdSitemapNotRetrieved, {url.urlText});

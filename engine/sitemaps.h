@@ -18,7 +18,8 @@ inline constexpr size_t kMaxSitemapFiles = 100;
 // or not; a sitemap index leads to the sitemaps it names. Each URL goes
 // through AddUrl at level 1, within the run's bounds as a link would be.
 // Once per host; logs how many each sitemap listed, and why a sitemap that
-// the robots file named could not be had.
+// the robots file or an index named could not be had (with its URL); the
+// guessed /sitemap.xml failing logs nothing.
 void ListSitemapUrls(RetrievalRun& run, CHost& host, const UrlEntry& start);
 
 }  // namespace gtrx

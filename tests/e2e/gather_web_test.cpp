@@ -512,6 +512,23 @@ TEST_F(WebTest, SitemapsSeedTheListWithinTheBounds) {
     }
 }
 
+// Most servers have no /sitemap.xml: asking for it is a guess, and its 404
+// is no news. A missing sitemap that the robots file names is, with its URL.
+TEST_F(WebTest, AMissingSitemapIsLoggedOnlyWhereItWasNamed) {
+    page("/robots.txt", "User-agent: *\nSitemap: /maps/gone.xml\n");
+    page("/index.html", "<p>A start page</p>");
+    GtrxResult result = gather(url("/index.html"), {"--sitemap"});
+    EXPECT_EQ(result.status, 0) << result.output << log();
+    EXPECT_EQ(Requested(AccessLog(server())),
+              Sorted({"/robots.txt", "/maps/gone.xml", "/sitemap.xml", "/index.html"}));
+    std::string runLog = log();
+    std::string named = "Sitemap \"" + url("/maps/gone.xml") + "\" could not be retrieved.";
+    EXPECT_NE(runLog.find(" 404 Not Found\r\nWarning:  " + named), std::string::npos) << runLog;
+    EXPECT_EQ(runLog.find("404"), runLog.rfind("404")) << runLog;
+    EXPECT_EQ(runLog.find("/sitemap.xml"), std::string::npos) << runLog;
+    EXPECT_EQ(result.output.find("/sitemap.xml"), std::string::npos) << result.output;
+}
+
 // A server that is busy says for how long; it is asked again after that,
 // once.
 TEST_F(WebTest, ABusyServerIsAskedAgainAfterItsRetryAfter) {
