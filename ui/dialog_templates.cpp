@@ -60,6 +60,7 @@ const platform::DialogTemplate& MainWindowTemplate() {
             {kAnyHost, CheckBox, "Connect to Any &Host", 31, 209, 81, 12},
             {kSetup, PushButton, "Se&tup...", 152, 131, 50, 14},
             {kAbout, PushButton, "&About...", 152, 149, 50, 14},
+            {kUpdate, PushButton, "Update", 152, 178, 50, 14},
             {kStart, DefaultPushButton, "&Start", 152, 196, 50, 14},
             {kExit, PushButton, "&Exit", 152, 214, 50, 14},
             {105, GroupBox, "Origin", 8, 7, 194, 112},

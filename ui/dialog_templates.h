@@ -33,6 +33,7 @@ inline constexpr int kAnyHost = 114;
 inline constexpr int kSetup = 107;
 inline constexpr int kAbout = 200;
 inline constexpr int kStart = 112;
+inline constexpr int kUpdate = 118;
 inline constexpr int kExit = platform::kIdCancel;
 }  // namespace main_window
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine/retrieval_run.h"
+#include "engine/run_cache_opening.h"
 #include "engine/run_messages.h"
 #include "engine/start_url.h"
 #include "engine/trovel_network.h"
@@ -121,7 +122,10 @@ void MainWindow::onCommand(platform::Dialog& dialog, int id) {
             dialog.end(0);
             break;
         case kStart:
-            start(dialog);
+            start(dialog, false);
+            break;
+        case kUpdate:
+            start(dialog, true);
             break;
         default:
             break;
@@ -140,20 +144,44 @@ void MainWindow::enableLinkOptions(platform::Dialog& dialog, bool follow) {
     }
 }
 
-void MainWindow::start(platform::Dialog& dialog) {
+void MainWindow::start(platform::Dialog& dialog, bool update) {
     std::string projectFile;
     std::string url;
-    if (!readOrigin(dialog, projectFile, url) || !readDestination(dialog) ||
+    bool exists = false;
+    if (!readOrigin(dialog, projectFile, url) || !readDestination(dialog, exists) ||
         !readLinkOptions(dialog)) {
         return;
     }
     settings_.get_inline_images = dialog.checked(kInlineImages) ? 1 : 0;
-    dialog.showWindow(false);
-    frontEnd_.open(dialog.handle());
-    retrieve(projectFile, url);
-    frontEnd_.close();
-    frontEnd_.DestroyShutdownNotice();
-    dialog.showWindow(true);
+    if (chooseRun(dialog, projectFile, url, update, exists)) {
+        dialog.showWindow(false);
+        frontEnd_.open(dialog.handle());
+        retrieve(projectFile, url);
+        frontEnd_.close();
+        frontEnd_.DestroyShutdownNotice();
+        dialog.showWindow(true);
+    }
+    settings_.update = settings_.resume = 0;  // one run's, never kept
+}
+
+bool MainWindow::chooseRun(platform::Dialog& dialog, const std::string& projectFile,
+                           const std::string& url, bool update, bool exists) {
+    settings_.update = update ? 1 : 0;
+    settings_.resume = 0;
+    if (HoldsUnfinishedRun(settings_, projectFile, url)) {
+        // No starts it anew, which replaces the destination: asked once.
+        settings_.resume = AskQuestion(frontEnd_, dialog.handle(), IdResumeQuestion,
+                                       {settings_.destination}) == ButtonYes;
+        return true;
+    }
+    if (exists && !update &&
+        ShowMessage(frontEnd_, dialog.handle(), true, IdConfirmReplace, {settings_.destination}) !=
+            ButtonYes) {
+        dialog.selectAll(kDestination);
+        dialog.focus(kDestination);
+        return false;
+    }
+    return true;
 }
 
 bool MainWindow::readOrigin(platform::Dialog& dialog, std::string& projectFile, std::string& url) {
@@ -191,7 +219,7 @@ bool MainWindow::readOrigin(platform::Dialog& dialog, std::string& projectFile, 
     return true;
 }
 
-bool MainWindow::readDestination(platform::Dialog& dialog) {
+bool MainWindow::readDestination(platform::Dialog& dialog, bool& exists) {
     std::string destination = ReadField(dialog, kDestination);
     if (destination.empty()) {
         dialog.focus(kDestination);
@@ -204,7 +232,7 @@ bool MainWindow::readDestination(platform::Dialog& dialog) {
         dialog.setText(kDestination, completed);
     }
     struct stat info;
-    bool exists = stat(completed.c_str(), &info) == 0;
+    exists = stat(completed.c_str(), &info) == 0;
     if (exists && S_ISDIR(info.st_mode)) {
         RejectField(frontEnd_, dialog, kDestination, IdIsDirectory, {completed});
         return false;
@@ -215,12 +243,6 @@ bool MainWindow::readDestination(platform::Dialog& dialog) {
         access(folder.c_str(), W_OK | X_OK) != 0) {
         std::string reason = completed + " (" + folder + ": " + std::strerror(errno) + ")";
         RejectField(frontEnd_, dialog, kDestination, IdCouldNotOpenFile, {reason});
-        return false;
-    }
-    if (exists &&
-        ShowMessage(frontEnd_, dialog.handle(), true, IdConfirmReplace, {completed}) != ButtonYes) {
-        dialog.selectAll(kDestination);
-        dialog.focus(kDestination);
         return false;
     }
     settings_.destination = completed;

@@ -13,8 +13,10 @@ namespace gtrx {
 // The program's one window outside a run, a modal dialog that lasts until
 // Exit (the button, Esc or the close box). Start checks the choices, writes
 // them into the settings, hides the window and runs the retrieval with the
-// status window before the window comes back. The settings, front-end and
-// entry points must outlive the object.
+// status window before the window comes back. Update does the same as an
+// update from the destination's cache. Either first offers to resume the
+// destination's unfinished run of the same gather, when its cache holds one. The settings,
+// front-end and entry points must outlive the object.
 class MainWindow {
   public:
     MainWindow(JobSettings& settings, WindowedFrontEnd& frontEnd,
@@ -30,11 +32,18 @@ class MainWindow {
     void onCommand(platform::Dialog& dialog, int id);
     void chooseMode(platform::Dialog& dialog, bool urlMode);
     void enableLinkOptions(platform::Dialog& dialog, bool follow);
-    void start(platform::Dialog& dialog);
+    void start(platform::Dialog& dialog, bool update);
     // Steps of Start that check the window's fields; false when one refused.
     bool readOrigin(platform::Dialog& dialog, std::string& projectFile, std::string& url);
-    bool readDestination(platform::Dialog& dialog);
+    // exists: a file is there, which the run would replace.
+    bool readDestination(platform::Dialog& dialog, bool& exists);
     bool readLinkOptions(platform::Dialog& dialog);
+    // Sets how the run uses the cache, asking whether to resume an
+    // unfinished run and, for a new one, whether to replace the existing
+    // destination (not asked of an update, which is meant to); false when
+    // the person said no to that.
+    bool chooseRun(platform::Dialog& dialog, const std::string& projectFile, const std::string& url,
+                   bool update, bool exists);
     // Runs the retrieval to its end.
     void retrieve(const std::string& projectFile, const std::string& url);
 

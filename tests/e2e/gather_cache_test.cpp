@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,7 +12,9 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "cache/fetch_cache.h"
 #include "tests/e2e/gtrx_process.h"
@@ -344,6 +347,139 @@ TEST(CacheNginxTest, AnUpdateFromNginxFetchesOnlyWhatChanged) {
     fs::remove(CachePathFor(dest));
     gather({"--no-cache"});
     EXPECT_EQ(updated, ReadFile(dest));
+}
+
+// A site of its own on nginx for the runs that are killed: an index linking
+// a large page that comes slowly (killed in the middle of it) and a chain of
+// small pages.
+class ResumeTest : public ::testing::Test {
+  protected:
+    static constexpr int kPages = 30;
+    static constexpr size_t kRequests = kPages + 3;  // the robots file, the index, the big page
+
+    ResumeTest() {
+        std::string links = "<a href=\"big.html\">big</a>";
+        for (int n = 0; n < kPages; ++n) {
+            std::string name = "p" + std::to_string(n) + ".html";
+            std::string next =
+                n + 1 < kPages ? "p" + std::to_string(n + 1) + ".html" : "index.html";
+            links += " <a href=\"" + name + "\">" + name + "</a>";
+            WriteFile(root_.file(name), "<html><body><h1>Page " + std::to_string(n) +
+                                            "</h1><a href=\"" + next + "\">next</a></body></html>");
+        }
+        WriteFile(root_.file("index.html"), "<html><body>" + links + "</body></html>");
+        std::string big = "<html><body>";
+        for (int n = 0; big.size() < 1000000; ++n) {
+            big += "<p>line " + std::to_string(n) + " of the big page</p>\n";
+        }
+        WriteFile(root_.file("big.html"), big + "</body></html>");
+    }
+
+    Strings gather(const Strings& options = {}) const {
+        return Joined({"--url", nginx_.baseUrl() + "/index.html", "--dest", out_.file("site.vff"),
+                       "--log", out_.file("run.log"), "--seconds", "0"},
+                      options);
+    }
+    size_t requestsSoFar() const {
+        std::string logged = ReadFile(nginx_.accessLogPath());
+        return static_cast<size_t>(std::count(logged.begin(), logged.end(), '\n'));
+    }
+    // The URIs of the access log from line first on.
+    Strings requestedSince(size_t first) const {
+        std::istringstream lines(ReadFile(nginx_.accessLogPath()));
+        Strings uris;
+        std::string line;
+        for (size_t number = 0; std::getline(lines, line); ++number) {
+            std::istringstream fields(line);
+            std::string msec, method, uri;
+            fields >> msec >> method >> uri;
+            if (number >= first) {
+                uris.push_back(uri);
+            }
+        }
+        return uris;
+    }
+
+    TempDir root_;
+    NginxServer nginx_{root_.path(), "location = /big.html { limit_rate 400k; }\n"};
+    TempDir out_;
+};
+
+// Killed at any moment and resumed, the run writes the flat file it would
+// have written uninterrupted, asking again only for what was in flight.
+TEST_F(ResumeTest, AResumedRunWritesWhatTheRunWouldHaveWritten) {
+    ASSERT_EQ(RunGtrx(gather({"--no-cache"})).status, 0);
+    const std::string whole = ReadFile(out_.file("site.vff"));
+    ASSERT_TRUE(Contains(whole, "of the big page"));
+    struct Moment {
+        const char* what;
+        size_t requests;  // the kill once the access log holds them
+        double thenSeconds;
+        bool resumes;  // else it may also find nothing to resume and gather anew
+    };
+    const Moment moments[] = {
+        {"before the first document", 0, 0.0, false},
+        {"after the robots file", 1, 0.0, true},
+        {"in the middle of the big page", 2, 0.8, true},
+        {"between two pages", 20, 0.0, true},
+        {"at the end, about the final rename", kRequests, 0.0, false},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.what);
+        for (const auto& item : fs::directory_iterator(out_.path())) {
+            fs::remove_all(item.path());
+        }
+        size_t first = requestsSoFar();
+        {
+            GtrxProcess killed(gather());
+            while (requestsSoFar() < first + moment.requests) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            std::this_thread::sleep_for(std::chrono::duration<double>(moment.thenSeconds));
+            killed.signal(SIGKILL);
+            killed.wait();
+        }
+        size_t resumedFrom = requestsSoFar();
+        GtrxResult resumed = RunGtrx(gather({"--resume"}));
+        EXPECT_EQ(resumed.status, 0) << resumed.output;
+        EXPECT_TRUE(ReadFile(out_.file("site.vff")) == whole);
+        if (moment.resumes) {
+            EXPECT_TRUE(Contains(ReadFile(out_.file("run.log")), "Resuming the run"));
+        }
+        // Asked twice: at most what the four transfers had in flight.
+        Strings before = requestedSince(first);
+        before.resize(resumedFrom - first);
+        std::multiset<std::string> both(before.begin(), before.end());
+        Strings after = requestedSince(resumedFrom);
+        both.insert(after.begin(), after.end());
+        size_t twice = 0;
+        for (const std::string& uri : std::set<std::string>(both.begin(), both.end())) {
+            twice += both.count(uri) - 1;
+        }
+        EXPECT_LE(twice, 4u);
+        EXPECT_EQ(std::set<std::string>(both.begin(), both.end()).size(), kRequests);
+    }
+}
+
+// What the cache serves waits for no politeness clock: of a run killed after
+// the index and two pages, the resumed run waits only between the pages it
+// asks for.
+TEST_F(ResumeTest, WhatTheCacheServesIsNotWaitedFor) {
+    const Strings slow = {"--seconds", "2", "--parallel", "1", "--max-docs", "6"};
+    {
+        GtrxProcess killed(gather(slow));
+        while (requestsSoFar() < 4) {  // robots, index, big, p0
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        killed.signal(SIGKILL);
+        killed.wait();
+    }
+    size_t resumedFrom = requestsSoFar();
+    GtrxProcess resumed(gather(Joined(slow, {"--resume"})));
+    EXPECT_EQ(resumed.wait(), 0) << resumed.output();
+    EXPECT_EQ(requestedSince(resumedFrom), (Strings{"/p1.html", "/p2.html", "/p3.html"}));
+    // Two waits of 2 s; with one for each of the three pages served, five.
+    EXPECT_LT(resumed.seconds(), 7.0);
 }
 
 }  // namespace

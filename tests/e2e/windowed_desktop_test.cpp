@@ -1,15 +1,19 @@
 // The windowed program under a window manager, as on a desktop, driven by
 // the keyboard: the summary that stands for the status window at the end of
 // a run, its Open button, the box that says why a fetch failed, a path typed
-// into the file chooser, and boxes kept over the dialog they belong to.
+// into the file chooser, boxes kept over the dialog they belong to, and the
+// offer to resume a run that did not finish, and Update.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <filesystem>
 #include <memory>
+#include <sstream>
+#include <thread>
 
 #include "tests/e2e/gtrx_process.h"
 #include "tests/e2e/x_display.h"
+#include "tests/support/nginx_server.h"
 #include "tests/support/server_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -142,6 +146,87 @@ TEST_F(WindowedDesktopTest, AFailedFetchIsShownOverTheStatusWindowBeforeTheSumma
     std::string question = display.waitForWindow("^Question$");
     ASSERT_FALSE(question.empty()) << program->output();
     display.key(question, "n");
+    exitProgram();
+}
+
+// The centre of the control at x, y, width, height (dialog units) of a dialog
+// of dialogWidth, dialogHeight units shown as window, clicked with the mouse.
+void ClickControl(const XvfbDisplay& display, const std::string& window, int x, int y, int width,
+                  int height, int dialogWidth, int dialogHeight) {
+    std::istringstream geometry(display.xdotool({"getwindowgeometry", "--shell", window}));
+    int pixelsWide = 0, pixelsHigh = 0;
+    for (std::string line; std::getline(geometry, line);) {
+        if (line.starts_with("WIDTH=")) {
+            pixelsWide = std::stoi(line.substr(6));
+        } else if (line.starts_with("HEIGHT=")) {
+            pixelsHigh = std::stoi(line.substr(7));
+        }
+    }
+    display.xdotool({"mousemove", "--window", window,
+                     std::to_string((x + width / 2) * pixelsWide / dialogWidth),
+                     std::to_string((y + height / 2) * pixelsHigh / dialogHeight), "click", "1"});
+}
+
+// How many lines of nginx's access log name uri.
+size_t RequestsOf(const NginxServer& nginx, const std::string& uri, const std::string& status) {
+    std::istringstream lines(ReadFile(nginx.accessLogPath()));
+    size_t count = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string msec, method, asked, answered;
+        fields >> msec >> method >> asked >> answered;
+        count += asked == uri && answered == status;
+    }
+    return count;
+}
+
+// A run into the destination that was killed is offered for resuming, and
+// goes on without asking again for what it fetched; Update then asks the
+// server only whether each page changed, without asking to replace the file.
+TEST_F(WindowedDesktopTest, AnUnfinishedRunIsOfferedAndUpdateAsksOnlyWhetherPagesChanged) {
+    NginxServer nginx(dir.file("site"));
+    const std::string start = nginx.baseUrl() + "/p1.html";
+    {
+        // The windows' bounds, with a store of its own (a run stores its
+        // pause raised to the least that is kept).
+        GtrxProcess killed(
+            {"--url", start, "--dest", destination, "--seconds", "2", "--max-docs", "2"});
+        nginx.awaitAccessLog(2);  // the robots file and the first page
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // kept, the next not asked
+        killed.signal(SIGKILL);
+        killed.wait();
+    }
+    ASSERT_EQ(RequestsOf(nginx, "/p1.html", "200"), 1u);
+    // Two pages: the windows wait at least 15 s between requests to a server.
+    WriteStoredSettings(dir.file("config"), "email=me@example.org\nmax_docs=2\n");
+    startRun(start);
+    std::string question = display.waitForWindow("^Question$");
+    ASSERT_FALSE(question.empty()) << program->output();
+    display.screenshot(dir.file("resume.png"));
+    display.key(question, "y");
+    std::string summary = display.waitForWindow(kSummaryTitle);
+    ASSERT_FALSE(summary.empty()) << program->output();
+    display.key(summary, "Escape");
+    EXPECT_TRUE(display.waitUntilGone(kSummaryTitle)) << program->output();
+    std::string flatFile = ReadFile(destination);
+    for (const char* text : {"Page 1", "Page 2"}) {
+        EXPECT_NE(flatFile.find(text), std::string::npos) << text;
+    }
+    EXPECT_EQ(RequestsOf(nginx, "/p1.html", "200"), 1u);  // taken from the cache
+
+    std::string main = display.waitForWindow(kMainTitle);
+    ASSERT_FALSE(main.empty()) << program->output();
+    display.screenshot(dir.file("update.png"));
+    ClickControl(display, main, 152, 178, 50, 14, 211, 242);  // Update
+    summary = display.waitForWindow(kSummaryTitle);
+    ASSERT_FALSE(summary.empty()) << program->output();
+    EXPECT_EQ(display.xdotool({"search", "--onlyvisible", "--name", "^Question$"}), "");
+    display.key(summary, "Escape");
+    EXPECT_TRUE(display.waitUntilGone(kSummaryTitle)) << program->output();
+    for (const char* page : {"/p1.html", "/p2.html"}) {
+        EXPECT_EQ(RequestsOf(nginx, page, "304"), 1u) << page;
+    }
+    EXPECT_EQ(ReadFile(destination), flatFile);
     exitProgram();
 }
 
