@@ -149,6 +149,12 @@ TEST_F(CacheTest, ACacheThatCannotBeUsedIsReportedAndTheRunGoesOn) {
          "is damaged (file is not a database); it was set aside", true},
         {"a folder in its place", [](const std::string& path) { fs::create_directory(path); },
          "the run goes on without a cache", false},
+        {"the cache of another flat file",
+         [](const std::string& path) {
+             FetchCache::Open(path, "/elsewhere/other.vff", kLimit);
+             WriteFile(path + ".bytes", ReadFile(path));
+         },
+         "belongs to the flat file /elsewhere/other.vff", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -159,7 +165,10 @@ TEST_F(CacheTest, ACacheThatCannotBeUsedIsReportedAndTheRunGoesOn) {
         EXPECT_TRUE(Contains(log(), c.logged)) << log();
         EXPECT_EQ(fs::exists(cachePath() + ".old"), c.setAside);
         if (c.setAside) {
-            EXPECT_EQ(ReadFile(cachePath() + ".old"), "some text\n");
+            std::string before = fs::exists(cachePath() + ".bytes")
+                                     ? ReadFile(cachePath() + ".bytes")
+                                     : std::string("some text\n");
+            EXPECT_EQ(ReadFile(cachePath() + ".old"), before);
             EXPECT_TRUE(cached(url("/revised/unusable/same")).has_value());
         }
     }
