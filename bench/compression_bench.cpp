@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "binding/trovel_binding.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/temp_dir.h"
-#include "binding/trovel_binding.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "bench/tool_run.h"
+#include "binding/trovel_binding.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_certificates.h"
-#include "binding/trovel_binding.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "binding/trovel_binding.h"
 #include "cli/batch_front_end.h"
 #include "cli/interrupt.h"
 #include "engine/retrieval_run.h"
@@ -14,7 +15,6 @@
 #include "engine/trovel_network.h"
 #include "engine/url_resolution.h"
 #include "output/flat_file_output.h"
-#include "binding/trovel_binding.h"
 
 namespace gtrx {
 namespace {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/program_files.h"
 #include "engine/retrieval_run.h"
 #include "engine/run_messages.h"
 #include "flatfile/image_objects.h"
@@ -14,6 +13,7 @@
 #include "html/code_strings.h"
 #include "html/html_converter.h"
 #include "output/inline_image_scan.h"
+#include "platform/program_files.h"
 #include "search/background_index.h"
 
 namespace gtrx {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "cli/batch_program.h"
-#include "platform/program_files.h"
 #include "platform/fltk_module.h"
+#include "platform/program_files.h"
 #include "ui/program.h"
 
 int main(int argc, char** argv) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "binding/trovel_binding.h"
 #include "engine/job_settings.h"
 #include "engine/robots.h"
 #include "engine/run_messages.h"
@@ -12,7 +13,6 @@
 #include "ui/help_link.h"
 #include "ui/icons.h"
 #include "ui/main_window.h"
-#include "binding/trovel_binding.h"
 #include "ui/windowed_front_end.h"
 
 namespace gtrx {

@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/program_files.h"
 #include "engine/run_messages.h"
 #include "platform/process.h"
+#include "platform/program_files.h"
 #include "ui/dialog_templates.h"
 
 namespace gtrx {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/program_files.h"
 #include "platform/loadable_module.h"
+#include "platform/program_files.h"
 #include "viewer/svg_module.h"
 
 namespace gtrx {

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/program_files.h"
 #include "flatfile/flat_file_reader.h"
+#include "platform/program_files.h"
 #include "viewer/help_query.h"
 #include "viewer/help_server.h"
 #include "viewer/remembered_places.h"

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "binding/trovel_binding.h"
 #include "engine/retrieval_run.h"
 #include "engine/trovel_network.h"
 #include "engine/url_resolution.h"
@@ -15,7 +16,6 @@
 #include "tests/support/temp_dir.h"
 #include "ui/dialog_templates.h"
 #include "ui/icons.h"
-#include "binding/trovel_binding.h"
 
 namespace gtrx {
 namespace {

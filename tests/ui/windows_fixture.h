@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "binding/trovel_binding.h"
 #include "engine/job_settings.h"
 #include "platform/headless_dialogs.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/recording_help_link.h"
 #include "ui/icons.h"
-#include "binding/trovel_binding.h"
 #include "ui/windowed_front_end.h"
 
 namespace gtrx::test {
