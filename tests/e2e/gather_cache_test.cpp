@@ -480,6 +480,8 @@ TEST_F(ResumeTest, WhatTheCacheServesIsNotWaitedFor) {
         while (requestsSoFar() < 4) {  // robots, index, big, p0
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        // p0 kept (nginx logs a request once it has answered), p1 not asked yet.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         killed.signal(SIGKILL);
         killed.wait();
     }
