@@ -44,10 +44,10 @@ void DocumentWriter::emit(FlatFileCode kind, const CodeArgument& argument) {
         }
         return;
     }
-    bool content = kind == FlatFileCode::OB || kind == FlatFileCode::CH;
     if (line_ == Line::ParagraphOwed && TakesOwedParagraph(kind)) {
         writeOwedParagraph();
     }
+    bool content = kind == FlatFileCode::OB || kind == FlatFileCode::CH;
     if (content) {
         writeOwedSpace();
     }

@@ -170,7 +170,8 @@ class DocumentWriter {
     void writeFallback(std::string_view fallback);
     void writeHeldDestinations();
     void startLink();
-    void writeOwedParagraph();
+    // Out of line: inlined, it cost every code written registers and stack.
+    [[gnu::noinline]] void writeOwedParagraph();
     void writeOwedSpace() {
         if (spaceOwed_) {
             spaceOwed_ = false;

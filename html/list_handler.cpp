@@ -40,10 +40,11 @@ ListHandler::ListLevel ListHandler::listLevelOf(ListType type, std::string_view 
     // A reversed list without a START counts down from its number of items,
     // which lie ahead; should they not be found, it counts up from 1.
     uint32_t ordinal = orderedLists_++;
+    bool reversed = RawAttributeValue("REVERSED", text).has_value();
     if (std::optional<std::string> start = AttributeValue("START", text)) {
         list.next = ReadDecimal(*start);
-        list.step = RawAttributeValue("REVERSED", text) ? -1 : 1;
-    } else if (CountsDownFromItems(text)) {
+        list.step = reversed ? -1 : 1;
+    } else if (reversed) {
         if (std::optional<int32_t> items = items_.itemsOf(ordinal)) {
             list.next = *items;
             list.step = -1;
