@@ -91,6 +91,7 @@ class MainLoop {
     // Counts a failure that the project file of failed URLs lists, reported
     // with message id.
     void fail(CHost& host, UrlEntry& entry, int id);
+    void failUnsupported(CHost& host, UrlEntry& entry);
     // Makes each URL entry was redirected to, the URL the library says it
     // fetched, and the directory-index twin of the last (DirectoryIndexTwin),
     // aliases of it.
@@ -186,6 +187,10 @@ MainLoop::Step MainLoop::process(UrlEntry& entry) {
         fail(host, entry, IdNoLongerTrying);
         return Step::Next;
     }
+    if (entry.schemeKind == SchemeWais) {
+        failUnsupported(host, entry);
+        return Step::Next;
+    }
     bool allowed = robotsAllow(host, entry);
     // A Cancel confirmed during the robots fetch ends the run here, before
     // a fetch that nothing would watch any more.
@@ -252,6 +257,17 @@ void MainLoop::fail(CHost& host, UrlEntry& entry, int id) {
     ReportRunMessage(run_, box, id, {entry.urlText});
     ++failures_;
     RecordFailure(host, entry);
+}
+
+// No WAIS client is built in, and the library fails such a URL without a
+// word: the run says why, where other failures show the library's reason.
+void MainLoop::failUnsupported(CHost& host, UrlEntry& entry) {
+    ReportRunMessage(run_, false, IdProtocolNotSupported, {entry.urlText});
+    frontEnd_.SetCurrentFetchUrl(&entry.urlText);
+    frontEnd_.ShowFetchProblem(
+        FormatMessage(IdProtocolNotSupported, {entry.urlText}, kRunMessageLimit));
+    frontEnd_.SetCurrentFetchUrl(nullptr);
+    fail(host, entry, IdCouldNotRetrieve);
 }
 
 bool MainLoop::robotsAllow(CHost& host, UrlEntry& entry) {

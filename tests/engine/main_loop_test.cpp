@@ -518,6 +518,21 @@ TEST_F(MainLoopTest, UrlsOfAHostGivenUpAreNotFetched) {
     EXPECT_TRUE(logHas("No longer trying to connect to host in URL \"http://h/b.html\"\r\n"));
 }
 
+// No WAIS client is built in: a project file's wais URL fails with that
+// reason, as other failures come with theirs, and is kept for a retry.
+TEST_F(MainLoopTest, AWaisUrlFailsSayingWhy) {
+    test::WriteFile(dir.file("p.txt"), "[wais://w]\r\n/db?query\r\n[http://h]\r\n/a.html\r\n");
+    fixture.start(dir.file("p.txt"), "");
+    EXPECT_EQ(fetches(), (Strings{"http://h/a.html"}));
+    EXPECT_TRUE(
+        logHas("Error:  Protocol not supported in \"wais://w/db?query.\"\r\n"
+               "Error:  Could not retrieve URL:  \"wais://w/db?query\"\r\n"))
+        << log();
+    EXPECT_EQ(fixture.frontEnd.fetchProblems,
+              Strings{"Error:  Protocol not supported in \"wais://w/db?query.\""});
+    EXPECT_EQ(FindHost(fixture.run->slots[SchemeWais], "w")->failedUrls.size(), 1u);
+}
+
 TEST_F(MainLoopTest, DestinationThatCannotBeOpenedGetsNothingFetchedOrWritten) {
     fixture.output.opens = false;
     fixture.start("", "http://h/a.html");
