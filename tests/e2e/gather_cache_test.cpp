@@ -193,6 +193,27 @@ TEST_F(CacheTest, ACacheInUseStopsAnUpdateButNotAGather) {
     EXPECT_EQ(ReadFile(dest()), plain);  // the previous output stays
 }
 
+// A cache on a disk that became read-only: the run goes on without it, and
+// an update gathers everything anew, the cache left as it was.
+TEST_F(CacheTest, ACacheOnAReadOnlyDiskIsReportedAndLeftAlone) {
+    SmallFileSystem disk(1024 * 1024);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    }
+    const std::string start = site("read-only");
+    fs::create_symlink(disk.file("site.vff.cache"), cachePath());
+    ASSERT_EQ(gather(start).status, 0);
+    const std::string gathered = ReadFile(dest());
+    const std::string before = ReadFile(disk.file("site.vff.cache"));
+    ASSERT_TRUE(disk.makeReadOnly());
+    const std::string asked = serverLog("read-only");
+    GtrxResult updated = gather(start, {"--update"});
+    EXPECT_TRUE(Contains(log(), "the run goes on without a cache")) << log();
+    EXPECT_TRUE(Contains(serverLog("read-only").substr(asked.size()), "same 200\n"));
+    EXPECT_EQ(ReadFile(dest()), gathered);
+    EXPECT_EQ(ReadFile(disk.file("site.vff.cache")), before);
+}
+
 // The disk fills while the cache is written: the flat file is whole, the
 // cache keeps what it held, and the run says that it keeps no more.
 TEST_F(CacheTest, AFullDiskUnderTheCacheLeavesTheOutputAndTheCacheWhole) {
