@@ -17,10 +17,17 @@ constexpr int kMaxLabelHeight = 1440;
 constexpr int kFallbackLabelHeight = 640;
 constexpr int kNoteExtraHeight = 800;
 
-// The codes that lay out lines and paragraphs.
+constexpr uint32_t Bit(FlatFileCode kind) {
+    return 1u << static_cast<uint32_t>(kind);
+}
+static_assert(static_cast<uint32_t>(FlatFileCode::UN) < 32, "every kind has a bit");
+
+// The codes that lay out lines and paragraphs: a bit test, as codes are
+// written by the million.
 bool BreaksLine(FlatFileCode kind) {
-    return kind == FlatFileCode::RD || kind == FlatFileCode::HR || kind == FlatFileCode::CR ||
-           kind == FlatFileCode::TB;
+    constexpr uint32_t kBreaks = Bit(FlatFileCode::RD) | Bit(FlatFileCode::HR) |
+                                 Bit(FlatFileCode::CR) | Bit(FlatFileCode::TB);
+    return (kBreaks >> (static_cast<uint32_t>(kind) % 32)) & 1;
 }
 
 bool ShapesParagraph(FlatFileCode kind) {
