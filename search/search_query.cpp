@@ -270,7 +270,7 @@ class Parser {
             fts += (i ? " " : "") + found[i].folded;
             if (!excluded) {
                 bool last = i + 1 == found.size();
-                terms_.push_back({found[i].folded, last && token.prefix});
+                terms_.push_back({found[i].folded, last && token.prefix, i > 0});
             }
         }
         fts += "\"";

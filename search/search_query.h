@@ -28,6 +28,7 @@ namespace gtrx {
 struct SearchTerm {
     std::string folded;
     bool prefix = false;  // matches the words it begins
+    bool joined = false;  // in a phrase, the word right after the term before it
 };
 
 struct SearchQuery {

@@ -37,12 +37,61 @@ std::string SectionHeading(const FlatFileModel& model, uint32_t firstRecord, uin
     return "";
 }
 
-// Where a record holds its terms: how many of them, and where the first
-// word any of them stands for begins.
+// Where a record holds its terms: how many of them, how many of the
+// query's phrases, and where the first word any of them stands for begins.
 struct TermsFound {
     size_t held = 0;
+    size_t phrases = 0;
     size_t first = std::string::npos;
 };
+
+// The query's phrases: runs of two or more terms, each joined to the one
+// before.
+std::vector<std::pair<size_t, size_t>> PhrasesOf(const std::vector<SearchTerm>& terms) {
+    std::vector<std::pair<size_t, size_t>> phrases;
+    for (size_t start = 0, end; start < terms.size(); start = end) {
+        for (end = start + 1; end < terms.size() && terms[end].joined; ++end) {
+        }
+        if (end - start > 1) {
+            phrases.emplace_back(start, end);
+        }
+    }
+    return phrases;
+}
+
+// Whether words hold terms [start, end) word after word, as the index
+// matches a phrase.
+bool HoldsPhrase(const std::vector<TextWord>& words, const std::vector<SearchTerm>& terms,
+                 std::pair<size_t, size_t> phrase) {
+    auto [start, end] = phrase;
+    for (size_t at = 0; at + (end - start) <= words.size(); ++at) {
+        size_t i = start;
+        while (i < end && TermMatches(terms[i], words[at + i - start].folded)) {
+            ++i;
+        }
+        if (i == end) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A record that holds more terms shows a hit better; of those holding as
+// many, one that holds the phrases as phrases, then body text rather than a
+// heading, which the hit shows anyway.
+size_t Score(const TermsFound& found, bool body) {
+    return found.held * 4 + found.phrases * 2 + body;
+}
+
+// The most that a record holding held terms can score: as if it held every
+// phrase no longer than that.
+size_t BestScoreHolding(const std::vector<SearchTerm>& terms, size_t held, bool body) {
+    TermsFound best{held};
+    for (auto [start, end] : PhrasesOf(terms)) {
+        best.phrases += end - start <= held;
+    }
+    return Score(best, body);
+}
 
 bool IsAsciiWordByte(char c) {
     auto byte = static_cast<unsigned char>(c);
@@ -89,6 +138,15 @@ TermsFound FindTerms(const std::vector<SearchTerm>& terms, const std::string& te
             found.first = std::min(found.first, at);
         }
     }
+    std::vector<std::pair<size_t, size_t>> phrases = PhrasesOf(terms);
+    if (!phrases.empty() && found.held > 1) {
+        if (!wordsRead) {
+            words = WordsOf(text);
+        }
+        for (std::pair<size_t, size_t> phrase : phrases) {
+            found.phrases += HoldsPhrase(words, terms, phrase);
+        }
+    }
     return found;
 }
 
@@ -110,7 +168,7 @@ Snippet SnippetOf(const FlatFileModel& model, uint32_t firstRecord, uint32_t end
     TermsFound bestFound;
     size_t bestScore = 0;
     bool found = false;
-    // Text shows a hit better than the headings, which the hit shows anyway.
+    size_t topScore = BestScoreHolding(terms, terms.size(), true);
     for (uint32_t r = firstRecord; r < endRecord; ++r) {
         std::string text = model.recordText(r);
         if (text.empty()) {
@@ -119,14 +177,14 @@ Snippet SnippetOf(const FlatFileModel& model, uint32_t firstRecord, uint32_t end
         std::string_view level = model.levelName(model.records()[r]);
         bool body = level != "Title" && HeadingLevel(level) == 0;
         TermsFound held = FindTerms(terms, text);
-        size_t score = held.held * 2 + body;
+        size_t score = Score(held, body);
         if (!found || score > bestScore) {
             found = true;
             bestScore = score;
             bestFound = held;
             snippet.record = r;
             best = std::move(text);
-            if (score == terms.size() * 2 + 1) {
+            if (score == topScore) {
                 break;
             }
         }
@@ -345,23 +403,26 @@ Snippet SnippetOfBytes(std::string_view page, uint32_t firstRecord,
     for (size_t i = 0; i < order.size(); ++i) {
         order[i] = i;
     }
+    // The most each record can score, by the terms its bytes may hold.
+    auto bound = [&](const RecordBytes& record) {
+        return BestScoreHolding(terms, record.held, !record.heading);
+    };
     if (sieve) {
         CountTerms(records, page, terms);
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            return records[a].held * 2 + !records[a].heading >
-                   records[b].held * 2 + !records[b].heading;
-        });
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return bound(records[a]) > bound(records[b]); });
     }
     // Chunk i is record firstRecord + i: the first page's bytes begin with
     // the file's header, the parser's record 0, and every other page's with
     // its record break.
     Snippet best;
     size_t bestScore = 0;
+    size_t topScore = BestScoreHolding(terms, terms.size(), true);
     bool found = false;
     for (size_t i : order) {
         const RecordBytes& record = records[i];
-        if (sieve && found && record.held * 2 + !record.heading <= bestScore) {
-            break;  // no later candidate can hold more
+        if (sieve && found && bound(record) <= bestScore) {
+            break;  // no later candidate can score more
         }
         std::unique_ptr<FlatFileModel> model = ParseFlatFile(SnippetBytes(page, record));
         auto last = static_cast<uint32_t>(model->records().size() - 1);
@@ -369,7 +430,7 @@ Snippet SnippetOfBytes(std::string_view page, uint32_t firstRecord,
         if (text.empty()) {
             continue;
         }
-        size_t score = FindTerms(terms, text).held * 2 + !record.heading;
+        size_t score = Score(FindTerms(terms, text), !record.heading);
         if (!found || score > bestScore) {
             found = true;
             bestScore = score;
@@ -377,7 +438,7 @@ Snippet SnippetOfBytes(std::string_view page, uint32_t firstRecord,
             best.record = firstRecord + static_cast<uint32_t>(i);
             best.heading = HeadingBefore(page, records, i);
         }
-        if (!sieve && score == terms.size() * 2 + 1) {
+        if (!sieve && score == topScore) {
             break;
         }
     }

@@ -157,6 +157,37 @@ TEST_F(SearchIndexTest, ShowsEachHitWhereItStands) {
     EXPECT_EQ(MarkedText(heading[0].snippet, "[", "]"), "Only here: [Zeppelin]");
 }
 
+// A phrase shows a record that holds it (a heading, here) rather than one
+// that holds its words apart; words alone still prefer the body text.
+TEST_F(SearchIndexTest, APhraseShowsARecordThatHoldsThePhrase) {
+    test::WriteFile(flat_, kHeader +
+                               Page(1, "http://h/manual.html", "Manual", "Contents",
+                                    {"Each page: its index, contents, search and links."}) +
+                               "<RD><RD:\"Heading 2\">The search index\r\n"
+                               "<RD><RD>It lies beside the file.\r\n");
+    std::string error;
+    std::unique_ptr<SearchIndex> index = SearchIndex::Open(flat_, error);
+    ASSERT_TRUE(index) << error;
+    std::unique_ptr<FlatFileModel> model = ReadInfobase(flat_, error);
+    ASSERT_TRUE(model) << error;
+    const std::pair<const char*, const char*> cases[] = {
+        {"\"search index\"", "The [search] [index]"},
+        {"\"search ind\"*", "The [search] [index]"},
+        {"search index", "Each page: its [index], contents, [search] and links."},
+        {"\"index contents\"", "Each page: its [index], [contents], search and links."},
+    };
+    for (const auto& [text, shown] : cases) {
+        SearchQuery query = ParseSearchQuery(text);
+        std::vector<SearchHit> fromFile = index->search(query, 10, nullptr);
+        std::vector<SearchHit> fromModel = index->search(query, 10, nullptr, *model);
+        ASSERT_EQ(fromFile.size(), 1u) << text;
+        ASSERT_EQ(fromModel.size(), 1u) << text;
+        for (const SearchHit& hit : {fromFile[0], fromModel[0]}) {
+            EXPECT_EQ(MarkedText(hit.snippet, "[", "]"), shown) << text;
+        }
+    }
+}
+
 TEST_F(SearchIndexTest, RebuildsAStaleIndex) {
     std::string error;
     ASSERT_TRUE(SearchIndex::Open(flat_, error)) << error;
