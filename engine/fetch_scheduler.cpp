@@ -157,20 +157,23 @@ void FetchScheduler::advance(uint32_t place) {
             server.queue.pop_front();
         }
     }
-    for (auto it = jobs_.begin(); it != jobs_.end();) {
-        Job& job = *it->second;
-        if (job.robotsFile || job.state == Job::State::Queued || job.place >= head_) {
-            ++it;
-        } else if (job.state == Job::State::Running) {
-            job.unwanted = true;
-            ++it;
-        } else {
-            DeleteResultFile(job.result);
-            it = jobs_.erase(it);
-            --held_;
+    bool room = false;
+    while (!heldByPlace_.empty() && heldByPlace_.begin()->first < head_) {
+        Job* job = heldByPlace_.begin()->second;
+        heldByPlace_.erase(heldByPlace_.begin());
+        if (job->state == Job::State::Running) {
+            job->unwanted = true;
+            continue;
         }
+        DeleteResultFile(job->result);
+        jobs_.erase(job->entry.urlText);
+        --held_;
+        room = true;
     }
-    workToDo_.notify_all();
+    // Queued documents dropped make no room for a worker.
+    if (room) {
+        workToDo_.notify_all();
+    }
 }
 
 void FetchScheduler::forgetServer(const std::string& name) {
@@ -191,6 +194,7 @@ void FetchScheduler::forgetServer(const std::string& name) {
             ++it;
         } else {
             DeleteResultFile(job.result);
+            heldByPlace_.erase({job.place, &job});
             it = jobs_.erase(it);
             --held_;
         }
@@ -249,6 +253,7 @@ TransferResult FetchScheduler::take(const std::string& url, const std::function<
     }
     TransferResult result = std::move(job.result);
     result.progress.clear();
+    heldByPlace_.erase({job.place, &job});
     jobs_.erase(url);
     --held_;
     workToDo_.notify_all();  // room for one more
@@ -337,6 +342,9 @@ void FetchScheduler::work(size_t channel) {
         }
         job->state = Job::State::Running;
         ++held_;
+        if (!job->robotsFile) {
+            heldByPlace_.insert({job->place, job});
+        }
         job->channel = channel;
         ++servers_[job->server].inProgress;
         ++running_;
@@ -495,6 +503,7 @@ void FetchScheduler::finish(Job& job, TransferResult result, std::unique_ptr<CHo
     }
     if ((job.unwanted || stopping_) && !job.taken) {
         DeleteResultFile(job.result);
+        heldByPlace_.erase({job.place, &job});
         jobs_.erase(job.robotsFile ? job.request.url : job.entry.urlText);
         --held_;
     }

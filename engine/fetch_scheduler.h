@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -197,6 +198,9 @@ class FetchScheduler {
     uint32_t head_ = 0;  // the walk's list place
     uint32_t running_ = 0;
     size_t held_ = 0;  // jobs running or done, not taken yet
+    // The documents among them (robots files aside) by list place, for
+    // advance(); one is left out once marked unwanted.
+    std::set<std::pair<uint32_t, Job*>> heldByPlace_;
     // The walk's own copies, which only it reads and writes.
     uint32_t walkPlace_ = 0;
     uint32_t nextOffer_ = 0;

@@ -59,7 +59,13 @@ std::string RunConversion::absoluteUrl(std::string_view reference, std::string_v
     return ResolvedUrlText(reference, base);
 }
 
+// Called for every token: the clock is read at every kCallsPerClockRead-th
+// call only, as reading it cost more than the rest of a call (a virtual
+// machine's clock).
 bool RunConversion::pumpStatusMessages() {
+    if (++calls_ % kCallsPerClockRead != 0) {
+        return run_.frontEnd.CancelRequested() || outputFailed_();
+    }
     auto now = std::chrono::steady_clock::now();
     if (now - lastPump_ < kPumpInterval) {
         return run_.frontEnd.CancelRequested() || outputFailed_();

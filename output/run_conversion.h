@@ -41,6 +41,8 @@ class RunConversion : public ConversionRun {
     void reportImageError(std::string_view url) override;
 
     static constexpr std::chrono::milliseconds kPumpInterval{5};
+    // A token takes well under a microsecond: 16 of them are no delay.
+    static constexpr uint32_t kCallsPerClockRead = 16;
 
   private:
     // Whether the document at base may refer to target; logs the refusal
@@ -51,6 +53,7 @@ class RunConversion : public ConversionRun {
     std::function<bool()> outputFailed_;
     CreateImage createImage_;
     std::chrono::steady_clock::time_point lastPump_{};
+    uint32_t calls_ = 0;
 };
 
 }  // namespace gtrx
