@@ -101,6 +101,61 @@ ssize_t TakeReplyBytes(int socket, char* receiveBuffer, ReplyScanner& scanner) {
     return recv(socket, receiveBuffer, taken, MSG_DONTWAIT);
 }
 
+// Keeps the first line of a selection's first block; true when the block
+// is the server's refusal, which ends the selection.
+bool TakeFirstBlock(Session& session, const char* block, size_t count) {
+    CopyFirstLine(session.selectionFirstLine, sizeof session.selectionFirstLine, block, count,
+                  kSelectionFirstLineBytes);
+    Trace(TraceKind::kTransactions, "Receive: %s", session.selectionFirstLine);
+    return IsRefusal(session.currentType, std::string_view(block, count));
+}
+
+// Receives blocks into context's open file until the peer closes, the end
+// marker or a refusal comes, the response passes limit, or a wait fails;
+// kFileError, the file left as StoreBytes leaves it, when a block could not
+// be stored.
+SelectionEnd ReceiveSelection(TransactionContext& context, uint64_t limit,
+                              ByteCountReports& reports) {
+    Session& session = *context.session;
+    char* receiveBuffer = session.buffers->receive;
+    std::string endMarkerCarry;
+    for (bool first = true;; first = false) {
+        Trace(TraceKind::kSocket, "Blocking recv() on socket %d", context.socket);
+        ssize_t count = platform::RecvOnSocket(context.socket, receiveBuffer, kReceiveBlock);
+        if (count < 0) {
+            Trace(TraceKind::kSocket, "Error while blocking during recv()\n");
+            return SelectionEnd::kCutShort;
+        }
+        Trace(TraceKind::kDetails, "Recv()ed %d bytes on socket %d.\n", static_cast<int>(count),
+              context.socket);
+        if (count == 0) {
+            return SelectionEnd::kClosed;
+        }
+        if (context.byteCount + static_cast<uint64_t>(count) > limit) {
+            Trace(TraceKind::kDetails, "Response longer than %llu bytes given up\n",
+                  static_cast<unsigned long long>(limit));
+            return SelectionEnd::kTooLarge;
+        }
+        context.byteCount += static_cast<uint32_t>(count);
+        if (!StoreBytes(context, receiveBuffer, count)) {
+            return SelectionEnd::kFileError;
+        }
+        reports.received(context.byteCount);
+        if (first && TakeFirstBlock(session, receiveBuffer, count)) {
+            return SelectionEnd::kEnded;
+        }
+        if (EndMarkerFound(session.currentType, endMarkerCarry,
+                           std::string_view(receiveBuffer, count))) {
+            Trace(TraceKind::kDetails, "End of transmission sequence found\n");
+            return SelectionEnd::kEnded;
+        }
+        if (!WaitForMore(context, reports)) {
+            Trace(TraceKind::kSocket, "Error while blocking during select()\n");
+            return SelectionEnd::kCutShort;
+        }
+    }
+}
+
 }  // namespace
 
 ssize_t T_RecvAvailable(TransactionContext& context, char* buffer, size_t size,
@@ -204,69 +259,23 @@ int T_RecvReply(TransactionContext& context, char* line, ReplySyntax syntax) {
 
 SelectionEnd T_RecvSelToFile(TransactionContext& context, uint64_t limit) {
     Session& session = *context.session;
-    char* receiveBuffer = session.buffers->receive;
-    char* selectionFirstLine = session.selectionFirstLine;
     context.file = -1;
     context.byteCount = 0;
-    memset(selectionFirstLine, 0, sizeof session.selectionFirstLine);
+    memset(session.selectionFirstLine, 0, sizeof session.selectionFirstLine);
     if (context.socket == -1) {
         return SelectionEnd::kCutShort;
     }
     if (!OpenTargetFile(context)) {
         return SelectionEnd::kFileError;
     }
-    SelectionEnd end = SelectionEnd::kClosed;
     ByteCountReports reports(session);
-    std::string endMarkerCarry;
-    for (bool first = true;; first = false) {
-        Trace(TraceKind::kSocket, "Blocking recv() on socket %d", context.socket);
-        ssize_t count = platform::RecvOnSocket(context.socket, receiveBuffer, kReceiveBlock);
-        if (count < 0) {
-            Trace(TraceKind::kSocket, "Error while blocking during recv()\n");
-            end = SelectionEnd::kCutShort;
-            break;
-        }
-        Trace(TraceKind::kDetails, "Recv()ed %d bytes on socket %d.\n", static_cast<int>(count),
-              context.socket);
-        if (count == 0) {
-            break;
-        }
-        if (context.byteCount + static_cast<uint64_t>(count) > limit) {
-            Trace(TraceKind::kDetails, "Response longer than %llu bytes given up\n",
-                  static_cast<unsigned long long>(limit));
-            end = SelectionEnd::kTooLarge;
-            break;
-        }
-        context.byteCount += static_cast<uint32_t>(count);
-        if (!StoreBytes(context, receiveBuffer, count)) {
-            return SelectionEnd::kFileError;
-        }
-        reports.received(context.byteCount);
-
-        std::string_view block(receiveBuffer, count);
-        if (first) {
-            CopyFirstLine(selectionFirstLine, sizeof session.selectionFirstLine, receiveBuffer,
-                          count, kSelectionFirstLineBytes);
-            Trace(TraceKind::kTransactions, "Receive: %s", selectionFirstLine);
-            if (IsRefusal(session.currentType, block)) {
-                end = SelectionEnd::kEnded;
-                break;
-            }
-        }
-        if (EndMarkerFound(session.currentType, endMarkerCarry, block)) {
-            Trace(TraceKind::kDetails, "End of transmission sequence found\n");
-            end = SelectionEnd::kEnded;
-            break;
-        }
-        if (!WaitForMore(context, reports)) {
-            Trace(TraceKind::kSocket, "Error while blocking during select()\n");
-            end = SelectionEnd::kCutShort;
-            break;
-        }
+    SelectionEnd end = ReceiveSelection(context, limit, reports);
+    if (end == SelectionEnd::kFileError) {
+        return end;
     }
     reports.catchUp(context.byteCount);
     if (!CloseTargetFile(context)) {
-        ReportError(*context.session, kErrTempFile);
+        ReportError(session, kErrTempFile);
         return SelectionEnd::kFileError;
     }
     Trace(TraceKind::kDetails, "File closed for writing: %s\n", context.fileName);

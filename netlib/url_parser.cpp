@@ -140,6 +140,66 @@ int ParseNewsUrl(Session& session, std::string_view rest, FetchRecord& record) {
     return 1;
 }
 
+// The selector of a server URL from its path: "/" and the path for HTTP, the
+// path without its leading "/" otherwise; a fragment is cut off.
+void SetSelector(FetchRecord& record, std::string_view path) {
+    std::string selector;
+    if (IsHttpType(record.internalType)) {
+        selector = '/';
+        selector += path;
+    } else {
+        selector = path.starts_with('/') ? path.substr(1) : path;
+    }
+    CopyText(record.selector, selector.substr(0, selector.find('#')));
+    Trace(TraceKind::kDetails, "Selector: %s\n", record.selector);
+}
+
+// Moves a ":port" from the end of record's host into its port; false when
+// the port is too long.
+bool SplitPort(FetchRecord& record) {
+    char* portColon = strchr(record.host, ':');
+    if (!portColon) {
+        return true;
+    }
+    *portColon = '\0';
+    std::string_view port = portColon + 1;
+    if (port.size() > kMaxPortLength) {
+        return false;
+    }
+    CopyText(record.port, port);
+    Trace(TraceKind::kDetails, "Port: %s", record.port);
+    return true;
+}
+
+// The part of a URL with a server after its scheme's colon: "//host[:port]/path".
+int ParseServerUrl(Session& session, std::string_view rest, FetchRecord& record) {
+    rest.remove_prefix(std::min<size_t>(2, rest.size()));  // the "//", not verified
+    size_t slash = rest.find('/');
+    if (slash == std::string_view::npos) {
+        return ReportError(session, kErrNoHost);
+    }
+    std::string_view host = rest.substr(0, slash);
+    if (host.empty() || host.size() > kMaxHostLength || HasBlankOrControl(host)) {
+        return ReportError(session, kErrParseUrl);
+    }
+    CopyText(record.host, Lowered(host));
+    Trace(TraceKind::kDetails, "Host: %s\n", record.host);
+
+    std::string_view path = rest.substr(slash + 1);
+    path.remove_prefix(std::min(path.find_first_not_of(' '), path.size()));
+    if (path.size() > kMaxSelectorLength) {
+        return ReportError(session, kErrParseUrl);
+    }
+    DetermineType(session, record);
+    SetSelector(record, path);
+    if (!SplitPort(record)) {
+        return 0;
+    }
+    DetermineType(session, record);
+    DeriveNativeFileName(record);
+    return 1;
+}
+
 }  // namespace
 
 int ParseUrl(Session& session, std::string_view url, FetchRecord& record) {
@@ -173,49 +233,7 @@ int ParseUrl(Session& session, std::string_view url, FetchRecord& record) {
     if (FieldText(record.scheme) == "news") {
         return ParseNewsUrl(session, rest, record);
     }
-
-    rest.remove_prefix(std::min<size_t>(2, rest.size()));  // the "//", not verified
-    size_t slash = rest.find('/');
-    if (slash == std::string_view::npos) {
-        return ReportError(session, kErrNoHost);
-    }
-    std::string_view host = rest.substr(0, slash);
-    if (host.empty() || host.size() > kMaxHostLength || HasBlankOrControl(host)) {
-        return ReportError(session, kErrParseUrl);
-    }
-    CopyText(record.host, Lowered(host));
-    Trace(TraceKind::kDetails, "Host: %s\n", record.host);
-
-    std::string_view path = rest.substr(slash + 1);
-    path.remove_prefix(std::min(path.find_first_not_of(' '), path.size()));
-    if (path.size() > kMaxSelectorLength) {
-        return ReportError(session, kErrParseUrl);
-    }
-
-    DetermineType(session, record);
-    std::string selector;
-    if (IsHttpType(record.internalType)) {
-        selector = '/';
-        selector += path;
-    } else {
-        selector = path.starts_with('/') ? path.substr(1) : path;
-    }
-    CopyText(record.selector, selector.substr(0, selector.find('#')));
-    Trace(TraceKind::kDetails, "Selector: %s\n", record.selector);
-
-    if (char* portColon = strchr(record.host, ':')) {
-        *portColon = '\0';
-        std::string_view port = portColon + 1;
-        if (port.size() > kMaxPortLength) {
-            return 0;
-        }
-        CopyText(record.port, port);
-        Trace(TraceKind::kDetails, "Port: %s", record.port);
-    }
-
-    DetermineType(session, record);
-    DeriveNativeFileName(record);
-    return 1;
+    return ParseServerUrl(session, rest, record);
 }
 
 int ApplyProxy(std::string_view proxy, FetchRecord& record) {
