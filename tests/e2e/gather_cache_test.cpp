@@ -21,6 +21,7 @@
 #include "tests/e2e/script_server_suite.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/nginx_server.h"
+#include "tests/support/server_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace gtrx::test {
@@ -377,6 +378,37 @@ TEST(CacheNginxTest, AnUpdateFromNginxFetchesOnlyWhatChanged) {
     fs::remove(CachePathFor(dest));
     gather({"--no-cache"});
     EXPECT_EQ(updated, ReadFile(dest));
+}
+
+// FTP has no validators: an update fetches the file again and compares it
+// with the copy. A file URL's copy is its size and time, compared with the
+// file as it is now.
+TEST(CacheOtherSchemesTest, AnUpdateComparesWhatHasNoValidators) {
+    TempDir root;
+    std::filesystem::create_directories(root.file("pub"));
+    WriteFile(root.file("pub/b.txt"), "bee text\n");
+    TempDir out;
+    int port = FreeLoopbackPort();
+    ServerProcess ftp{{"/usr/bin/python3", GTRX_SOURCE_DIR "/tests/servers/ftp_server.py",
+                       std::to_string(port), root.path()},
+                      out.file("server.log")};
+    ftp.startAndWait(port);
+    for (const std::string& start : {"ftp://127.0.0.1:" + std::to_string(port) + "/pub/b.txt",
+                                     "file://localhost" + root.file("pub/b.txt")}) {
+        SCOPED_TRACE(start);
+        WriteFile(root.file("pub/b.txt"), "bee text\n");
+        auto gather = [&](const Strings& options) {
+            RunGtrx(Joined({"--url", start, "--dest", out.file("site.vff"), "--log",
+                            out.file("run.log"), "--seconds", "0"},
+                           options));
+            return ReadFile(out.file("run.log"));
+        };
+        gather({});
+        EXPECT_TRUE(Contains(gather({"--update"}), "Unchanged URL:  \"" + start + "\""));
+        WriteFile(root.file("pub/b.txt"), "bee text, longer now\n");
+        EXPECT_TRUE(Contains(gather({"--update"}), "Changed URL:  \"" + start + "\""));
+        EXPECT_TRUE(Contains(ReadFile(out.file("site.vff")), "longer now"));
+    }
 }
 
 // A site of its own on nginx for the runs that are killed: an index linking
