@@ -333,6 +333,21 @@ bool StoreResponse(Session& session, FetchRecord& record, const ResponseFraming&
     return whole;
 }
 
+// Whether Exchange received a head, or a response that is no HTTP, to take;
+// false with the reason reported when it did not (a failed exchange has
+// reported its own).
+bool HeadReceived(Session& session, HeadEnd end) {
+    if (end == HeadEnd::kNothing) {
+        ReportError(session, kErrNoResponse);
+        return false;
+    }
+    if (end == HeadEnd::kCut) {
+        ReportError(session, kErrHeader);
+        return false;
+    }
+    return end != HeadEnd::kFailed;
+}
+
 // Takes the response whose head Exchange received: follows a redirection,
 // reads the header fields of an accepted response, and stores the response
 // (its body only, when the header names what it is) in resultFile unless
@@ -343,13 +358,7 @@ int TakeResponse(Session& session, FetchRecord& record, Method method, const Res
                  ByteCountReports& reports, bool* redirected) {
     *redirected = false;
     HttpWorkArea& area = Area(session);
-    if (head.end == HeadEnd::kNothing) {
-        return ReportError(session, kErrNoResponse);
-    }
-    if (head.end == HeadEnd::kCut) {
-        return ReportError(session, kErrHeader);
-    }
-    if (head.end == HeadEnd::kFailed) {
+    if (!HeadReceived(session, head.end)) {
         return 0;
     }
     bool http = head.end == HeadEnd::kHead;
