@@ -19,7 +19,7 @@ using Code = CacheStatus::Code;
 // "GTXC" in the file's header: a SQLite file of anything else is no cache.
 constexpr int kApplicationId = 0x47545843;
 // Raised whenever the schema changes; a file of another version is set aside.
-constexpr int kVersion = 2;
+constexpr int kVersion = 3;
 
 constexpr char kSchema[] = R"(
 CREATE TABLE state(
@@ -44,6 +44,7 @@ CREATE TABLE entries(
     charset TEXT NOT NULL,
     fetched_at INTEGER NOT NULL,
     run INTEGER NOT NULL,           -- the run that last fetched or confirmed it
+    verdict INTEGER NOT NULL,       -- what the caller made of it in that run
     body_size INTEGER NOT NULL,     -- uncompressed
     stored_size INTEGER NOT NULL,   -- what counts against the byte limit
     UNIQUE (kind, url)

@@ -157,8 +157,8 @@ CacheStatus FetchCache::insert(const CachedResponse& response, std::string_view 
     SqliteStatement add(statements_,
                         "INSERT INTO entries (kind, url, final_url, status, location, native_name, "
                         "etag, last_modified, source_size, content_type, charset, fetched_at, run, "
-                        "body_size, stored_size) "
-                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                        "verdict, body_size, stored_size) "
+                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     add.bind(1, KindNumber(response.kind))
         .bindText(2, response.url)
         .bindText(3, response.finalUrl)
@@ -172,8 +172,9 @@ CacheStatus FetchCache::insert(const CachedResponse& response, std::string_view 
         .bindText(11, response.charset)
         .bind(12, response.fetchedAt)
         .bind(13, run_)
-        .bind(14, static_cast<int64_t>(body.size()))
-        .bind(15, static_cast<int64_t>(size));
+        .bind(14, response.verdict)
+        .bind(15, static_cast<int64_t>(body.size()))
+        .bind(16, static_cast<int64_t>(size));
     int result = add.step();
     if (result != SQLITE_DONE) {
         return failure(result, "written");
@@ -188,7 +189,7 @@ namespace {
 // The columns of an entry that find and the listings read, in this order.
 constexpr char kEntryColumns[] =
     "url, final_url, status, location, native_name, etag, last_modified, source_size, "
-    "content_type, charset, fetched_at, body_size, run";
+    "content_type, charset, fetched_at, body_size, run, verdict";
 
 CachedResponse ReadEntry(const SqliteStatement& row, CacheKind kind, int64_t run) {
     CachedResponse out;
@@ -206,6 +207,7 @@ CachedResponse ReadEntry(const SqliteStatement& row, CacheKind kind, int64_t run
     out.fetchedAt = row.integer(10);
     out.bodySize = static_cast<uint64_t>(row.integer(11));
     out.fetchedThisRun = run != 0 && row.integer(12) == run;
+    out.verdict = static_cast<int>(row.integer(13));
     return out;
 }
 
@@ -278,13 +280,19 @@ CacheStatus FetchCache::forget(CacheKind kind, std::string_view url) {
     return CacheStatus();
 }
 
-CacheStatus FetchCache::confirm(CacheKind kind, std::string_view url, int64_t fetchedAt) {
+CacheStatus FetchCache::confirm(CacheKind kind, std::string_view url, int64_t fetchedAt,
+                                int verdict) {
     if (run_ == 0) {
         return NoRunStatus();
     }
     SqliteStatement mark(statements_,
-                         "UPDATE entries SET run = ?, fetched_at = ? WHERE kind = ? AND url = ?");
-    mark.bind(1, run_).bind(2, fetchedAt).bind(3, KindNumber(kind)).bindText(4, url);
+                         "UPDATE entries SET run = ?, fetched_at = ?, verdict = ? "
+                         "WHERE kind = ? AND url = ?");
+    mark.bind(1, run_)
+        .bind(2, fetchedAt)
+        .bind(3, verdict)
+        .bind(4, KindNumber(kind))
+        .bindText(5, url);
     int result = mark.step();
     if (result != SQLITE_DONE) {
         return failure(result, "written");

@@ -72,6 +72,10 @@ struct CachedResponse {
     std::string contentType;
     std::string charset;
     int64_t fetchedAt = 0;  // seconds since the epoch, by the caller's clock
+    // What the caller made of it in the run that stored or confirmed it (how
+    // an update compared it with the copy before), kept for a resumed run;
+    // 0 for nothing.
+    int verdict = 0;
     // Filled by find; store ignores them.
     uint64_t bodySize = 0;        // uncompressed
     bool fetchedThisRun = false;  // stored or confirmed by the run going on
@@ -129,8 +133,9 @@ class FetchCache {
 
     // The server confirmed the entry (a 304), or the caller let it stand
     // without asking: it becomes fetched by the run going on, with fetchedAt
-    // as its time (the entry's own time leaves it). NotFound, NoRun.
-    CacheStatus confirm(CacheKind kind, std::string_view url, int64_t fetchedAt);
+    // as its time (the entry's own time leaves it) and verdict as its
+    // verdict. NotFound, NoRun.
+    CacheStatus confirm(CacheKind kind, std::string_view url, int64_t fetchedAt, int verdict);
 
     // Appends to *out the entries of kind that the run before the one going
     // on fetched or confirmed and this one has not (yet), bodies left out, in

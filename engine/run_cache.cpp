@@ -121,6 +121,13 @@ std::string WriteTemporary(const std::string& body) {
     return path;
 }
 
+// The freshness an entry's verdict keeps; none for a number that names none.
+Freshness FreshnessOf(int verdict) {
+    return verdict > 0 && verdict <= static_cast<int>(Freshness::Gone)
+               ? static_cast<Freshness>(verdict)
+               : Freshness::NotCompared;
+}
+
 // A file URL's copy: its size, and its modification time to the nanosecond.
 bool DescribeLocalFile(const FetchRecord& record, CachedResponse& response) {
     struct stat info;
@@ -204,11 +211,15 @@ bool RunCache::answer(const TransferRequest& request, TransferResult& result) {
     }
     if (!entry.fetchedThisRun) {
         // Young enough: it stands for this run as it is, its age kept.
-        if (CacheStatus status = cache_->confirm(request.cacheKind, request.url, entry.fetchedAt);
+        result.freshness = Freshness::Unchanged;
+        if (CacheStatus status = cache_->confirm(request.cacheKind, request.url, entry.fetchedAt,
+                                                 static_cast<int>(result.freshness));
             !status.ok()) {
             giveUp(status);
         }
-        result.freshness = Freshness::Unchanged;
+    } else if (policy_.update) {
+        // What the stopped run found, told again as an uninterrupted run tells it.
+        result.freshness = FreshnessOf(entry.verdict);
     }
     return true;
 }
@@ -268,7 +279,8 @@ void RunCache::confirmed(const TransferRequest& request, TransferResult& result)
         result = std::move(lost);
         return;
     }
-    if (CacheStatus status = cache_->confirm(request.cacheKind, request.url, std::time(nullptr));
+    if (CacheStatus status = cache_->confirm(request.cacheKind, request.url, std::time(nullptr),
+                                             static_cast<int>(Freshness::Unchanged));
         !status.ok()) {
         giveUp(status);
     }
@@ -306,6 +318,7 @@ void RunCache::keep(const TransferRequest& request, TransferResult& result) {
     bool had = policy_.update && cache_->find(request.cacheKind, request.url, &before).ok();
     if (policy_.update) {
         result.freshness = compare(had, before, response, body);
+        response.verdict = static_cast<int>(result.freshness);
     }
     CacheStatus status = cache_->store(response, body);
     if (!status.ok() && status.code() != Code::NoRoom) {

@@ -62,13 +62,13 @@ struct ProgressMessage {
 };
 
 // What a cached answer is, compared with the copy cached before (told only
-// by a run that updates).
+// by a run that updates). The numbers are kept in the cache file.
 enum class Freshness {
-    NotCompared,
-    New,        // the cache had no copy
-    Changed,    // the answer differs from the copy
-    Unchanged,  // the server confirmed the copy, or sent it again
-    Gone,       // the document was there, and the server says it is no more
+    NotCompared = 0,
+    New = 1,        // the cache had no copy
+    Changed = 2,    // the answer differs from the copy
+    Unchanged = 3,  // the server confirmed the copy, or sent it again
+    Gone = 4,       // the document was there, and the server says it is no more
 };
 
 struct TransferResult {

@@ -41,6 +41,7 @@ void ExpectSameResponse(const CachedResponse& found, const CachedResponse& store
     EXPECT_EQ(found.contentType, stored.contentType);
     EXPECT_EQ(found.charset, stored.charset);
     EXPECT_EQ(found.fetchedAt, stored.fetchedAt);
+    EXPECT_EQ(found.verdict, stored.verdict);
 }
 
 TEST(CachePathTest, AddsToTheWholeName) {
@@ -60,6 +61,7 @@ TEST_F(FetchCacheTest, KeepsEveryFieldAndTheBodyAcrossReopening) {
         redirected.finalUrl = "https://h/new/";
         redirected.nativeFileName = "new";
         redirected.sourceSize = 1234;
+        redirected.verdict = 3;
         cases.push_back({redirected, RandomBody(70000, 1)});  // spans many pages
     }
     {
@@ -164,12 +166,13 @@ TEST_F(FetchCacheTest, RunsSayWhichEntriesTheRunGoingOnFetched) {
     EXPECT_FALSE(cache_->lastRun()->finished);
     ASSERT_TRUE(cache_->find(CacheKind::Document, "http://h/a", &found).ok());
     EXPECT_FALSE(found.fetchedThisRun);
-    ASSERT_TRUE(cache_->confirm(CacheKind::Document, "http://h/a", 5000).ok());
+    ASSERT_TRUE(cache_->confirm(CacheKind::Document, "http://h/a", 5000, 3).ok());
     ASSERT_TRUE(cache_->find(CacheKind::Document, "http://h/a", &found).ok());
     EXPECT_TRUE(found.fetchedThisRun);
     EXPECT_EQ(found.fetchedAt, 5000);
+    EXPECT_EQ(found.verdict, 3);
     EXPECT_EQ(BodyOf(*cache_, "http://h/a"), "a");
-    EXPECT_EQ(cache_->confirm(CacheKind::Robots, "http://h/a", 5000).code(), Code::NotFound);
+    EXPECT_EQ(cache_->confirm(CacheKind::Robots, "http://h/a", 5000, 0).code(), Code::NotFound);
 }
 
 TEST_F(FetchCacheTest, ListsWhatTheRunBeforeHadAndThisOneHasNot) {
@@ -193,7 +196,7 @@ TEST_F(FetchCacheTest, ListsWhatTheRunBeforeHadAndThisOneHasNot) {
     EXPECT_EQ(urls(CacheKind::Document), Urls{});  // the first run has none before it
 
     ASSERT_TRUE(cache_->beginRun(kStart).ok());
-    ASSERT_TRUE(cache_->confirm(CacheKind::Document, "http://h/a", 2000).ok());
+    ASSERT_TRUE(cache_->confirm(CacheKind::Document, "http://h/a", 2000, 0).ok());
     ASSERT_TRUE(cache_->store(Response("http://h/c"), "changed").ok());
     EXPECT_EQ(urls(CacheKind::Document), (Urls{"http://h/old", "http://h/b"}));
     EXPECT_EQ(urls(CacheKind::Robots), Urls{"http://h/robots.txt"});

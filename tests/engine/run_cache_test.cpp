@@ -273,10 +273,22 @@ TEST_F(RunCacheTest, AnUpdateTellsWhatChanged) {
         {"http://h/back", {}, Freshness::New},
         {"http://h/added", {}, Freshness::New},
     };
-    std::unique_ptr<RunCache> cache = open(Update());
+    {
+        std::unique_ptr<RunCache> cache = open(Update());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.url);
+            EXPECT_EQ(fetch(*cache, c.url, c.answer).freshness, c.freshness);
+        }
+    }
+    // The update stopped there and resumed: each is served, and told as found.
+    RunCache::Policy resumed = Update();
+    resumed.resumed = true;
+    std::unique_ptr<RunCache> cache = open(resumed, true);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.url);
-        EXPECT_EQ(fetch(*cache, c.url, c.answer).freshness, c.freshness);
+        SCOPED_TRACE("resumed " + c.url);
+        TransferResult served = fetch(*cache, c.url, c.answer);
+        EXPECT_TRUE(asked_.answerable);
+        EXPECT_EQ(served.freshness, c.freshness);
     }
 }
 
