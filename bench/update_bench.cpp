@@ -3,7 +3,8 @@
 // (gtrx_crawl_bench --site) served by a local nginx:
 // - update, nothing changed: the bodies nginx sent (every request should be
 //   a 304) and the update's time as a ratio of the fresh gather's (median of
-//   REPEAT rounds, default 3); the flat file must be byte-identical;
+//   REPEAT rounds, default 3); the flat file must be byte-identical; and what
+//   keeping the cache costs a fresh gather (against --no-cache);
 // - update after 10 pages changed, 2 removed and 2 added: the pages that came
 //   with a body, and the flat file against a fresh gather of the changed site;
 // - resume after kill -9 at KILLS moments (default 10, random, seeded) of a
@@ -136,11 +137,12 @@ std::set<std::string> WithBodies(const std::vector<Request>& requests) {
 }
 
 void UnchangedUpdate(Bench& bench, int repeat) {
-    std::vector<double> ratios, fresh, updated;
+    std::vector<double> ratios, fresh, updated, uncached, keeping;
     size_t bodies = 0, requests = 0;
     bool identical = true;
     for (int round = 0; round < repeat; ++round) {
         bench.clear();
+        Measure plain = bench.gather({"--no-cache"});
         Measure gathered = bench.gather({});
         std::string first = bench.flatFile();
         std::vector<Request> asked;
@@ -151,12 +153,18 @@ void UnchangedUpdate(Bench& bench, int repeat) {
         fresh.push_back(gathered.seconds);
         updated.push_back(update.seconds);
         ratios.push_back(update.seconds / gathered.seconds);
+        uncached.push_back(plain.seconds);
+        keeping.push_back(gathered.seconds / plain.seconds);
     }
     std::printf(
         "update, nothing changed: %zu requests, %zu bodies transferred; fresh %.2f s, "
         "update %.2f s: %.2f x the fresh gather's time (median of %d); flat file %s\n",
         requests, bodies, Median(fresh), Median(updated), Median(ratios), repeat,
         identical ? "byte-identical" : "DIFFERENT");
+    std::printf(
+        "fresh gather keeping the cache: %.2f s against %.2f s with --no-cache: %.2f x "
+        "(median of %d)\n",
+        Median(fresh), Median(uncached), Median(keeping), repeat);
 }
 
 // The modification time an hour later, as a real edit gives.

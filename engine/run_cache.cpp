@@ -167,11 +167,12 @@ RunCache::~RunCache() = default;
 void RunCache::prepare(TransferRequest& request) {
     request.cached = policy_.keepPrivate || request.headerLines.empty();
     request.conditional = request.answerable = false;
-    if (!request.cached) {
+    // A fresh gather asks for everything as it is: no copy changes that.
+    if (!request.cached || (!policy_.update && !policy_.resumed)) {
         return;
     }
     std::lock_guard<std::mutex> hold(lock_);
-    if (request.cacheKind == CacheKind::Document) {
+    if (policy_.update && request.cacheKind == CacheKind::Document) {
         asked_.insert(request.url);
     }
     CachedResponse entry;

@@ -115,7 +115,7 @@ class RunCache {
     std::unique_ptr<FetchCache> cache_;  // null once given up
     CacheStatus trouble_;                // why it was given up
     bool troubleReported_ = false;
-    // The documents the run asked for (or was to ask for), by URL.
+    // The documents an update asked for (or was to ask for), by URL.
     std::unordered_set<std::string> asked_;
     // The walk's alone.
     UpdateCounts counts_;
