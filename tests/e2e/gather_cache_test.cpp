@@ -287,6 +287,35 @@ TEST_F(CacheTest, AnUpdateAsksWhetherPagesChangedAndWritesWhatAFreshGatherWould)
     EXPECT_EQ(updatedFile, freshGather(start, {"--no-cache"}));
 }
 
+// An update killed half way and resumed tells and counts every page as the
+// whole update does, those compared before the kill included.
+TEST_F(CacheTest, AResumedUpdateTellsEveryPageAsTheWholeUpdateWould) {
+    const std::string start = site("resumed");
+    freshGather(start);
+    revise("resumed");
+    const std::string asked = serverLog("resumed");
+    const auto before = std::count(asked.begin(), asked.end(), '\n');
+    {
+        GtrxProcess killed({"--url", start, "--dest", dest(), "--log", out_.file("run.log"),
+                            "--seconds", "1", "--parallel", "1", "--update"});
+        for (std::string now; std::count(now.begin(), now.end(), '\n') < before + 4;
+             now = serverLog("resumed")) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // kept, the next not asked
+        killed.signal(SIGKILL);
+        killed.wait();
+    }
+    GtrxResult resumed = gather(start, {"--update", "--resume"});
+    EXPECT_TRUE(Contains(log(), "Resuming the run")) << log();
+    for (const char* total : {"Total URLs new:  1", "Total URLs changed:  3",
+                              "Total URLs unchanged:  2", "Total URLs gone:  2"}) {
+        EXPECT_TRUE(Contains(log(), total)) << total << "\n" << log();
+    }
+    EXPECT_TRUE(Contains(log(), "Changed URL:  \"" + start + "\""));
+    EXPECT_EQ(ReadFile(dest()), freshGather(start, {"--no-cache"}));
+}
+
 // A page that changes without its ETag changing answers 304: an update
 // cannot see the change and keeps the page as it was; a gather takes it anew.
 TEST_F(CacheTest, AnUpdateBelievesAServerWhoseValidatorsLie) {
