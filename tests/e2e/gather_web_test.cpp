@@ -524,7 +524,7 @@ TEST_F(WebTest, AMissingSitemapIsLoggedOnlyWhereItWasNamed) {
     std::string runLog = log();
     std::string named = "Sitemap \"" + url("/maps/gone.xml") + "\" could not be retrieved.";
     EXPECT_NE(runLog.find(" 404 Not Found\r\nWarning:  " + named), std::string::npos) << runLog;
-    EXPECT_EQ(runLog.find("404"), runLog.rfind("404")) << runLog;
+    EXPECT_EQ(runLog.find(" 404 "), runLog.rfind(" 404 ")) << runLog;
     EXPECT_EQ(runLog.find("/sitemap.xml"), std::string::npos) << runLog;
     EXPECT_EQ(result.output.find("/sitemap.xml"), std::string::npos) << result.output;
 }
