@@ -1,11 +1,14 @@
 #include "flatfile/file_sink.h"
 
+#include <fcntl.h>
+
 #include <cstring>
 
 namespace gtrx {
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
+constexpr uint64_t kWritebackStep = 8 << 20;
 
 }  // namespace
 
@@ -75,11 +78,23 @@ bool FileSink::writeThrough(std::string_view bytes) {
     }
     try {
         file_.write(bytes);
+        written_ += bytes.size();
+        startWriteback();
         return true;
     } catch (const Error& error) {
         failure_ = error;
         return false;
     }
+}
+
+// A failure shows at close(), whose sync writes what is left.
+void FileSink::startWriteback() {
+    if (written_ - writebackStart_ < kWritebackStep) {
+        return;
+    }
+    sync_file_range(file_.descriptor(), static_cast<off_t>(writebackStart_),
+                    static_cast<off_t>(written_ - writebackStart_), SYNC_FILE_RANGE_WRITE);
+    writebackStart_ = written_;
 }
 
 }  // namespace gtrx

@@ -12,7 +12,9 @@
 
 namespace gtrx {
 
-// Appends to a file, through a buffer of 64 KiB.
+// Appends to a file, through a buffer of 64 KiB. Each time 8 MiB more have
+// been handed to the system, their writing to the disk is started (not
+// waited for), so that close() has little left to wait for.
 // A failure to write shows in the result of the append or flush that meets
 // it, and is kept: from then on every append and flush fails and writes
 // nothing, so that the file never goes on after a gap.
@@ -46,9 +48,12 @@ class FileSink : public ByteSink {
 
   private:
     bool writeThrough(std::string_view bytes);
+    void startWriteback();
 
     File file_;
     std::unique_ptr<char[]> buffer_;
+    uint64_t written_ = 0;         // bytes handed to the system
+    uint64_t writebackStart_ = 0;  // the first of those whose writing is not started
     std::optional<Error> failure_;
 };
 
