@@ -7,6 +7,7 @@
 
 #include "html/byte_scan.h"
 #include "html/character_reference.h"
+#include "html/composition.h"
 #include "html/tag_table.h"
 #include "html/text_util.h"
 #include "html/utf8.h"
@@ -188,6 +189,7 @@ void HtmlTokenizer::beginToken() {
     cut_ = false;
     inQuote_ = false;
     textRun_ = false;
+    composedEnd_ = 0;
 }
 
 // The next piece of an overlong text run starts with the carried tail of the
@@ -201,6 +203,7 @@ void HtmlTokenizer::resumeTextRun() {
     runContinues_ = false;
     carryOffset_ = 0;
     carryLength_ = 0;
+    composedEnd_ = 0;
 }
 
 // Comments, and the other markup declarations and processing instructions
@@ -354,6 +357,11 @@ void HtmlTokenizer::collect() {
         if (!advance()) {
             return;
         }
+        while (!inQuote_ && lookahead_ == '&' && takeComposingReference()) {
+        }
+        if (lookahead_ < 0) {
+            return;
+        }
         if (inQuote_) {
             if (lookahead_ != '"' && lookahead_ != '<' && lookahead_ != '>') {
                 continue;
@@ -370,6 +378,31 @@ void HtmlTokenizer::collect() {
             return;
         }
     }
+}
+
+// Takes the "&", the lookahead, and the reference after it into the text
+// when it is one to a combining mark that composes with the text's last
+// character (or with what an earlier such reference composed); the text
+// handler decodes it with the rest.
+bool HtmlTokenizer::takeComposingReference() {
+    std::string_view ahead = reader_.ahead(kLongestReference);
+    size_t length = ReferenceLength(ahead, ReferenceContext::Text);
+    if (length == 0 || length_ + 1 + length > kTextCapacity) {
+        return false;
+    }
+    std::optional<ReferencedCharacters> mark = ReadCharacterReference(ahead.substr(0, length));
+    uint32_t base = length_ == composedEnd_ ? composed_ : LastUtf8Character(text());
+    uint32_t composed = mark && mark->second == 0 ? Compose(base, mark->first) : 0;
+    if (composed == 0) {
+        return false;
+    }
+    takeLookahead();
+    length_ += length;
+    reader_.skip(length);
+    composed_ = composed;
+    composedEnd_ = length_;
+    advance();
+    return true;
 }
 
 // Takes the bytes at hand up to the next one that could end or interrupt the

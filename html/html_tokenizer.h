@@ -20,7 +20,10 @@ namespace gtrx {
 // that cannot open a tag (one followed by a blank, a digit or "=") is text.
 // A tag runs to its ">", which a quoted attribute value may hold; a "<"
 // interrupts it. An "&" begins a reference only where the HTML standard
-// reads one (a known name, or "#" and a number); else it is text. Inside
+// reads one (a known name, or "#" and a number); else it is text. A
+// reference to a combining mark that composes with the character before it
+// stays in that text, so that the two are written as the character they
+// compose, as they are when the mark is no reference. Inside
 // SVG and MathML, tags are of no kind, and an SVG's text is none either. Line ends right after a
 // block, list or form element are dropped, except inside preformatted text (setPreformatted), where
 // only the one right after the PRE start tag is; after other tags and references they are text, the
@@ -86,6 +89,7 @@ class HtmlTokenizer {
     bool collectWholeTag();
     void collectTagInPieces();
     void collect();
+    bool takeComposingReference();
     void takeOrdinaryRun();
     bool takeLookahead();
     void keepCutText();
@@ -118,6 +122,10 @@ class HtmlTokenizer {
     bool carryInQuote_ = false;
     size_t carryOffset_ = 0;
     size_t carryLength_ = 0;
+    // The character that the text's last reference composed, while the text
+    // ends with it (at composedEnd_): the base of a mark's reference after it.
+    uint32_t composed_ = 0;
+    size_t composedEnd_ = 0;
     // What the last token leaves for the next call to deal with.
     enum class LineEnds { Keep, DropOne, DropAll };
     LineEnds lineEndsAfterToken_ = LineEnds::Keep;

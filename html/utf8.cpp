@@ -46,4 +46,17 @@ size_t DecodeUtf8(std::string_view bytes, uint32_t* cp) {
     return length;
 }
 
+uint32_t LastUtf8Character(std::string_view text) {
+    size_t start = text.size();
+    while (start > 0 && text.size() - start < 4) {
+        --start;
+        if (!IsUtf8Continuation(static_cast<unsigned char>(text[start]))) {
+            break;
+        }
+    }
+    uint32_t cp = 0;
+    return start < text.size() && DecodeUtf8(text.substr(start), &cp) == text.size() - start ? cp
+                                                                                             : 0;
+}
+
 }  // namespace gtrx

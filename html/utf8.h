@@ -45,6 +45,10 @@ inline void AppendUtf8(std::string& text, uint32_t cp) {
 // sequence). ASCII counts as a sequence of 1. Stores the code point in *cp.
 size_t DecodeUtf8(std::string_view bytes, uint32_t* cp);
 
+// The character that UTF-8 text ends with, or 0 when it ends in no
+// well-formed one (or is empty).
+uint32_t LastUtf8Character(std::string_view text);
+
 inline bool IsUtf8Continuation(unsigned char c) {
     return (c & 0xC0) == 0x80;
 }

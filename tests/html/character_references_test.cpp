@@ -90,5 +90,28 @@ TEST_F(CharacterReferenceTest, ReferencesWithoutSemicolon) {
         "?a=1&copy=2&lang=en&b<");
 }
 
+// A combining accent written as a reference composes with its letter as the
+// same accent written as a character does; one that composes with nothing
+// stays a reference of its own.
+TEST_F(CharacterReferenceTest, AnAccentReferenceComposesWithItsLetter) {
+    struct Case {
+        const char* html;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"e&#x301;", "<CH:233>\r\n"},
+        {"Cafe&#769; au lait", "Caf<CH:233> au lait\r\n"},  // the text goes on
+        {"e&#x302;&#x301;", "<CH:7871>\r\n"},               // e, circumflex and acute: ế
+        {"\xC3\xAA&#x301;", "<CH:7871>\r\n"},               // ê and acute
+        {"a&DownBreve;", "<CH:515>\r\n"},                   // a name
+        {"x&#x301;y", "x\r\n<CH:769>y\r\n"},                // no x with acute
+        {"x &eacute;&#x301;", "x \r\n<CH:233><CH:769>"},    // no e-acute with acute
+        {"e &#x301;", "e \r\n<CH:769>"},                    // nothing to compose with
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ConvertBody(c.html), c.written) << c.html;
+    }
+}
+
 }  // namespace
 }  // namespace gtrx
