@@ -10,7 +10,8 @@
 // - resume after kill -9 at KILLS moments (default 10, random, seeded) of a
 //   crawl of RESUME_PAGES pages (default 2000): each resumed flat file against
 //   the uninterrupted run's, and the URLs asked for twice across the killed
-//   and the resumed run (only those in flight at the kill may be).
+//   and the resumed run (only those in flight at the kill may be: fetched
+//   or being kept, engine/cache_writer.h).
 //
 //   gtrx_update_bench [PAGES]         (default 1200)
 #include <algorithm>
@@ -252,7 +253,7 @@ void Resume(int pages, int kills) {
     std::printf(
         "resume after kill -9 at %d moments of a %d-page crawl (%.2f s uninterrupted): "
         "%d of %d flat files byte-identical to the uninterrupted run's; at most %zu URLs "
-        "asked for twice (4 transfers may be in flight)\n",
+        "asked for twice (4 transfers and 3 documents being kept may be in flight)\n",
         kills, pages, whole.seconds, identical, kills, mostTwice);
 }
 

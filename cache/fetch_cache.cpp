@@ -301,6 +301,24 @@ CacheStatus FetchCache::confirm(CacheKind kind, std::string_view url, int64_t fe
                                            : CacheStatus();
 }
 
+CacheStatus FetchCache::confirmAll(const std::vector<CachedResponse>& entries) {
+    if (run_ == 0) {
+        return NoRunStatus();
+    }
+    SqliteTransaction transaction(db_.get());
+    if (transaction.begun() != SQLITE_OK) {
+        return failure(transaction.begun(), "written");
+    }
+    for (const CachedResponse& entry : entries) {
+        CacheStatus status = confirm(entry.kind, entry.url, entry.fetchedAt, entry.verdict);
+        if (!status.ok() && status.code() != Code::NotFound) {
+            return status;
+        }
+    }
+    int result = transaction.commit();
+    return result == SQLITE_OK ? CacheStatus() : failure(result, "written");
+}
+
 std::optional<CachedRun> FetchCache::lastRun() {
     SqliteStatement read(statements_, "SELECT run, run_start, run_finished FROM state");
     if (read.step() != SQLITE_ROW || read.integer(0) == 0) {

@@ -136,6 +136,10 @@ class FetchCache {
     // as its time (the entry's own time leaves it) and verdict as its
     // verdict. NotFound, NoRun.
     CacheStatus confirm(CacheKind kind, std::string_view url, int64_t fetchedAt, int verdict);
+    // Confirms each of entries (by kind and url, with its fetchedAt and
+    // verdict) as confirm does, all in one transaction; an entry no longer
+    // there is passed over. NoRun.
+    CacheStatus confirmAll(const std::vector<CachedResponse>& entries);
 
     // Appends to *out the entries of kind that the run before the one going
     // on fetched or confirmed and this one has not (yet), bodies left out, in

@@ -157,10 +157,18 @@ class CachedChannel : public TransferChannel {
     std::unique_ptr<TransferChannel> channel_;
 };
 
+// The key of found_ for kind and url.
+std::string FoundKey(CacheKind kind, const std::string& url) {
+    return std::to_string(static_cast<int>(kind)) + url;
+}
+
 }  // namespace
 
 RunCache::RunCache(std::unique_ptr<FetchCache> cache, Policy policy, uint64_t byteLimit)
-    : policy_(policy), byteLimit_(byteLimit), cache_(std::move(cache)) {}
+    : policy_(policy),
+      byteLimit_(byteLimit),
+      cache_(std::move(cache)),
+      writer_([this](std::vector<CacheWrite>& batch) { apply(batch); }) {}
 
 RunCache::~RunCache() = default;
 
@@ -171,22 +179,51 @@ void RunCache::prepare(TransferRequest& request) {
     if (!request.cached || (!policy_.update && !policy_.resumed)) {
         return;
     }
-    std::lock_guard<std::mutex> hold(lock_);
     if (policy_.update && request.cacheKind == CacheKind::Document) {
+        std::lock_guard<std::mutex> hold(lock_);
         asked_.insert(request.url);
     }
-    CachedResponse entry;
-    if (!cache_ || !cache_->find(request.cacheKind, request.url, &entry).ok()) {
+    std::optional<CachedResponse> entry = lookUp(request.cacheKind, request.url);
+    if (!entry) {
         return;
     }
-    request.answerable = servable(entry);
-    if (request.answerable || !policy_.update || !IsHttp(request.url) || !IsSuccess(entry.status)) {
+    request.answerable = servable(*entry);
+    if (request.answerable || !policy_.update || !IsHttp(request.url) ||
+        !IsSuccess(entry->status)) {
         return;
     }
-    if (std::string lines = ValidatorLines(entry); !lines.empty()) {
+    if (std::string lines = ValidatorLines(*entry); !lines.empty()) {
         request.headerLines.append(request.headerLines.empty() ? "" : "\r\n").append(lines);
         request.conditional = true;
     }
+}
+
+std::optional<CachedResponse> RunCache::lookUp(CacheKind kind, const std::string& url) {
+    std::string key = FoundKey(kind, url);
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (auto found = found_.find(key); found != found_.end()) {
+            return found->second;
+        }
+    }
+    writer_.awaitWritesOf(kind, url);
+    std::lock_guard<std::mutex> hold(lock_);
+    CachedResponse entry;
+    std::optional<CachedResponse> found;
+    if (cache_ && cache_->find(kind, url, &entry).ok()) {
+        found = std::move(entry);
+    }
+    return found_[key] = found;
+}
+
+std::optional<std::string> RunCache::bodyOf(const CachedResponse& entry) {
+    std::lock_guard<std::mutex> hold(lock_);
+    std::string body;
+    if (!cache_ || !cache_->body(entry.kind, entry.url, &body).ok()) {
+        found_.erase(FoundKey(entry.kind, entry.url));  // a damaged copy is forgotten
+        return std::nullopt;
+    }
+    return body;
 }
 
 bool RunCache::servable(const CachedResponse& entry) const {
@@ -201,35 +238,34 @@ bool RunCache::servable(const CachedResponse& entry) const {
 }
 
 bool RunCache::answer(const TransferRequest& request, TransferResult& result) {
-    if (!request.answerable) {
+    if (!request.answerable || givenUp_) {
         return false;
     }
-    std::lock_guard<std::mutex> hold(lock_);
-    CachedResponse entry;
-    if (!cache_ || !cache_->find(request.cacheKind, request.url, &entry).ok() || !servable(entry) ||
-        !serve(entry, request.url, result)) {
+    std::optional<CachedResponse> entry = lookUp(request.cacheKind, request.url);
+    if (!entry || !servable(*entry)) {
         return false;
     }
-    if (!entry.fetchedThisRun) {
+    std::optional<std::string> body = bodyOf(*entry);
+    if (!body || !serve(*entry, *body, request.url, result)) {
+        return false;  // the server is asked
+    }
+    if (!entry->fetchedThisRun) {
         // Young enough: it stands for this run as it is, its age kept.
         result.freshness = Freshness::Unchanged;
-        if (CacheStatus status = cache_->confirm(request.cacheKind, request.url, entry.fetchedAt,
-                                                 static_cast<int>(result.freshness));
-            !status.ok()) {
-            giveUp(status);
-        }
+        CacheWrite confirmation;
+        confirmation.confirmation = true;
+        confirmation.response = *entry;
+        confirmation.response.verdict = static_cast<int>(result.freshness);
+        write(std::move(confirmation));
     } else if (policy_.update) {
         // What the stopped run found, told again as an uninterrupted run tells it.
-        result.freshness = FreshnessOf(entry.verdict);
+        result.freshness = FreshnessOf(entry->verdict);
     }
     return true;
 }
 
-bool RunCache::serve(const CachedResponse& entry, const std::string& url, TransferResult& result) {
-    std::string body;
-    if (CacheStatus status = cache_->body(entry.kind, entry.url, &body); !status.ok()) {
-        return false;  // a damaged copy is forgotten: the server is asked
-    }
+bool RunCache::serve(const CachedResponse& entry, const std::string& body, const std::string& url,
+                     TransferResult& result) {
     std::string written = WriteTemporary(body);
     if (written.empty()) {
         return false;
@@ -252,11 +288,7 @@ bool RunCache::serve(const CachedResponse& entry, const std::string& url, Transf
 }
 
 void RunCache::received(const TransferRequest& request, TransferResult& result) {
-    if (!request.cached) {
-        return;
-    }
-    std::lock_guard<std::mutex> hold(lock_);
-    if (!cache_) {
+    if (!request.cached || givenUp_) {
         return;
     }
     if (request.conditional && result.delivered && result.reply.status == 304) {
@@ -269,10 +301,10 @@ void RunCache::received(const TransferRequest& request, TransferResult& result) 
 
 void RunCache::confirmed(const TransferRequest& request, TransferResult& result) {
     ::unlink(result.record.resultFile);  // the 304's own reply
-    CachedResponse entry;
+    std::optional<CachedResponse> entry = lookUp(request.cacheKind, request.url);
+    std::optional<std::string> body = entry ? bodyOf(*entry) : std::nullopt;
     TransferResult copy;
-    if (!cache_->find(request.cacheKind, request.url, &entry).ok() ||
-        !serve(entry, request.url, copy)) {
+    if (!body || !serve(*entry, *body, request.url, copy)) {
         TransferResult lost;
         lost.end = result.end;
         lost.progress = std::move(result.progress);
@@ -280,11 +312,12 @@ void RunCache::confirmed(const TransferRequest& request, TransferResult& result)
         result = std::move(lost);
         return;
     }
-    if (CacheStatus status = cache_->confirm(request.cacheKind, request.url, std::time(nullptr),
-                                             static_cast<int>(Freshness::Unchanged));
-        !status.ok()) {
-        giveUp(status);
-    }
+    CacheWrite confirmation;
+    confirmation.confirmation = true;
+    confirmation.response = std::move(*entry);
+    confirmation.response.fetchedAt = std::time(nullptr);
+    confirmation.response.verdict = static_cast<int>(Freshness::Unchanged);
+    write(std::move(confirmation));
     copy.progress = std::move(result.progress);
     copy.end = result.end;
     copy.freshness = Freshness::Unchanged;
@@ -293,7 +326,8 @@ void RunCache::confirmed(const TransferRequest& request, TransferResult& result)
 
 void RunCache::keep(const TransferRequest& request, TransferResult& result) {
     const FetchRecord& record = result.record;
-    CachedResponse response;
+    CacheWrite store;
+    CachedResponse& response = store.response;
     response.kind = request.cacheKind;
     response.url = request.url;
     response.finalUrl = FieldText(record.url);
@@ -305,53 +339,76 @@ void RunCache::keep(const TransferRequest& request, TransferResult& result) {
     response.contentType = FieldText(record.contentType);
     response.charset = CharsetOf(response.contentType);
     response.fetchedAt = std::time(nullptr);
-    std::string body;
     if (IsFileUrl(request.url)) {
         if (!DescribeLocalFile(record, response)) {
             return;
         }
     } else if (std::optional<std::string> read = ReadBody(record.resultFile, byteLimit_)) {
-        body = std::move(*read);
+        store.body = std::move(*read);
     } else {
         return;  // too large to keep, or unreadable: not kept
     }
-    CachedResponse before;
-    bool had = policy_.update && cache_->find(request.cacheKind, request.url, &before).ok();
     if (policy_.update) {
-        result.freshness = compare(had, before, response, body);
+        result.freshness = compare(lookUp(request.cacheKind, request.url), response, store.body);
         response.verdict = static_cast<int>(result.freshness);
     }
-    CacheStatus status = cache_->store(response, body);
+    write(std::move(store));
+}
+
+Freshness RunCache::compare(const std::optional<CachedResponse>& before, const CachedResponse& now,
+                            const std::string& body) {
+    if (!before || (IsGoneStatus(before->status) && !IsGoneStatus(now.status))) {
+        return Freshness::New;
+    }
+    if (IsGoneStatus(now.status)) {
+        return IsGoneStatus(before->status) ? Freshness::Unchanged : Freshness::Gone;
+    }
+    if (before->status != now.status || before->location != now.location ||
+        before->contentType != now.contentType) {
+        return Freshness::Changed;
+    }
+    if (IsFileUrl(now.url)) {
+        return before->sourceSize == now.sourceSize && before->lastModified == now.lastModified
+                   ? Freshness::Unchanged
+                   : Freshness::Changed;
+    }
+    std::optional<std::string> old = bodyOf(*before);
+    return old && *old == body ? Freshness::Unchanged : Freshness::Changed;
+}
+
+void RunCache::write(CacheWrite write) {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        found_.erase(FoundKey(write.response.kind, write.response.url));
+    }
+    writer_.add(std::move(write));
+}
+
+void RunCache::apply(std::vector<CacheWrite>& batch) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!cache_) {
+        return;
+    }
+    CacheStatus status;
+    if (batch.front().confirmation) {
+        std::vector<CachedResponse> entries;
+        for (CacheWrite& confirmation : batch) {
+            entries.push_back(std::move(confirmation.response));
+        }
+        status = cache_->confirmAll(entries);
+    } else {
+        status = cache_->store(batch.front().response, batch.front().body);
+    }
     if (!status.ok() && status.code() != Code::NoRoom) {
         giveUp(status);
     }
 }
 
-Freshness RunCache::compare(bool had, const CachedResponse& before, const CachedResponse& now,
-                            const std::string& body) {
-    if (!had || (IsGoneStatus(before.status) && !IsGoneStatus(now.status))) {
-        return Freshness::New;
-    }
-    if (IsGoneStatus(now.status)) {
-        return IsGoneStatus(before.status) ? Freshness::Unchanged : Freshness::Gone;
-    }
-    if (before.status != now.status || before.location != now.location ||
-        before.contentType != now.contentType) {
-        return Freshness::Changed;
-    }
-    if (IsFileUrl(now.url)) {
-        return before.sourceSize == now.sourceSize && before.lastModified == now.lastModified
-                   ? Freshness::Unchanged
-                   : Freshness::Changed;
-    }
-    std::string old;
-    return cache_->body(before.kind, before.url, &old).ok() && old == body ? Freshness::Unchanged
-                                                                           : Freshness::Changed;
-}
-
 void RunCache::giveUp(const CacheStatus& status) {
     trouble_ = status;
     cache_.reset();
+    givenUp_ = true;
+    found_.clear();
 }
 
 std::unique_ptr<TransferChannel> RunCache::wrap(std::unique_ptr<TransferChannel> channel) {
@@ -397,12 +454,14 @@ void RunCache::reportTrouble(RetrievalRun& run) {
 }
 
 void RunCache::finish(RetrievalRun& run, bool walkedToTheEnd, bool listWhole) {
+    writer_.flush();
+    if (givenUp_) {
+        reportTrouble(run);  // perhaps by the last document's write
+        return;
+    }
     std::vector<CachedResponse> left;
     {
         std::lock_guard<std::mutex> hold(lock_);
-        if (!cache_) {
-            return;
-        }
         if (policy_.update && listWhole) {
             if (CacheStatus status = cache_->leftByThisRun(CacheKind::Document, &left);
                 !status.ok()) {

@@ -6,13 +6,18 @@
 // 304 turned back into the copy it confirmed).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "cache/fetch_cache.h"
+#include "engine/cache_writer.h"
 #include "engine/retrieval_run.h"
 #include "engine/transfer.h"
 
@@ -32,6 +37,10 @@ namespace gtrx {
 //   update, an http or https URL whose copy is a 2xx answer that came with
 //   them. Other schemes are fetched again (Gopher has no validators; FTP
 //   and file URLs are told apart by size and time, see below).
+//
+// Writes (what is kept, what is confirmed) go to the cache file from a
+// writer thread (engine/cache_writer.h, which says what a kill loses of
+// them); a lookup of a URL first waits for the writes of that URL.
 //
 // Thread safety: every member may be called from any thread; the cache file
 // is used by one thread at a time, under the object's lock, so SQLite sees
@@ -95,17 +104,27 @@ class RunCache {
   private:
     // Whether entry answers a request without one.
     bool servable(const CachedResponse& entry) const;
-    // Fills result with entry's copy as the answer to url; false when its
-    // body cannot be read back or written out. Under the lock.
-    bool serve(const CachedResponse& entry, const std::string& url, TransferResult& result);
-    // What comes of a 304 to request; under the lock.
+    // The entry of kind and url once its writes are made, remembered until
+    // the next write of it; none when there is none.
+    std::optional<CachedResponse> lookUp(CacheKind kind, const std::string& url);
+    // The body of entry; none when it cannot be read back.
+    std::optional<std::string> bodyOf(const CachedResponse& entry);
+    // Fills result with entry's copy, body, as the answer to url; false when
+    // it cannot be written out.
+    bool serve(const CachedResponse& entry, const std::string& body, const std::string& url,
+               TransferResult& result);
+    // What comes of a 304 to request.
     void confirmed(const TransferRequest& request, TransferResult& result);
-    // Keeps result's answer to request; under the lock.
+    // Keeps result's answer to request.
     void keep(const TransferRequest& request, TransferResult& result);
-    // How the answer compares with the copy before it (had: whether there
-    // was one); under the lock.
-    Freshness compare(bool had, const CachedResponse& before, const CachedResponse& now,
+    // How the answer compares with the copy before it (none when there was
+    // none).
+    Freshness compare(const std::optional<CachedResponse>& before, const CachedResponse& now,
                       const std::string& body);
+    // Hands write to the writer, forgetting what lookUp remembers of its URL.
+    void write(CacheWrite write);
+    // The writer's part: makes batch's writes in the cache file.
+    void apply(std::vector<CacheWrite>& batch);
     // Gives up the cache file after status, a failure of it; under the lock.
     void giveUp(const CacheStatus& status);
 
@@ -113,12 +132,16 @@ class RunCache {
     const uint64_t byteLimit_;
     std::mutex lock_;
     std::unique_ptr<FetchCache> cache_;  // null once given up
-    CacheStatus trouble_;                // why it was given up
+    std::atomic<bool> givenUp_ = false;
+    CacheStatus trouble_;  // why it was given up
     bool troubleReported_ = false;
     // The documents an update asked for (or was to ask for), by URL.
     std::unordered_set<std::string> asked_;
+    // What lookUp found, by kind and URL, until they are written.
+    std::unordered_map<std::string, std::optional<CachedResponse>> found_;
     // The walk's alone.
     UpdateCounts counts_;
+    CacheWriter writer_;  // last: ends, its writes made, before the rest
 };
 
 }  // namespace gtrx

@@ -537,7 +537,8 @@ TEST_F(ResumeTest, AResumedRunWritesWhatTheRunWouldHaveWritten) {
         if (moment.resumes) {
             EXPECT_TRUE(Contains(ReadFile(out_.file("run.log")), "Resuming the run"));
         }
-        // Asked twice: at most what the four transfers had in flight.
+        // Asked twice: at most what was in flight, the four transfers and the
+        // three documents the cache's writer may hold (engine/cache_writer.h).
         Strings before = requestedSince(first);
         before.resize(resumedFrom - first);
         std::multiset<std::string> both(before.begin(), before.end());
@@ -547,7 +548,7 @@ TEST_F(ResumeTest, AResumedRunWritesWhatTheRunWouldHaveWritten) {
         for (const std::string& uri : std::set<std::string>(both.begin(), both.end())) {
             twice += both.count(uri) - 1;
         }
-        EXPECT_LE(twice, 4u);
+        EXPECT_LE(twice, 7u);
         EXPECT_EQ(std::set<std::string>(both.begin(), both.end()).size(), kRequests);
     }
 }
