@@ -18,21 +18,30 @@ CacheWriter::~CacheWriter() {
         std::lock_guard<std::mutex> hold(lock_);
         ending_ = true;
     }
-    changed_.notify_all();
+    work_.notify_one();
     thread_.join();
 }
 
 void CacheWriter::add(CacheWrite write) {
     std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait(hold, [&] {
+    done_.wait(hold, [&] {
         return write.confirmation ? waiting_.size() - storesWaiting_ < kConfirmationsWaiting
                                   : storesWaiting_ < kStoresWaiting;
     });
+    if (waiting_.empty()) {
+        firstWaiting_ = std::chrono::steady_clock::now();
+    }
     write.number = ++added_;
     storesWaiting_ += !write.confirmation;
     waiting_.push_back(std::move(write));
+    // Confirmations wait for the moment (the writer knows when it ends) or
+    // for as many as make a batch; a store does not wait.
+    bool wake = !waiting_.back().confirmation || waiting_.size() == 1 ||
+                waiting_.size() >= kConfirmationsWaiting;
     hold.unlock();
-    changed_.notify_all();
+    if (wake) {
+        work_.notify_one();
+    }
 }
 
 uint64_t CacheWriter::lastWriteOf(CacheKind kind, const std::string& url) const {
@@ -57,41 +66,39 @@ void CacheWriter::awaitWritesOf(CacheKind kind, const std::string& url) {
         return;
     }
     flushTo_ = std::max(flushTo_, last);
-    changed_.notify_all();
-    changed_.wait(hold, [&] { return applied_ >= last; });
+    work_.notify_one();
+    done_.wait(hold, [&] { return applied_ >= last; });
 }
 
 void CacheWriter::flush() {
     std::unique_lock<std::mutex> hold(lock_);
     uint64_t last = added_;
     flushTo_ = std::max(flushTo_, last);
-    changed_.notify_all();
-    changed_.wait(hold, [&] { return applied_ >= last; });
+    work_.notify_one();
+    done_.wait(hold, [&] { return applied_ >= last; });
 }
 
-bool CacheWriter::batchReady(std::chrono::steady_clock::time_point firstWaiting) const {
+bool CacheWriter::batchReady() const {
     if (waiting_.empty()) {
         return false;
     }
     return !waiting_.front().confirmation || storesWaiting_ > 0 || ending_ ||
            flushTo_ >= waiting_.front().number || waiting_.size() >= kConfirmationsWaiting ||
-           std::chrono::steady_clock::now() - firstWaiting >= kConfirmationMoment;
+           std::chrono::steady_clock::now() - firstWaiting_ >= kConfirmationMoment;
 }
 
 void CacheWriter::run() {
     std::unique_lock<std::mutex> hold(lock_);
-    auto firstWaiting = std::chrono::steady_clock::now();
     for (;;) {
         if (waiting_.empty()) {
             if (ending_) {
                 return;
             }
-            changed_.wait(hold);
-            firstWaiting = std::chrono::steady_clock::now();
+            work_.wait(hold);
             continue;
         }
-        if (!batchReady(firstWaiting)) {
-            changed_.wait_until(hold, firstWaiting + kConfirmationMoment);
+        if (!batchReady()) {
+            work_.wait_until(hold, firstWaiting_ + kConfirmationMoment);
             continue;
         }
         std::vector<CacheWrite> batch;
@@ -103,14 +110,14 @@ void CacheWriter::run() {
             waiting_.pop_front();
         } while (confirmations && !waiting_.empty() && waiting_.front().confirmation);
         inHandLast_ = batch.back().number;
+        firstWaiting_ = std::chrono::steady_clock::now();  // of what is left
         hold.unlock();
-        changed_.notify_all();  // room for more
+        done_.notify_all();  // room for more
         apply_(batch);
         hold.lock();
         applied_ = inHandLast_;
         inHand_.clear();
-        firstWaiting = std::chrono::steady_clock::now();
-        changed_.notify_all();
+        done_.notify_all();
     }
 }
 

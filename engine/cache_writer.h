@@ -62,13 +62,16 @@ class CacheWriter {
   private:
     void run();
     // The batch at the front of waiting_, once it is ready; under lock_.
-    bool batchReady(std::chrono::steady_clock::time_point firstWaiting) const;
+    bool batchReady() const;
     // The highest number of a write of kind and url waiting or in hand; 0 for none.
     uint64_t lastWriteOf(CacheKind kind, const std::string& url) const;
 
     std::function<void(std::vector<CacheWrite>&)> apply_;
     std::mutex lock_;
-    std::condition_variable changed_;
+    std::condition_variable work_;  // for the writer's thread
+    std::condition_variable done_;  // for those that wait for it
+    // When the first of the writes waiting now was added (or was left waiting).
+    std::chrono::steady_clock::time_point firstWaiting_;
     std::deque<CacheWrite> waiting_;
     // The writes being applied, by kind and URL, and the number of the last.
     std::vector<std::pair<CacheKind, std::string>> inHand_;

@@ -1,5 +1,6 @@
 #include "engine/run_cache.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,15 +93,8 @@ std::optional<std::string> ReadBody(const std::string& path, uint64_t limit) {
     return file ? std::optional(std::move(body)) : std::nullopt;
 }
 
-// A new temporary file holding body, as the network library makes its
-// result files; empty when it cannot be written. (Not the file of a 304
-// written over: the file system flushes a file truncated and written anew.)
-std::string WriteTemporary(const std::string& body) {
-    std::string path;
-    int fd = platform::OpenNewTempFile("trb", &path);
-    if (fd < 0) {
-        return {};
-    }
+// Writes body to fd, which it closes; false when it could not.
+bool WriteAll(int fd, const std::string& body) {
     size_t written = 0;
     while (written < body.size()) {
         ssize_t count = ::write(fd, body.data() + written, body.size() - written);
@@ -113,8 +107,42 @@ std::string WriteTemporary(const std::string& body) {
         written += static_cast<size_t>(count);
     }
     bool whole = written == body.size();
-    whole = ::close(fd) == 0 && whole;
-    if (!whole) {
+    return ::close(fd) == 0 && whole;
+}
+
+// Writes body over the file at path (a 304's, holding its head): a file
+// reused costs less than one made and removed. Never cut to nothing first:
+// the file system flushes a file truncated to nothing and written anew.
+bool WriteOver(const std::string& path, const std::string& body) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    struct stat info;
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || body.empty() ||
+        (static_cast<uint64_t>(info.st_size) > body.size() &&
+         ::ftruncate(fd, static_cast<off_t>(body.size())) != 0)) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return false;
+    }
+    return WriteAll(fd, body);
+}
+
+// A file holding body, as the network library makes its result files: the
+// file at reuse written over when there is one, else a new temporary file;
+// empty when it cannot be written.
+std::string WriteTemporary(const std::string& body, const std::string& reuse) {
+    if (!reuse.empty()) {
+        if (WriteOver(reuse, body)) {
+            return reuse;
+        }
+        ::unlink(reuse.c_str());
+    }
+    std::string path;
+    int fd = platform::OpenNewTempFile("trb", &path);
+    if (fd < 0) {
+        return {};
+    }
+    if (!WriteAll(fd, body)) {
         ::unlink(path.c_str());
         return {};
     }
@@ -246,7 +274,7 @@ bool RunCache::answer(const TransferRequest& request, TransferResult& result) {
         return false;
     }
     std::optional<std::string> body = bodyOf(*entry);
-    if (!body || !serve(*entry, *body, request.url, result)) {
+    if (!body || !serve(*entry, *body, request.url, result, {})) {
         return false;  // the server is asked
     }
     if (!entry->fetchedThisRun) {
@@ -265,8 +293,8 @@ bool RunCache::answer(const TransferRequest& request, TransferResult& result) {
 }
 
 bool RunCache::serve(const CachedResponse& entry, const std::string& body, const std::string& url,
-                     TransferResult& result) {
-    std::string written = WriteTemporary(body);
+                     TransferResult& result, const std::string& reuse) {
+    std::string written = WriteTemporary(body, reuse);
     if (written.empty()) {
         return false;
     }
@@ -300,11 +328,12 @@ void RunCache::received(const TransferRequest& request, TransferResult& result) 
 }
 
 void RunCache::confirmed(const TransferRequest& request, TransferResult& result) {
-    ::unlink(result.record.resultFile);  // the 304's own reply
+    std::string reply(FieldText(result.record.resultFile));  // the 304's own, its head
     std::optional<CachedResponse> entry = lookUp(request.cacheKind, request.url);
     std::optional<std::string> body = entry ? bodyOf(*entry) : std::nullopt;
     TransferResult copy;
-    if (!body || !serve(*entry, *body, request.url, copy)) {
+    if (!body || !serve(*entry, *body, request.url, copy, reply)) {
+        ::unlink(reply.c_str());
         TransferResult lost;
         lost.end = result.end;
         lost.progress = std::move(result.progress);

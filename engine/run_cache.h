@@ -109,10 +109,11 @@ class RunCache {
     std::optional<CachedResponse> lookUp(CacheKind kind, const std::string& url);
     // The body of entry; none when it cannot be read back.
     std::optional<std::string> bodyOf(const CachedResponse& entry);
-    // Fills result with entry's copy, body, as the answer to url; false when
-    // it cannot be written out.
+    // Fills result with entry's copy, body, as the answer to url, written
+    // over the file reuse when there is one; false when it cannot be written
+    // out (reuse is then gone).
     bool serve(const CachedResponse& entry, const std::string& body, const std::string& url,
-               TransferResult& result);
+               TransferResult& result, const std::string& reuse);
     // What comes of a 304 to request.
     void confirmed(const TransferRequest& request, TransferResult& result);
     // Keeps result's answer to request.

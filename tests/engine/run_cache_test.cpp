@@ -307,12 +307,13 @@ TEST_F(RunCacheTest, A304GivesTheCopyItConfirms) {
     TransferResult result = Delivered("http://h/a.html", notModified);
     std::string reply(FieldText(result.record.resultFile));
     cache->received(request, result);
-    EXPECT_FALSE(std::filesystem::exists(reply));
     ASSERT_TRUE(result.delivered);
     EXPECT_EQ(result.reply.status, 200);
     EXPECT_EQ(result.freshness, Freshness::Unchanged);
     std::string served(FieldText(result.record.resultFile));
+    // The copy, written over the 304's longer head (or the 304's file gone).
     EXPECT_EQ(ReadFile(served), "<p>page</p>");
+    EXPECT_TRUE(served == reply || !std::filesystem::exists(reply));
     ::unlink(served.c_str());
 }
 
