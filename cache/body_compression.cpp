@@ -8,9 +8,11 @@
 namespace gtrx {
 namespace {
 
-// zlib's default level: on markup, level 9 saves about 1% more at three
-// times the time (bench/cache_size_bench.cpp).
-constexpr int kLevel = Z_DEFAULT_COMPRESSION;
+// zlib's fastest level: every gather keeps what it fetches, so storing must
+// cost little. On markup it stores in less than half the time of the
+// default level (6) for a file about a quarter larger, 0.19 instead of 0.15
+// of the HTML (bench/cache_size_bench.cpp); any level reads back the same.
+constexpr int kLevel = 1;
 
 // Deflate expands at most about 1032 to 1, so a larger size is damage, and
 // must not become an allocation.
