@@ -40,12 +40,12 @@ long StatusKb(const std::string& field) {
 int OpenOnce(const std::string& path) {
     long before = StatusKb("VmRSS");
     auto start = std::chrono::steady_clock::now();
-    std::string error;
-    std::unique_ptr<gtrx::FlatFileModel> model = gtrx::ReadInfobase(path, error);
-    if (!model) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    gtrx::Result<std::unique_ptr<gtrx::FlatFileModel>> read = gtrx::ReadInfobase(path);
+    if (!read.ok()) {
+        std::fprintf(stderr, "%s\n", read.status().message().c_str());
         return 1;
     }
+    std::unique_ptr<gtrx::FlatFileModel> model = std::move(read.value());
     gtrx::InfobaseIndex index(*model);
     gtrx::PageContent first = gtrx::BuildPageContent(*model, index.pages().front());
     double seconds =

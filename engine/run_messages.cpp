@@ -42,6 +42,7 @@ int ErrorKindMessage(ErrorKind kind) {
         case ErrorKind::FileWrite:
             return IdCannotWriteFile;
         case ErrorKind::FileRead:
+        case ErrorKind::NotAFlatFile:
             break;
     }
     return IdGeneralError;

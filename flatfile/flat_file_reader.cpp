@@ -82,33 +82,32 @@ std::string FileBeside(const std::string& flatFilePath, std::string_view file) {
     return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) ? path : "";
 }
 
-bool MapFlatFile(const std::string& path, MappedFile& file, std::string& error) {
-    if (!file.open(path, error)) {
-        return false;
+Status MapFlatFile(const std::string& path, MappedFile& file) {
+    if (Status opened = file.open(path); !opened.ok()) {
+        return opened;
     }
     std::string reason = NotAFlatFileReason(file.bytes());
     if (!reason.empty()) {
-        error = path + " is not a Varox flat file: " + reason + ".";
-        return false;
+        return Status::Worded(ErrorKind::NotAFlatFile,
+                              path + " is not a Varox flat file: " + reason + ".", 0, path);
     }
     file.readInOrder();
-    return true;
+    return {};
 }
 
-std::unique_ptr<FlatFileModel> ReadInfobase(const std::string& path, std::string& error) {
+Result<std::unique_ptr<FlatFileModel>> ReadInfobase(const std::string& path) {
     std::unique_ptr<FlatFileModel> model;
     {
         MappedFile file;
-        if (!MapFlatFile(path, file, error)) {
-            return nullptr;
+        if (Status mapped = MapFlatFile(path, file); !mapped.ok()) {
+            return mapped;
         }
         model = ParseFlatFile(file.bytes(), [&file](size_t done) { file.release(done); });
     }
     for (const std::string& definitionFile : model->definitionFiles()) {
         std::string beside = FileBeside(path, definitionFile);
         MappedFile definitions;
-        std::string ignored;
-        if (!beside.empty() && beside != path && definitions.open(beside, ignored)) {
+        if (!beside.empty() && beside != path && definitions.open(beside).ok()) {
             ParseObjectDefinitions(definitions.bytes(), *model);
         }
     }

@@ -8,6 +8,7 @@
 #include "flatfile/flat_file_model.h"
 #include "flatfile/flat_file_parser.h"
 #include "flatfile/mapped_file.h"
+#include "foundation/status.h"
 
 namespace gtrx {
 
@@ -26,16 +27,17 @@ std::unique_ptr<FlatFileModel> ParseFlatFile(std::string_view bytes,
 // a malformed OD is reported.
 void ParseObjectDefinitions(std::string_view bytes, FlatFileModel& model);
 
-// Maps the flat file at path, to be read from start to end. False with
-// error set when it cannot be read or is no flat file, as ReadInfobase says.
-bool MapFlatFile(const std::string& path, MappedFile& file, std::string& error);
+// Maps the flat file at path, to be read from start to end. A worded
+// failure when it cannot be read or is no flat file, as ReadInfobase says.
+Status MapFlatFile(const std::string& path, MappedFile& file);
 
 // Reads the infobase at path: the flat file, then the object definitions of
 // every file its header names (DI) that lies beside it, looked up by its file
 // name in the flat file's directory, so that a moved infobase keeps its
-// images. Nothing but regular files is read. On failure: null, with error
-// saying why ("/x/a.vff is not a Varox flat file: it is empty").
-std::unique_ptr<FlatFileModel> ReadInfobase(const std::string& path, std::string& error);
+// images. Nothing but regular files is read. A worded failure saying why
+// it cannot be read ("/x/a.vff is not a Varox flat file: it is empty", kind
+// NotAFlatFile; FileOpen or FileRead with the system's reason).
+Result<std::unique_ptr<FlatFileModel>> ReadInfobase(const std::string& path);
 
 // The file beside the flat file at flatFilePath that named file stands for:
 // the flat file's directory followed by file's last component. Empty when

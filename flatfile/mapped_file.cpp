@@ -15,6 +15,12 @@ namespace {
 
 constexpr uint64_t kMaxFlatFileSize = uint64_t{1} << 31;
 
+// errno's failure of path, worded "path: reason.".
+Status SystemFailure(ErrorKind kind, const std::string& path) {
+    int error = errno;
+    return Status::Worded(kind, path + ": " + std::strerror(error) + ".", error, path);
+}
+
 }  // namespace
 
 MappedFile::~MappedFile() {
@@ -23,48 +29,49 @@ MappedFile::~MappedFile() {
     }
 }
 
-bool MappedFile::open(const std::string& path, std::string& error) {
+Status MappedFile::open(const std::string& path) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        error = path + ": " + std::strerror(errno) + ".";
-        return false;
+        return SystemFailure(ErrorKind::FileOpen, path);
     }
     struct stat status {};
-    bool ok = fstat(fd, &status) == 0;
-    if (ok && !S_ISREG(status.st_mode)) {
-        error = path + " is not a file.";
-        ok = false;
-    } else if (ok && static_cast<uint64_t>(status.st_size) >= kMaxFlatFileSize) {
-        error = path + " is too large to open (2 GB at most).";
-        ok = false;
-    } else if (ok && status.st_size > 0) {
+    Status opened;
+    if (fstat(fd, &status) != 0) {
+        opened = SystemFailure(ErrorKind::FileOpen, path);
+    } else if (!S_ISREG(status.st_mode)) {
+        opened = Status::Worded(ErrorKind::FileOpen, path + " is not a file.", 0, path);
+    } else if (static_cast<uint64_t>(status.st_size) >= kMaxFlatFileSize) {
+        opened = Status::Worded(ErrorKind::FileOpen, path + " is too large to open (2 GB at most).",
+                                EFBIG, path);
+    } else if (status.st_size > 0) {
         void* data = mmap(nullptr, status.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
-        ok = data != MAP_FAILED;
-        if (ok) {
+        if (data != MAP_FAILED) {
             data_ = data;
             size_ = mapped_ = static_cast<size_t>(status.st_size);
         } else {
-            error = path + ": " + std::strerror(errno) + ".";
+            opened = SystemFailure(ErrorKind::FileRead, path);
         }
     }
     ::close(fd);
-    return ok;
+    return opened;
 }
 
 // Shared: the bytes written after the mapping show in it. Only bytes
 // below the file's end are ever read.
-bool MappedFile::openGrowing(int fd, std::string& error) {
+Status MappedFile::openGrowing(int fd) {
     void* data = mmap(nullptr, kMaxFlatFileSize, PROT_READ, MAP_SHARED, fd, 0);
     if (data == MAP_FAILED) {
-        error = std::string("The flat file being written cannot be mapped: ") +
-                std::strerror(errno) + ".";
-        return false;
+        int error = errno;
+        return Status::Worded(ErrorKind::FileRead,
+                              std::string("The flat file being written cannot be mapped: ") +
+                                  std::strerror(error) + ".",
+                              error);
     }
     data_ = data;
     mapped_ = kMaxFlatFileSize;
     size_ = 0;
-    return true;
+    return {};
 }
 
 bool MappedFile::grown(size_t size) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/status.h"
+
 namespace gtrx {
 
 class MappedFile {
@@ -15,16 +17,16 @@ class MappedFile {
     MappedFile& operator=(const MappedFile&) = delete;
     ~MappedFile();
 
-    // False with error set when path is no readable regular file, or one of
-    // 2 GB or more (offsets into a model are 32-bit; the program never
-    // writes more). An empty file maps to no bytes.
-    bool open(const std::string& path, std::string& error);
+    // A worded failure (FileOpen, FileRead) when path is no readable regular
+    // file, or one of 2 GB or more (offsets into a model are 32-bit; the
+    // program never writes more). An empty file maps to no bytes.
+    Status open(const std::string& path);
 
     // The file open at fd (which stays the caller's) while it is still
     // being written: room is mapped for the largest flat file, of which
-    // bytes() shows what grown() last said is written. False with error set
-    // when it cannot be mapped.
-    bool openGrowing(int fd, std::string& error);
+    // bytes() shows what grown() last said is written. A worded failure
+    // (FileRead) when it cannot be mapped.
+    Status openGrowing(int fd);
     // The file's first size bytes are written. False when they are more
     // than the mapping holds.
     bool grown(size_t size);

@@ -67,10 +67,13 @@ bool ReadPagesOf(std::string_view bytes, const EachPage& each, const ReleaseByte
     return PageStream(each, release).finish(bytes);
 }
 
-bool ReadPages(const std::string& path, const EachPage& each, std::string& error) {
+Status ReadPages(const std::string& path, const EachPage& each) {
     MappedFile file;
-    return MapFlatFile(path, file, error) &&
-           ReadPagesOf(file.bytes(), each, [&file](size_t done) { file.release(done); });
+    if (Status mapped = MapFlatFile(path, file); !mapped.ok()) {
+        return mapped;
+    }
+    ReadPagesOf(file.bytes(), each, [&file](size_t done) { file.release(done); });
+    return {};
 }
 
 }  // namespace gtrx

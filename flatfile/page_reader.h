@@ -12,6 +12,7 @@
 #include "flatfile/flat_file_model.h"
 #include "flatfile/flat_file_parser.h"
 #include "flatfile/infobase_index.h"
+#include "foundation/status.h"
 
 namespace gtrx {
 
@@ -63,8 +64,9 @@ class PageStream {
 };
 
 // The same for the flat file at path (its object definitions are not read).
-// False when path cannot be read or is no flat file (error set as
-// ReadInfobase sets it), or when each returned false.
-bool ReadPages(const std::string& path, const EachPage& each, std::string& error);
+// A worded failure when path cannot be read or is no flat file, as
+// ReadInfobase says; ok when each stopped the reading by returning false
+// (each knows why).
+Status ReadPages(const std::string& path, const EachPage& each);
 
 }  // namespace gtrx

@@ -1,8 +1,15 @@
 #include "foundation/status.h"
 
 #include <cstring>
+#include <utility>
 
 namespace gtrx {
+
+Status Status::Worded(ErrorKind kind, std::string message, int systemError, std::string subject) {
+    Status failure(kind, systemError, std::move(subject));
+    failure.message_ = std::move(message);
+    return failure;
+}
 
 std::string Status::ToString() const {
     if (ok()) {

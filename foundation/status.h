@@ -31,6 +31,7 @@ enum class ErrorKind : uint32_t {
     FileLocked = 104,
     FileRead = 105,
     FileWrite = 106,
+    NotAFlatFile = 120,  // a file that is read as one and is none
 };
 
 // Success, or a failure: its kind, the system error number behind it (errno,
@@ -42,11 +43,19 @@ class [[nodiscard]] Status {
     explicit Status(ErrorKind kind, int systemError = 0, std::string subject = {})
         : kind_(kind), systemError_(systemError), subject_(std::move(subject)) {}
 
+    // A failure worded for the person where it was found, by the layers that
+    // show failures without the message catalogue (the flat file's reader,
+    // the search index, the viewer): message is shown as it stands.
+    static Status Worded(ErrorKind kind, std::string message, int systemError = 0,
+                         std::string subject = {});
+
     bool ok() const { return !kind_; }
     // The kind of a failure; ok() must be false.
     ErrorKind kind() const { return *kind_; }
     int systemError() const { return systemError_; }
     const std::string& subject() const { return subject_; }
+    // The person's words for a worded failure, else empty.
+    const std::string& message() const { return message_; }
 
     // "ok", or "error kind N" followed by the subject and the system error's
     // text when there are any: for traces and tests, not for the person (the
@@ -57,6 +66,7 @@ class [[nodiscard]] Status {
     std::optional<ErrorKind> kind_;
     int systemError_ = 0;
     std::string subject_;
+    std::string message_;
 };
 
 // A value, or the failure that left none.

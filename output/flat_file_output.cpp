@@ -267,8 +267,7 @@ void FlatFileOutput::closeFiles() {
             replaced_ = true;
             // The index can always be built again from the flat file: a
             // failure to write it is no failure of the output.
-            std::string ignored;
-            index_->finish(settings_->destination, ignored);
+            (void)index_->finish(settings_->destination);
         } catch (const Error& error) {
             keepFailure(error, error.name());
         }

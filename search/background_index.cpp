@@ -19,8 +19,7 @@ BackgroundIndex::BackgroundIndex(int fd)
     : fd_(fcntl(fd, F_DUPFD_CLOEXEC, 0)),
       pages_([this](const PageRead& page) { return !stop_ && build_.add(page); },
              [this](size_t done) { file_.release(done); }) {
-    std::string ignored;
-    if (fd_ >= 0 && file_.openGrowing(fd_, ignored)) {
+    if (fd_ >= 0 && file_.openGrowing(fd_).ok()) {
         thread_ = std::thread([this] { run(); });
     }
 }
@@ -78,12 +77,13 @@ bool BackgroundIndex::readUpTo(uint64_t size, bool whole) {
 
 // The stamp is taken before the last pages are read, as Refresh takes it
 // before reading any: the file is finished either way.
-std::string BackgroundIndex::finish(const std::string& flatFilePath, std::string& error) {
-    FlatFileStamp stamp;
-    struct stat status {};
-    if (!StampOf(flatFilePath, stamp, error)) {
-        return "";
+Result<std::string> BackgroundIndex::finish(const std::string& flatFilePath) {
+    Result<FlatFileStamp> stamped = StampOf(flatFilePath);
+    if (!stamped.ok()) {
+        return stamped.status();
     }
+    const FlatFileStamp& stamp = stamped.value();
+    struct stat status {};
     bool same = thread_.joinable() && fstat(fd_, &status) == 0 && status.st_size == stamp.size;
     if (thread_.joinable()) {
         {
@@ -97,13 +97,12 @@ std::string BackgroundIndex::finish(const std::string& flatFilePath, std::string
     }
     // Without a mapping, or when another file has taken its name meanwhile.
     if (!same) {
-        return SearchIndex::Refresh(flatFilePath, error);
+        return SearchIndex::Refresh(flatFilePath);
     }
     if (readFailed_) {
-        error = build_.failed(SearchIndex::PathBeside(flatFilePath));
-        return "";
+        return build_.failed(SearchIndex::PathBeside(flatFilePath));
     }
-    return build_.place(flatFilePath, stamp, error);
+    return build_.place(flatFilePath, stamp);
 }
 
 }  // namespace gtrx

@@ -39,8 +39,8 @@ class BackgroundIndex {
 
     // The file is finished and closed, and now at flatFilePath: reads what
     // is left and places its index beside it (or in the cache folder).
-    // Returns the index's path; empty with error set on failure. Call once.
-    std::string finish(const std::string& flatFilePath, std::string& error);
+    // Returns the index's path, or a worded failure. Call once.
+    Result<std::string> finish(const std::string& flatFilePath);
 
   private:
     void run();

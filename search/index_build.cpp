@@ -39,6 +39,12 @@ std::string Directory(const std::string& path) {
     return slash == std::string::npos ? "." : path.substr(0, slash + 1);
 }
 
+// The system's error for path, worded "path: reason.".
+Status WriteFailure(const std::string& path, int error) {
+    return Status::Worded(ErrorKind::FileWrite, path + ": " + std::strerror(error) + ".", error,
+                          path);
+}
+
 // The page's row of the text table and of the pages table.
 bool InsertPage(Statement& text, Statement& page, const PageRead& read) {
     const InfobasePage& shown = read.page;
@@ -70,18 +76,16 @@ bool InsertPage(Statement& text, Statement& page, const PageRead& read) {
 // Copies the built index into a private file made in path's folder (with
 // the flat file's permissions), which is then renamed over path. The file
 // is written only through the descriptor that made it: in a folder that
-// others can write to, its name could meanwhile lead elsewhere. False with
-// error (and errno) set on failure.
-bool WriteAt(const std::string& path, const std::string& built, const FlatFileStamp& stamp,
-             std::string& error) {
+// others can write to, its name could meanwhile lead elsewhere. A worded
+// failure (FileWrite, with the system's error) when it cannot be placed.
+Status WriteAt(const std::string& path, const std::string& built, const FlatFileStamp& stamp) {
     std::string temporary = path + ".tmp-XXXXXX";
     int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
-        error = Directory(path) + ": " + std::strerror(errno) + ".";
-        return false;
+        return WriteFailure(Directory(path), errno);
     }
     File file(fd, temporary);
-    bool ok = true;
+    Status written;
     try {
         if (Result<uint64_t> copied = CopyFileBytes(built, file); !copied.ok()) {
             throw Error(copied.status());
@@ -92,18 +96,15 @@ bool WriteAt(const std::string& path, const std::string& built, const FlatFileSt
         file.sync();
         file.close();
     } catch (const Error& failure) {
-        error = path + ": " + std::strerror(failure.systemError()) + ".";
-        errno = failure.systemError();
-        ok = false;
+        written = WriteFailure(path, failure.systemError());
     }
-    if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
-        error = path + ": " + std::strerror(errno) + ".";
-        ok = false;
+    if (written.ok() && rename(temporary.c_str(), path.c_str()) != 0) {
+        written = WriteFailure(path, errno);
     }
-    if (!ok) {
+    if (!written.ok()) {
         unlink(temporary.c_str());
     }
-    return ok;
+    return written;
 }
 
 bool CannotWriteThere(int error) {
@@ -119,16 +120,20 @@ uint64_t Fnv1a(const char* data, size_t size, uint64_t hash) {
     return hash;
 }
 
-bool StampOf(const std::string& path, FlatFileStamp& stamp, std::string& error) {
+Result<FlatFileStamp> StampOf(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat status {};
     if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        error = fd < 0 ? path + ": " + std::strerror(errno) + "." : path + " is not a file.";
+        int error = fd < 0 ? errno : 0;
         if (fd >= 0) {
             close(fd);
         }
-        return false;
+        return Status::Worded(
+            ErrorKind::FileOpen,
+            error ? path + ": " + std::strerror(error) + "." : path + " is not a file.", error,
+            path);
     }
+    FlatFileStamp stamp;
     stamp.size = status.st_size;
     stamp.mode = status.st_mode & 0666;
     stamp.changed = status.st_mtim.tv_sec * 1000000000ll + status.st_mtim.tv_nsec;
@@ -141,7 +146,7 @@ bool StampOf(const std::string& path, FlatFileStamp& stamp, std::string& error) 
     got = pread(fd, buffer.data(), kStampBytes, tailStart);
     stamp.tail = static_cast<int64_t>(Fnv1a(buffer.data(), got > 0 ? got : 0));
     close(fd);
-    return true;
+    return stamp;
 }
 
 IndexBuild::IndexBuild() {
@@ -163,7 +168,7 @@ bool IndexBuild::begin() {
     std::string pattern =
         std::string(temporary && *temporary ? temporary : "/tmp") + "/gatherix-index-XXXXXX";
     if (!mkdtemp(pattern.data())) {
-        error_ = Directory(pattern) + ": " + std::strerror(errno) + ".";
+        folderFailure_ = WriteFailure(Directory(pattern), errno);
         return false;
     }
     folder_ = pattern;
@@ -185,11 +190,13 @@ bool IndexBuild::add(const PageRead& page) {
     return ok_;
 }
 
-std::string IndexBuild::failed(const std::string& indexPath) const {
-    if (!error_.empty()) {
-        return error_;
+Status IndexBuild::failed(const std::string& indexPath) const {
+    if (!folderFailure_.ok()) {
+        return folderFailure_;
     }
-    return indexPath + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory") + ".";
+    return Status::Worded(ErrorKind::FileWrite,
+                          indexPath + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory") + ".", 0,
+                          indexPath);
 }
 
 // The stamp, then the text table merged into one segment, then the file
@@ -222,26 +229,28 @@ bool IndexBuild::complete(const FlatFileStamp& stamp, const std::string& built) 
     return compact.ok() && compact.run();
 }
 
-std::string IndexBuild::place(const std::string& flatFilePath, const FlatFileStamp& stamp,
-                              std::string& error) {
+Result<std::string> IndexBuild::place(const std::string& flatFilePath, const FlatFileStamp& stamp) {
     std::string beside = SearchIndex::PathBeside(flatFilePath);
     std::string built = folder_ + "/index";
     if (!ok_ || !complete(stamp, built)) {
         ok_ = false;
-        error = failed(beside);
-        return "";
+        return failed(beside);
     }
-    errno = 0;
-    if (WriteAt(beside, built, stamp, error)) {
+    Status written = WriteAt(beside, built, stamp);
+    if (written.ok()) {
         return beside;
     }
-    if (!CannotWriteThere(errno)) {
-        return "";
+    if (!CannotWriteThere(written.systemError())) {
+        return written;
     }
     std::string cached = SearchIndex::PathInCache(flatFilePath);
     std::error_code ignored;
     std::filesystem::create_directories(Directory(cached), ignored);
-    return WriteAt(cached, built, stamp, error) ? cached : "";
+    written = WriteAt(cached, built, stamp);
+    if (!written.ok()) {
+        return written;
+    }
+    return cached;
 }
 
 }  // namespace gtrx

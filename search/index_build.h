@@ -11,6 +11,7 @@
 #include <string>
 
 #include "flatfile/page_reader.h"
+#include "foundation/status.h"
 #include "search/sqlite_statement.h"
 
 namespace gtrx {
@@ -32,9 +33,9 @@ struct FlatFileStamp {
     }
 };
 
-// The stamp of the flat file at path; false with error set when it is no
-// file that can be read.
-bool StampOf(const std::string& path, FlatFileStamp& stamp, std::string& error);
+// The stamp of the flat file at path; a worded failure (FileOpen) when it is
+// no file that can be read.
+Result<FlatFileStamp> StampOf(const std::string& path);
 
 // An index being built, page by page, in a folder of this user's own under
 // $TMPDIR (SQLite opens names only there: in the flat file's folder another
@@ -53,19 +54,19 @@ class IndexBuild {
     // Completes the index of the flat file at flatFilePath, of which every
     // page was added and whose stamp was taken before they were read, and
     // copies it beside the flat file, or into the cache folder when that
-    // folder cannot be written. Returns the index's path; empty with error
-    // set on failure.
-    std::string place(const std::string& flatFilePath, const FlatFileStamp& stamp,
-                      std::string& error);
-    // Why the build failed (naming indexPath), or empty.
-    std::string failed(const std::string& indexPath) const;
+    // folder cannot be written. Returns the index's path, or a worded
+    // failure (FileWrite).
+    Result<std::string> place(const std::string& flatFilePath, const FlatFileStamp& stamp);
+    // Why the build failed, worded naming indexPath; add() or place() must
+    // have failed.
+    Status failed(const std::string& indexPath) const;
 
   private:
     bool begin();
     bool complete(const FlatFileStamp& stamp, const std::string& built);
 
     std::string folder_;
-    std::string error_;  // why the folder could not be made
+    Status folderFailure_;  // why the folder could not be made
     sqlite3* db_ = nullptr;
     std::unique_ptr<Statement> text_;
     std::unique_ptr<Statement> page_;

@@ -95,50 +95,55 @@ std::string SearchIndex::PathInCache(const std::string& flatFilePath) {
     return folder + "/gatherix/" + name;
 }
 
-std::string SearchIndex::Refresh(const std::string& flatFilePath, std::string& error) {
-    FlatFileStamp stamp;
-    if (!StampOf(flatFilePath, stamp, error)) {
-        return "";
+Result<std::string> SearchIndex::Refresh(const std::string& flatFilePath) {
+    Result<FlatFileStamp> stamp = StampOf(flatFilePath);
+    if (!stamp.ok()) {
+        return stamp.status();
     }
     IndexBuild build;
-    if (!ReadPages(
-            flatFilePath, [&build](const PageRead& read) { return build.add(read); }, error)) {
-        if (error.empty()) {
-            error = build.failed(PathBeside(flatFilePath));
-        }
-        return "";
+    bool added = true;
+    Status read =
+        ReadPages(flatFilePath, [&](const PageRead& page) { return added = build.add(page); });
+    if (!read.ok()) {
+        return read;
     }
-    return build.place(flatFilePath, stamp, error);
+    if (!added) {
+        return build.failed(PathBeside(flatFilePath));
+    }
+    return build.place(flatFilePath, stamp.value());
 }
 
-std::unique_ptr<SearchIndex> SearchIndex::Open(const std::string& flatFilePath, std::string& error,
-                                               bool* rebuilt) {
+Result<std::unique_ptr<SearchIndex>> SearchIndex::Open(const std::string& flatFilePath,
+                                                       bool* rebuilt) {
     if (rebuilt) {
         *rebuilt = false;
     }
-    FlatFileStamp stamp;
-    if (!StampOf(flatFilePath, stamp, error)) {
-        return nullptr;
+    Result<FlatFileStamp> stamp = StampOf(flatFilePath);
+    if (!stamp.ok()) {
+        return stamp.status();
     }
     for (const std::string& path : {PathBeside(flatFilePath), PathInCache(flatFilePath)}) {
         sqlite3* db = nullptr;
         FlatFileStamp recorded;
         if (Trusted(path) &&
             sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-            ReadStamp(db, recorded) && recorded == stamp) {
+            ReadStamp(db, recorded) && recorded == stamp.value()) {
             return std::unique_ptr<SearchIndex>(new SearchIndex(db, path, flatFilePath));
         }
         sqlite3_close(db);
     }
-    std::string path = Refresh(flatFilePath, error);
+    Result<std::string> refreshed = Refresh(flatFilePath);
+    if (!refreshed.ok()) {
+        return refreshed.status();
+    }
+    const std::string& path = refreshed.value();
     sqlite3* db = nullptr;
-    if (path.empty() ||
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        if (db) {
-            error = path + ": " + sqlite3_errmsg(db) + ".";
-        }
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        Status failure = Status::Worded(
+            ErrorKind::FileOpen, path + ": " + (db ? sqlite3_errmsg(db) : "out of memory") + ".", 0,
+            path);
         sqlite3_close(db);
-        return nullptr;
+        return failure;
     }
     if (rebuilt) {
         *rebuilt = true;
@@ -195,8 +200,7 @@ std::vector<SearchHit> SearchIndex::search(const SearchQuery& query, size_t limi
     std::vector<PageRow> rows = rankedPages(query, limit, total);
     // Mapped: only the pages of hits are read.
     MappedFile file;
-    std::string ignored;
-    file.open(flatFilePath_, ignored);
+    (void)file.open(flatFilePath_);
     for (PageRow& row : rows) {
         SearchHit hit{row.page, std::move(row.title), std::move(row.url), row.score, {}};
         std::string_view bytes = BytesOf(file, row.start, row.end);

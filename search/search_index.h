@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "flatfile/flat_file_model.h"
+#include "foundation/status.h"
 #include "search/search_query.h"
 #include "search/snippet.h"
 
@@ -50,15 +51,15 @@ class SearchIndex {
     // cache folder when its folder cannot be written), reading the flat file
     // a page at a time: the memory it takes grows with the largest page, not
     // with the file. SQLite builds the index in a folder of its own under
-    // $TMPDIR, from where it is copied into place. Returns the index's path;
-    // empty with error set on failure.
-    static std::string Refresh(const std::string& flatFilePath, std::string& error);
+    // $TMPDIR, from where it is copied into place. Returns the index's path,
+    // or a worded failure saying why it cannot be written.
+    static Result<std::string> Refresh(const std::string& flatFilePath);
 
     // The index of the flat file, up to date: opened where it is, or built
     // (reading the flat file) when it is missing or stale; rebuilt tells
-    // which. Null with error set when neither works.
-    static std::unique_ptr<SearchIndex> Open(const std::string& flatFilePath, std::string& error,
-                                             bool* rebuilt = nullptr);
+    // which. A worded failure when neither works.
+    static Result<std::unique_ptr<SearchIndex>> Open(const std::string& flatFilePath,
+                                                     bool* rebuilt = nullptr);
 
     const std::string& path() const { return path_; }
     uint32_t pageCount() const { return pageCount_; }

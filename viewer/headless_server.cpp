@@ -30,13 +30,12 @@ class HeadlessViewer : public HelpViewer {
   public:
     bool openInfobase(const std::string& path, int) override {
         if (!infobases_.count(path)) {
-            std::string error;
-            std::unique_ptr<FlatFileModel> model = ReadInfobase(path, error);
-            if (!model) {
-                say("cannot open " + error);
+            Result<std::unique_ptr<FlatFileModel>> read = ReadInfobase(path);
+            if (!read.ok()) {
+                say("cannot open " + read.status().message());
                 return false;
             }
-            infobases_[path] = std::move(model);
+            infobases_[path] = std::move(read.value());
         }
         say("open " + path);
         return true;

@@ -67,12 +67,12 @@ constexpr char kUsage[] =
 // its faults on standard error. Returns the exit status.
 int PrintInfobase(const std::string& path,
                   void (*print)(const gtrx::FlatFileModel&, std::ostream&)) {
-    std::string error;
-    std::unique_ptr<gtrx::FlatFileModel> model = gtrx::ReadInfobase(path, error);
-    if (!model) {
-        std::fprintf(stderr, "gtxview: %s\n", error.c_str());
+    gtrx::Result<std::unique_ptr<gtrx::FlatFileModel>> read = gtrx::ReadInfobase(path);
+    if (!read.ok()) {
+        std::fprintf(stderr, "gtxview: %s\n", read.status().message().c_str());
         return 1;
     }
+    std::unique_ptr<gtrx::FlatFileModel> model = std::move(read.value());
     for (const gtrx::FlatFileProblem& problem : model->problems()) {
         std::fprintf(stderr, "gtxview: %s:%u: %s (%u %s)\n", path.c_str(), problem.firstLine,
                      problem.message.c_str(), problem.count, problem.count == 1 ? "time" : "times");

@@ -93,12 +93,12 @@ void PrintText(const std::vector<SearchHit>& hits, size_t total, double millisec
 
 int IndexCommand(const std::string& path, std::ostream& out, std::ostream& errorOut) {
     Clock::time_point start = Clock::now();
-    std::string error;
-    std::string index = SearchIndex::Refresh(path, error);
-    if (index.empty()) {
-        errorOut << "gtxview: " << error << "\n";
+    Result<std::string> refreshed = SearchIndex::Refresh(path);
+    if (!refreshed.ok()) {
+        errorOut << "gtxview: " << refreshed.status().message() << "\n";
         return 1;
     }
+    const std::string& index = refreshed.value();
     double seconds = SecondsSince(start);
     double indexBytes = static_cast<double>(FileSize(index));
     double flatBytes = static_cast<double>(FileSize(path));
@@ -111,12 +111,12 @@ int IndexCommand(const std::string& path, std::ostream& out, std::ostream& error
 
 int SearchCommand(const std::string& path, const std::string& query, const SearchOptions& options,
                   std::ostream& out, std::ostream& errorOut) {
-    std::string error;
-    std::unique_ptr<SearchIndex> index = SearchIndex::Open(path, error);
-    if (!index) {
-        errorOut << "gtxview: " << error << "\n";
+    Result<std::unique_ptr<SearchIndex>> opened = SearchIndex::Open(path);
+    if (!opened.ok()) {
+        errorOut << "gtxview: " << opened.status().message() << "\n";
         return 1;
     }
+    std::unique_ptr<SearchIndex> index = std::move(opened.value());
     Clock::time_point start = Clock::now();
     SearchQuery parsed = ParseSearchQuery(query);
     if (!parsed.error.empty()) {

@@ -133,14 +133,14 @@ class ViewerApp : public HelpViewer {
                 return window;
             }
         }
-        std::string error;
-        std::unique_ptr<FlatFileModel> model = ReadInfobase(path, error);
-        if (!model) {
+        Result<std::unique_ptr<FlatFileModel>> read = ReadInfobase(path);
+        if (!read.ok()) {
             if (interactive) {
-                fl_alert("%s", error.c_str());
+                fl_alert("%s", read.status().message().c_str());
             }
             return nullptr;
         }
+        std::unique_ptr<FlatFileModel> model = std::move(read.value());
         bool faulty = !model->problems().empty();
         std::string problems = faulty ? ProblemsText(*model) : "";
         ViewerWindow::Actions actions;

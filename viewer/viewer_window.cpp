@@ -421,12 +421,12 @@ void ViewerWindow::runSearch() {
     if (!searchIndex_) {
         setStatus("Indexing the infobase for search...");
         Fl::flush();
-        std::string error;
-        searchIndex_ = SearchIndex::Open(path_, error);
-        if (!searchIndex_) {
-            setStatus("Cannot search: " + error);
+        Result<std::unique_ptr<SearchIndex>> opened = SearchIndex::Open(path_);
+        if (!opened.ok()) {
+            setStatus("Cannot search: " + opened.status().message());
             return;
         }
+        searchIndex_ = std::move(opened.value());
     }
     SearchQuery query = ParseSearchQuery(wanted);
     if (!query.error.empty()) {

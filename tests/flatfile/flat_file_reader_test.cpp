@@ -8,6 +8,7 @@
 
 #include "flatfile/flat_file_writer.h"
 #include "tests/flatfile/string_sink.h"
+#include "tests/support/result_value.h"
 #include "tests/support/temp_dir.h"
 
 namespace gtrx {
@@ -381,7 +382,7 @@ TEST(FlatFileReaderTest, OpensAnInfobaseWithTheDefinitionsBesideIt) {
                     "<OD:\"00001#GIF\",Bitmap,\"/elsewhere/_P1.IMG\",CP>\r\n"
                     "<OD:broken>\r\n");
     std::string error;
-    std::unique_ptr<FlatFileModel> model = ReadInfobase(dir.file("site.vff"), error);
+    std::unique_ptr<FlatFileModel> model = test::ValueOr(ReadInfobase(dir.file("site.vff")), error);
     ASSERT_NE(model, nullptr) << error;
     const ObjectDefinition* image = model->objectDefinition("00001#GIF");
     ASSERT_NE(image, nullptr);
@@ -398,18 +399,26 @@ TEST(FlatFileReaderTest, RefusesWhatCannotBeAnInfobase) {
     test::TempDir dir;
     test::WriteFile(dir.file("page.html"), "<HTML><BODY>Hello</BODY></HTML>");
     test::WriteFile(dir.file("empty.vff"), "");
-    const std::pair<std::string, std::string> cases[] = {
-        {dir.file("page.html"),
+    const struct {
+        std::string path;
+        ErrorKind kind;
+        std::string message;
+    } cases[] = {
+        {dir.file("page.html"), ErrorKind::NotAFlatFile,
          dir.file("page.html") +
              " is not a Varox flat file: it does not begin with a flat-file code."},
-        {dir.file("empty.vff"), dir.file("empty.vff") + " is not a Varox flat file: it is empty."},
-        {dir.file("missing.vff"), dir.file("missing.vff") + ": No such file or directory."},
-        {dir.path(), dir.path() + " is not a file."},
+        {dir.file("empty.vff"), ErrorKind::NotAFlatFile,
+         dir.file("empty.vff") + " is not a Varox flat file: it is empty."},
+        {dir.file("missing.vff"), ErrorKind::FileOpen,
+         dir.file("missing.vff") + ": No such file or directory."},
+        {dir.path(), ErrorKind::FileOpen, dir.path() + " is not a file."},
     };
-    for (const auto& [path, message] : cases) {
-        std::string error;
-        EXPECT_EQ(ReadInfobase(path, error), nullptr) << path;
-        EXPECT_EQ(error, message);
+    for (const auto& c : cases) {
+        Result<std::unique_ptr<FlatFileModel>> read = ReadInfobase(c.path);
+        ASSERT_FALSE(read.ok()) << c.path;
+        EXPECT_EQ(read.status().kind(), c.kind) << c.path;
+        EXPECT_EQ(read.status().message(), c.message);
+        EXPECT_EQ(read.status().subject(), c.path);
     }
 }
 

@@ -101,10 +101,9 @@ TEST(PageReaderTest, StopsWhenAskedAndSaysWhyAFileCannotBeRead) {
 
     test::TempDir dir;
     test::WriteFile(dir.file("empty.vff"), "");
-    std::string error;
-    EXPECT_FALSE(ReadPages(
-        dir.file("empty.vff"), [](const PageRead&) { return true; }, error));
-    EXPECT_EQ(error, dir.file("empty.vff") + " is not a Varox flat file: it is empty.");
+    Status read = ReadPages(dir.file("empty.vff"), [](const PageRead&) { return true; });
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.message(), dir.file("empty.vff") + " is not a Varox flat file: it is empty.");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "search/search_index.h"
+#include "tests/support/result_value.h"
 #include "tests/support/temp_dir.h"
 
 namespace gtrx {
@@ -73,15 +74,15 @@ TEST_F(BackgroundIndexTest, IsTheIndexOfTheFinishedFile) {
         BackgroundIndex index(fd_);
         Write(index, 700);
         ASSERT_EQ(rename(staged_.c_str(), flat_.c_str()), 0);
-        ASSERT_EQ(index.finish(flat_, error), flat_ + ".index") << error;
+        ASSERT_EQ(test::ValueOr(index.finish(flat_), error), flat_ + ".index") << error;
     }
     EXPECT_TRUE(std::filesystem::is_empty(scratch_));
     std::string built = test::ReadFile(flat_ + ".index");
-    EXPECT_EQ(SearchIndex::Refresh(flat_, error), flat_ + ".index") << error;
+    EXPECT_EQ(test::ValueOr(SearchIndex::Refresh(flat_), error), flat_ + ".index") << error;
     EXPECT_TRUE(test::ReadFile(flat_ + ".index") == built) << "differs from a build afterwards";
 
     bool rebuilt = true;
-    std::unique_ptr<SearchIndex> opened = SearchIndex::Open(flat_, error, &rebuilt);
+    std::unique_ptr<SearchIndex> opened = test::ValueOr(SearchIndex::Open(flat_, &rebuilt), error);
     ASSERT_TRUE(opened) << error;
     EXPECT_FALSE(rebuilt);
     EXPECT_EQ(opened->pageCount(), 700u);
@@ -105,8 +106,8 @@ TEST_F(BackgroundIndexTest, IndexesTheFileThatStandsAtTheNameInTheEnd) {
     Write(index, 300);
     test::WriteFile(flat_, kHeader + Page(1, "otherword"));
     std::string error;
-    ASSERT_EQ(index.finish(flat_, error), flat_ + ".index") << error;
-    std::unique_ptr<SearchIndex> opened = SearchIndex::Open(flat_, error);
+    ASSERT_EQ(test::ValueOr(index.finish(flat_), error), flat_ + ".index") << error;
+    std::unique_ptr<SearchIndex> opened = test::ValueOr(SearchIndex::Open(flat_), error);
     ASSERT_TRUE(opened) << error;
     EXPECT_EQ(opened->pageCount(), 1u);
     EXPECT_EQ(opened->search(ParseSearchQuery("otherword"), 10, nullptr).size(), 1u);

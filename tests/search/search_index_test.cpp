@@ -17,6 +17,7 @@
 #include <set>
 
 #include "flatfile/flat_file_reader.h"
+#include "tests/support/result_value.h"
 #include "tests/support/temp_dir.h"
 
 namespace gtrx {
@@ -78,7 +79,7 @@ class SearchIndexTest : public ::testing::Test {
 TEST_F(SearchIndexTest, FindsWordsPhrasesPrefixesAndFields) {
     std::string error;
     bool rebuilt = false;
-    std::unique_ptr<SearchIndex> index = SearchIndex::Open(flat_, error, &rebuilt);
+    std::unique_ptr<SearchIndex> index = test::ValueOr(SearchIndex::Open(flat_, &rebuilt), error);
     ASSERT_TRUE(index) << error;
     EXPECT_TRUE(rebuilt);
     EXPECT_EQ(index->path(), flat_ + ".index");
@@ -133,9 +134,9 @@ TEST_F(SearchIndexTest, FindsWordsPhrasesPrefixesAndFields) {
 
 TEST_F(SearchIndexTest, ShowsEachHitWhereItStands) {
     std::string error;
-    std::unique_ptr<SearchIndex> index = SearchIndex::Open(flat_, error);
+    std::unique_ptr<SearchIndex> index = test::ValueOr(SearchIndex::Open(flat_), error);
     ASSERT_TRUE(index) << error;
-    std::unique_ptr<FlatFileModel> model = ReadInfobase(flat_, error);
+    std::unique_ptr<FlatFileModel> model = test::ValueOr(ReadInfobase(flat_), error);
     ASSERT_TRUE(model) << error;
     SearchQuery query = ParseSearchQuery("fib series");
     size_t total = 0;
@@ -166,9 +167,9 @@ TEST_F(SearchIndexTest, APhraseShowsARecordThatHoldsThePhrase) {
                                "<RD><RD:\"Heading 2\">The search index\r\n"
                                "<RD><RD>It lies beside the file.\r\n");
     std::string error;
-    std::unique_ptr<SearchIndex> index = SearchIndex::Open(flat_, error);
+    std::unique_ptr<SearchIndex> index = test::ValueOr(SearchIndex::Open(flat_), error);
     ASSERT_TRUE(index) << error;
-    std::unique_ptr<FlatFileModel> model = ReadInfobase(flat_, error);
+    std::unique_ptr<FlatFileModel> model = test::ValueOr(ReadInfobase(flat_), error);
     ASSERT_TRUE(model) << error;
     const std::pair<const char*, const char*> cases[] = {
         {"\"search index\"", "The [search] [index]"},
@@ -190,9 +191,9 @@ TEST_F(SearchIndexTest, APhraseShowsARecordThatHoldsThePhrase) {
 
 TEST_F(SearchIndexTest, RebuildsAStaleIndex) {
     std::string error;
-    ASSERT_TRUE(SearchIndex::Open(flat_, error)) << error;
+    ASSERT_TRUE(test::ValueOr(SearchIndex::Open(flat_), error)) << error;
     bool rebuilt = true;
-    ASSERT_TRUE(SearchIndex::Open(flat_, error, &rebuilt)) << error;
+    ASSERT_TRUE(test::ValueOr(SearchIndex::Open(flat_, &rebuilt), error)) << error;
     EXPECT_FALSE(rebuilt);
 
     // The same size and time of change, other bytes at the end.
@@ -203,14 +204,14 @@ TEST_F(SearchIndexTest, RebuildsAStaleIndex) {
     test::WriteFile(flat_, changed);
     struct timespec times[2] = {before.st_atim, before.st_mtim};
     utimensat(AT_FDCWD, flat_.c_str(), times, 0);
-    std::unique_ptr<SearchIndex> index = SearchIndex::Open(flat_, error, &rebuilt);
+    std::unique_ptr<SearchIndex> index = test::ValueOr(SearchIndex::Open(flat_, &rebuilt), error);
     ASSERT_TRUE(index) << error;
     EXPECT_TRUE(rebuilt);
     EXPECT_EQ(Titles(Search(*index, "newer")), std::vector<std::string>{"Loops"});
 
     // A flat file that is no more.
     unlink(flat_.c_str());
-    EXPECT_FALSE(SearchIndex::Open(flat_, error));
+    EXPECT_FALSE(test::ValueOr(SearchIndex::Open(flat_), error));
     EXPECT_NE(error.find("site.vff"), std::string::npos) << error;
 }
 
@@ -222,12 +223,12 @@ TEST_F(SearchIndexTest, BuildsInAScratchFolderThatGoesWithIt) {
     mkdir(scratch.c_str(), 0700);
     setenv("TMPDIR", scratch.c_str(), 1);
     std::string error;
-    EXPECT_EQ(SearchIndex::Refresh(flat_, error), flat_ + ".index") << error;
+    EXPECT_EQ(test::ValueOr(SearchIndex::Refresh(flat_), error), flat_ + ".index") << error;
     EXPECT_TRUE(std::filesystem::is_empty(scratch));
 
     setenv("TMPDIR", dir_.file("missing").c_str(), 1);
     unlink((flat_ + ".index").c_str());
-    EXPECT_EQ(SearchIndex::Refresh(flat_, error), "");
+    EXPECT_EQ(test::ValueOr(SearchIndex::Refresh(flat_), error), "");
     unsetenv("TMPDIR");
     EXPECT_NE(error.find(dir_.file("missing")), std::string::npos) << error;
     std::vector<std::string> beside;
@@ -251,14 +252,14 @@ TEST_F(SearchIndexTest, KeepsTheIndexOfAReadOnlyFolderInTheCache) {
             _exit(3);
         }
         std::string error;
-        std::unique_ptr<SearchIndex> index = SearchIndex::Open(flat_, error);
+        std::unique_ptr<SearchIndex> index = test::ValueOr(SearchIndex::Open(flat_), error);
         bool ok = index && index->path().starts_with(cache + "/gatherix/") &&
                   index->path() == SearchIndex::PathInCache(flat_) &&
                   Search(*index, "zeppelin").size() == 1 &&
                   access((flat_ + ".index").c_str(), F_OK) != 0;
         // Found there the next time, not built again.
         bool rebuilt = true;
-        ok = ok && SearchIndex::Open(flat_, error, &rebuilt) && !rebuilt;
+        ok = ok && test::ValueOr(SearchIndex::Open(flat_, &rebuilt), error) && !rebuilt;
         _exit(ok ? 0 : 1);
     }
     int status = 0;
@@ -297,14 +298,15 @@ TEST_F(SearchIndexTest, AnIndexPlantedInASharedFolderIsNotRead) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
-        ASSERT_FALSE(SearchIndex::Refresh(flat_, error).empty()) << error;
+        ASSERT_FALSE(test::ValueOr(SearchIndex::Refresh(flat_), error).empty()) << error;
         rename(index.c_str(), mine.c_str());
         c.plant();
         pid_t child = fork();
         if (child == 0) {
             alarm(30);
             bool rebuilt = false;
-            std::unique_ptr<SearchIndex> opened = SearchIndex::Open(flat_, error, &rebuilt);
+            std::unique_ptr<SearchIndex> opened =
+                test::ValueOr(SearchIndex::Open(flat_, &rebuilt), error);
             _exit(opened && rebuilt && Search(*opened, "zeppelin").size() == 1 ? 0 : 1);
         }
         int status = 0;
@@ -362,7 +364,7 @@ TEST_F(SearchIndexTest, TheIndexIsNeverWrittenThroughAnotherUsersLink) {
     }
     close(events);
     std::string error;
-    std::string written = SearchIndex::Refresh(flat, error);
+    std::string written = test::ValueOr(SearchIndex::Refresh(flat), error);
     kill(adversary, SIGKILL);
     waitpid(adversary, nullptr, 0);
     EXPECT_EQ(std::filesystem::file_size(victim), 0u) << written << error;

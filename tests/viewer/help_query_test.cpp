@@ -4,6 +4,7 @@
 
 #include "engine/message_catalogue.h"
 #include "flatfile/flat_file_reader.h"
+#include "tests/support/result_value.h"
 #include "viewer/help_server.h"
 
 namespace gtrx {
@@ -48,7 +49,7 @@ TEST(HelpQueryTest, FindsHeadingsByLevelAndWordsInText) {
 TEST(HelpQueryTest, EveryHelpTopicLandsOnItsSectionOfTheBuiltHelp) {
     std::string error;
     std::unique_ptr<FlatFileModel> help =
-        ReadInfobase(std::string(GTRX_BIN_DIR) + "/nfo/gtxhelp.nfo", error);
+        test::ValueOr(ReadInfobase(std::string(GTRX_BIN_DIR) + "/nfo/gtxhelp.nfo"), error);
     ASSERT_NE(help, nullptr) << error;
     for (int id = IdHelpRetrieving; id <= IdHelpEmail; ++id) {
         std::string topic = CatalogueText(id);

@@ -4,6 +4,7 @@
 
 #include "search/search_index.h"
 #include "tests/e2e/gtrx_process.h"
+#include "tests/support/result_value.h"
 #include "tests/support/temp_dir.h"
 
 namespace gtrx::test {
@@ -34,7 +35,7 @@ class SearchCommandTest : public ::testing::Test {
 TEST_F(SearchCommandTest, TheRunLeavesAnUpToDateIndex) {
     std::string error;
     bool rebuilt = true;
-    std::unique_ptr<SearchIndex> index = SearchIndex::Open(flat_, error, &rebuilt);
+    std::unique_ptr<SearchIndex> index = test::ValueOr(SearchIndex::Open(flat_, &rebuilt), error);
     ASSERT_TRUE(index) << error;
     EXPECT_FALSE(rebuilt);
     EXPECT_EQ(index->path(), flat_ + ".index");
