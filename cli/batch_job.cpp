@@ -86,11 +86,11 @@ RunOutcome Retrieve(const JobSettings& settings, const BatchOptions& options,
     std::unique_ptr<RetrievalRun> run = CreateRun(frontEnd, network, output);
     frontEnd.setRun(run.get());
     try {
-        InitRun(*run, settings);
-        StartRun(*run, options.projectFile, options.startUrl);
+        if (InitRun(*run, settings).ok()) {
+            StartRun(*run, options.projectFile, options.startUrl);
+        }
     } catch (const Error& e) {
-        if (std::string text = FormatErrorKind(e.kind(), e.name());
-            !e.reported() && !text.empty()) {
+        if (std::string text = FormatErrorKind(e.kind(), e.name()); !text.empty()) {
             MessageBoxRequest box;
             box.text = text;
             console.printLine(MessageBoxLine(box));

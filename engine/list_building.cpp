@@ -147,11 +147,10 @@ bool BuildStartList(RetrievalRun& run, std::string_view startUrlText) {
             }
             return true;
         });
-    } catch (Error& e) {
+    } catch (const Error& e) {
         bool invalidUrl = e.kind() == ErrorKind::InvalidUrl;
         ReportErrorKind(run, invalidUrl ? startUrlText : std::string_view(), e.kind());
-        e.markReported();
-        throw;
+        return false;
     }
 }
 

@@ -38,8 +38,8 @@ bool IsNotConvertible(std::string_view extension);
 bool IsImage(std::string_view extension);
 
 // Lists the start URL at level 0. Returns false when the run must end
-// without walking its list (the scheme is not supported; reported in a box).
-// Errors are reported and raised again.
+// without walking its list: the scheme is not supported, the URL cannot be
+// parsed or memory ran out (each reported).
 bool BuildStartList(RetrievalRun& run, std::string_view startUrlText);
 
 }  // namespace gtrx

@@ -26,44 +26,43 @@ void WriteLogHeader(RetrievalRun& run) {
     AppendLogLine(run, " ");
 }
 
-void ListProjectFile(RetrievalRun& run, std::string_view projectFileName) {
+// Lists the project file's URLs. A failure is reported, and returned unless
+// it is a cancel (the main loop sees the cancel and stops at once).
+Status ListProjectFile(RetrievalRun& run, std::string_view projectFileName) {
     try {
         WithMemoryErrors([&] {
             run.inputFile.open(std::string(projectFileName), File::Mode::Read);
             ReadProjectFile(run);
         });
-    } catch (Error& e) {
+    } catch (const Error& e) {
         if (e.kind() == ErrorKind::Cancelled) {
-            return;  // the main loop sees the cancel and stops at once
+            return {};
         }
         bool noName = e.kind() == ErrorKind::OutOfMemory;
         ReportErrorKind(run, noName ? std::string_view() : projectFileName, e.kind(),
                         e.systemError());
-        e.markReported();
-        throw;
+        return e.status();
     }
+    return {};
 }
 
-[[noreturn]] void RaiseReported(ErrorKind kind, int systemError = 0, std::string name = {}) {
-    Error error(kind, systemError, std::move(name));
-    error.markReported();
-    throw error;
-}
-
-void SetScope(RetrievalRun& run, const JobSettings& settings) {
+// A pattern that is no regular expression is reported and returned.
+Status SetScope(RetrievalRun& run, const JobSettings& settings) {
     for (const std::string* patterns : {&settings.include, &settings.exclude}) {
         if (std::optional<std::string> error = RunScope::PatternError(*patterns)) {
             ReportRunMessage(run, true, IdPatternError, {*error});
-            RaiseReported(ErrorKind::InvalidUrl);
+            return Status(ErrorKind::InvalidUrl);
         }
     }
     run.scope.setPatterns(settings.include, settings.exclude);
     run.scope.setNoParent(settings.no_parent != 0);
+    return {};
 }
 
-void ReadCookies(RetrievalRun& run, const std::string& path) {
+// A cookies file that cannot be read is reported and returned.
+Status ReadCookies(RetrievalRun& run, const std::string& path) {
     if (path.empty()) {
-        return;
+        return {};
     }
     std::ifstream file(path, std::ios::binary);
     std::string text(kMaxCookiesFileBytes, '\0');
@@ -71,10 +70,11 @@ void ReadCookies(RetrievalRun& run, const std::string& path) {
     if (file.bad() || (!file.eof() && !file)) {
         int systemError = errno;
         ReportErrorKind(run, path, ErrorKind::FileOpen, systemError);
-        RaiseReported(ErrorKind::FileOpen, systemError, path);
+        return Status(ErrorKind::FileOpen, systemError, path);
     }
     text.resize(static_cast<size_t>(file.gcount()));
     run.cookies = CookieJar::Read(text);
+    return {};
 }
 
 }  // namespace
@@ -89,7 +89,7 @@ std::unique_ptr<RetrievalRun> CreateRun(FrontEnd& frontEnd, RunNetwork& network,
     return std::make_unique<RetrievalRun>(frontEnd, network, output);
 }
 
-void InitRun(RetrievalRun& run, const JobSettings& settings) {
+Status InitRun(RetrievalRun& run, const JobSettings& settings) {
     run.settings = &settings;
     run.maxDocs = settings.max_docs;
     run.maxOutputKB = settings.max_output_size;
@@ -104,9 +104,7 @@ void InitRun(RetrievalRun& run, const JobSettings& settings) {
         run.urlIndex.reset();
         run.imageFiles.clear();
         ReportErrorKind(run, {}, ErrorKind::OutOfMemory);
-        Error error(ErrorKind::OutOfMemory);
-        error.markReported();
-        throw error;
+        return Status(ErrorKind::OutOfMemory);
     }
     if (!settings.http_proxy.empty()) {
         run.slots[SchemeHttp].proxy = &settings.http_proxy;
@@ -119,8 +117,10 @@ void InitRun(RetrievalRun& run, const JobSettings& settings) {
             ReportErrorKind(run, settings.logfile, e.kind(), e.systemError());
         }
     }
-    SetScope(run, settings);
-    ReadCookies(run, settings.cookies);
+    if (Status scoped = SetScope(run, settings); !scoped.ok()) {
+        return scoped;
+    }
+    return ReadCookies(run, settings.cookies);
 }
 
 void StartRun(RetrievalRun& run, std::string_view projectFileName, std::string_view startUrlText) {
@@ -131,7 +131,9 @@ void StartRun(RetrievalRun& run, std::string_view projectFileName, std::string_v
     run.buildingList = 1;
     run.refusals.beginDocument(projectFileName.empty() ? startUrlText : projectFileName);
     if (!projectFileName.empty()) {
-        ListProjectFile(run, projectFileName);
+        if (!ListProjectFile(run, projectFileName).ok()) {
+            return;
+        }
     } else if (!BuildStartList(run, startUrlText)) {
         return;
     }

@@ -125,18 +125,18 @@ std::unique_ptr<RetrievalRun> CreateRun(FrontEnd& frontEnd, RunNetwork& network,
 // indexes, gives the http and https slots their proxy, sets the scope and
 // reads the cookies file, and creates the log. A log that cannot be created
 // is reported and the run goes on without one. When the tables cannot be
-// made, reports that memory ran out and raises Error(OutOfMemory); when a
-// pattern is no regular expression or the cookies file cannot be read,
-// reports it and raises Error(FileOpen) (of the cookies file) or
-// Error(InvalidUrl) (of the pattern): the run must not go on.
-void InitRun(RetrievalRun& run, const JobSettings& settings);
+// made (OutOfMemory), a pattern is no regular expression (InvalidUrl) or the
+// cookies file cannot be read (FileOpen, of the file), the failure is
+// reported and returned: the run must not go on.
+Status InitRun(RetrievalRun& run, const JobSettings& settings);
 
 // Opens the destination's cache as the settings say (OpenRunCache), builds
 // the initial list, from the project file when projectFileName is not
 // empty, else from startUrlText, and walks it with RunMainLoop. InitRun must
 // have succeeded. A cache that another run holds ends an update or a resume
-// before it starts (reported). Raises the
-// errors that end a run early (already reported); the caller discards them.
+// before it starts (reported). A project file or start URL that cannot be
+// listed is reported and ends the run early. What it raises it has not
+// reported (status.h): the caller shows it.
 void StartRun(RetrievalRun& run, std::string_view projectFileName, std::string_view startUrlText);
 
 // Walks the list, then closes the output, reports the statistics and fills

@@ -23,18 +23,12 @@ class Error : public std::exception {
     const std::string& name() const { return status_.subject(); }
     const Status& status() const { return status_; }
 
-    // Whether a handler has shown the error already and passed it on, so
-    // that an outer handler does not show it again.
-    bool reported() const { return reported_; }
-    void markReported() { reported_ = true; }
-
     // As Status::ToString.
     const char* what() const noexcept override { return description_.c_str(); }
 
   private:
     Status status_;
     std::string description_;
-    bool reported_ = false;
 };
 
 // Runs body and returns its result; memory running out inside it is raised

@@ -10,6 +10,12 @@
 // written, the person's Cancel); each front-end catches them once. Nothing is
 // thrown across the network library's C interface, whose failures are error
 // ids (netlib/errors.h).
+//
+// Who shows a failure: the one that handles it. A function that shows a
+// failure itself (the run, through its log and boxes) does not raise it; it
+// returns, with a Status when its caller must know that it failed, and its
+// contract says that the failure is shown already. So a raised Error has
+// been shown by no one, and the handler that catches it shows it.
 #pragma once
 
 #include <cstdint>

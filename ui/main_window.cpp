@@ -275,13 +275,13 @@ void MainWindow::retrieve(const std::string& projectFile, const std::string& url
     std::unique_ptr<RetrievalRun> run = CreateRun(frontEnd_, network, output);
     frontEnd_.setRun(run.get());
     try {
-        InitRun(*run, settings_);
-        StartRun(*run, projectFile, url);
+        if (InitRun(*run, settings_).ok()) {
+            StartRun(*run, projectFile, url);
+        }
     } catch (const Error& error) {
         // The run reports its own errors; one that escaped it unreported
         // (not through its log, which may be what failed) is shown here.
-        if (std::string text = FormatErrorKind(error.kind(), error.name());
-            !error.reported() && !text.empty()) {
+        if (std::string text = FormatErrorKind(error.kind(), error.name()); !text.empty()) {
             MessageBoxRequest box;
             box.text = text;
             frontEnd_.ShowMessageBox(box);

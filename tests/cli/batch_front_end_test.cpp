@@ -41,7 +41,7 @@ TEST(BatchFrontEndTest, TransferIdleTooLongIsGivenUpWithoutARetry) {
     test::FakeOutput output;
     JobSettings job = test::TestSettings();
     std::unique_ptr<RetrievalRun> run = CreateRun(frontEnd, network, output);
-    InitRun(*run, job);
+    EXPECT_TRUE(InitRun(*run, job).ok());
     library.attempt = [&](FetchRecord&) {
         platform::SendWindowMessage(frontEnd.StatusWindow(), TROVEL_ERROR_TEXT_MESSAGE, 1,
                                     reinterpret_cast<intptr_t>("Could not connect"));

@@ -577,7 +577,10 @@ TEST_F(WebTest, CookiesAndHeaderLinesReachTheServer) {
 
     GtrxResult missing = gather(url("/index.html"), {"--cookies", cookiesDir.file("none.txt")});
     EXPECT_EQ(missing.status, 1) << missing.output;
-    EXPECT_NE(missing.output.find(cookiesDir.file("none.txt")), std::string::npos)
+    // Shown once: by the run that found it, not again by the front-end.
+    size_t shown = missing.output.find(cookiesDir.file("none.txt"));
+    ASSERT_NE(shown, std::string::npos) << missing.output;
+    EXPECT_EQ(missing.output.find(cookiesDir.file("none.txt"), shown + 1), std::string::npos)
         << missing.output;
 }
 

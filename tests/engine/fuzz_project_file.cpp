@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.max_docs = 20;
     gtrx::test::RunFixture fixture(settings);
     gtrx::RetrievalRun& run = *fixture.run;
-    gtrx::InitRun(run, fixture.settings);
+    (void)gtrx::InitRun(run, fixture.settings);
     run.buildingList = 1;
     try {
         run.inputFile.open(path, gtrx::File::Mode::Read);

@@ -37,7 +37,7 @@ class InlineImageTest : public testing::Test {
   protected:
     InlineImageTest() {
         fixture.settings.logfile = dir.file("run.log");
-        InitRun(*fixture.run, fixture.settings);
+        EXPECT_TRUE(InitRun(*fixture.run, fixture.settings).ok());
     }
 
     // The image that reference names in the document at base; a new copy
@@ -150,7 +150,7 @@ TEST_F(InlineImageTest, ImagesTheRunMayNotFetchAreRefusedAndLogged) {
     for (const Case& c : cases) {
         test::TempDir out;
         test::RunFixture run(LoggingTo(out.file("run.log")));
-        InitRun(*run.run, run.settings);
+        EXPECT_TRUE(InitRun(*run.run, run.settings).ok());
         run.run->originHostOnly = 0;  // any host may serve images
         run.network.robots["k"] = c.robots;
         run.network.robotsAnswers["k"] = c.robotsAnswer;
@@ -215,7 +215,7 @@ TEST_F(InlineImageTest, BrokenImagesCostAFewRequestsAndLogLines) {
         SCOPED_TRACE(c.name);
         test::TempDir out;
         test::RunFixture run(LoggingTo(out.file("run.log")));
-        InitRun(*run.run, run.settings);
+        EXPECT_TRUE(InitRun(*run.run, run.settings).ok());
         run.run->originHostOnly = 0;
         std::vector<bool> muted;
         run.network.onFetch = [&](const UrlEntry&) {

@@ -14,7 +14,7 @@ class AddUrlTest : public testing::Test {
     void init(uint32_t maxDocs = 100) {
         fixture.settings.logfile = dir.file("run.log");
         fixture.settings.max_docs = maxDocs;
-        InitRun(run, fixture.settings);
+        EXPECT_TRUE(InitRun(run, fixture.settings).ok());
     }
     // Adds url at level; returns the result, with the number out in *number.
     bool add(const std::string& url, uint8_t level = 1, UrlId* number = nullptr) {

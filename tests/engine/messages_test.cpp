@@ -57,7 +57,7 @@ class MessagesTest : public testing::Test {
   protected:
     MessagesTest() {
         fixture.settings.logfile = dir.file("run.log");
-        InitRun(*fixture.run, fixture.settings);
+        EXPECT_TRUE(InitRun(*fixture.run, fixture.settings).ok());
     }
     std::string log() {
         fixture.run->log.close();
@@ -171,7 +171,7 @@ TEST(RunLogTest, EachRunStartsANewLog) {
     for (const char* line : {"first run, longer line", "second"}) {
         test::RunFixture fixture(test::TestSettings());
         fixture.settings.logfile = path;
-        InitRun(*fixture.run, fixture.settings);
+        EXPECT_TRUE(InitRun(*fixture.run, fixture.settings).ok());
         AppendLogLine(*fixture.run, line);
         DestroyRun(std::move(fixture.run));
         EXPECT_EQ(test::ReadFile(path), std::string(line) + "\r\n");
@@ -182,7 +182,7 @@ TEST(RunLogTest, LogThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
     test::TempDir dir;
     test::RunFixture fixture(test::TestSettings());
     fixture.settings.logfile = dir.file("missing/dir/x.log");
-    InitRun(*fixture.run, fixture.settings);
+    EXPECT_TRUE(InitRun(*fixture.run, fixture.settings).ok());
     ASSERT_EQ(fixture.frontEnd.boxes.size(), 1u);
     EXPECT_EQ(
         fixture.frontEnd.boxes[0].request.text,
@@ -228,7 +228,7 @@ TEST(RunLogTest, LogPathInASharedFolderThatIsNotTheUsersOwnFileIsLeftAlone) {
         c.plant(log);
         test::RunFixture fixture(test::TestSettings());
         fixture.settings.logfile = log;
-        InitRun(*fixture.run, fixture.settings);
+        EXPECT_TRUE(InitRun(*fixture.run, fixture.settings).ok());
         EXPECT_FALSE(fixture.run->log.isOpen());
         ASSERT_EQ(fixture.frontEnd.boxes.size(), 1u);
         EXPECT_TRUE(fixture.frontEnd.boxes[0].request.text.starts_with(
@@ -251,7 +251,7 @@ TEST(RunLogTest, LogInTheUsersOwnFolderMayBeALinkOrADevice) {
     for (const std::string& path : {dir.file("run.log"), std::string("/dev/null")}) {
         test::RunFixture fixture(test::TestSettings());
         fixture.settings.logfile = path;
-        InitRun(*fixture.run, fixture.settings);
+        EXPECT_TRUE(InitRun(*fixture.run, fixture.settings).ok());
         EXPECT_TRUE(fixture.run->log.isOpen()) << path;
         AppendLogLine(*fixture.run, "new log");
     }

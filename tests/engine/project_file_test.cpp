@@ -77,7 +77,7 @@ class ProjectFileTest : public testing::Test {
     ProjectFileTest() {
         fixture.settings.logfile = dir.file("run.log");
         fixture.settings.origin_host_only = 1;
-        InitRun(*fixture.run, fixture.settings);
+        EXPECT_TRUE(InitRun(*fixture.run, fixture.settings).ok());
     }
 
     // Reads contents as the run's project file and returns the URLs listed.
@@ -267,7 +267,7 @@ TEST_F(FailedProjectFileTest, WrittenAfterFailuresAndReadBackIntoTheSameUrls) {
 // Such URLs no longer parse; this guards the file should one get through.
 TEST_F(FailedProjectFileTest, UrlsThatWouldBreakTheirLineAreLeftOut) {
     test::RunFixture fixture(test::TestSettings(dir.file("web.vff")));
-    InitRun(*fixture.run, fixture.settings);
+    EXPECT_TRUE(InitRun(*fixture.run, fixture.settings).ok());
     auto failed = [](UrlId number, std::string url) {
         UrlEntry entry;
         entry.number = number;
@@ -304,7 +304,7 @@ TEST_F(FailedProjectFileTest, NameComesFromTheDestinationsLastComponent) {
     std::filesystem::create_directory(dir.file("what?"));
     for (const auto& c : cases) {
         test::RunFixture fixture(test::TestSettings(c.destination));
-        InitRun(*fixture.run, fixture.settings);
+        EXPECT_TRUE(InitRun(*fixture.run, fixture.settings).ok());
         ASSERT_TRUE(MakeProjectFileName(*fixture.run)) << c.destination;
         EXPECT_TRUE(std::regex_match(fixture.run->projectOutput.path(), std::regex(c.pattern)))
             << fixture.run->projectOutput.path();
@@ -320,7 +320,7 @@ TEST_F(FailedProjectFileTest, ExistingNamesAreNeverReplaced) {
         }
     }
     test::RunFixture fixture(test::TestSettings(dir.file("web.vff")));
-    InitRun(*fixture.run, fixture.settings);
+    EXPECT_TRUE(InitRun(*fixture.run, fixture.settings).ok());
     ASSERT_TRUE(MakeProjectFileName(*fixture.run));
     EXPECT_EQ(fixture.run->projectOutput.path(), dir.file("web.417"));
     fixture.run->projectOutput.close();
@@ -332,7 +332,7 @@ TEST_F(FailedProjectFileTest, ExistingNamesAreNeverReplaced) {
 
 TEST_F(FailedProjectFileTest, UnwritableDirectoryIsReportedNotRetriedForever) {
     test::RunFixture fixture(test::TestSettings(dir.file("no/such/web.vff")));
-    InitRun(*fixture.run, fixture.settings);
+    EXPECT_TRUE(InitRun(*fixture.run, fixture.settings).ok());
     EXPECT_FALSE(MakeProjectFileName(*fixture.run));
     ASSERT_EQ(fixture.frontEnd.boxes.size(), 1u);
     EXPECT_TRUE(std::regex_match(

@@ -173,8 +173,9 @@ RunFixture::RunFixture(const JobSettings& runSettings) : settings(runSettings) {
 
 void RunFixture::start(std::string_view projectFileName, std::string_view startUrl) {
     try {
-        InitRun(*run, settings);
-        StartRun(*run, projectFileName, startUrl);
+        if (InitRun(*run, settings).ok()) {
+            StartRun(*run, projectFileName, startUrl);
+        }
     } catch (const Error&) {
     }
 }

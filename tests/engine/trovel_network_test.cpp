@@ -18,7 +18,7 @@ using Strings = std::vector<std::string>;
 // A run whose network is the real TrovelNetwork over a scripted library.
 class TrovelNetworkTest : public testing::Test {
   protected:
-    TrovelNetworkTest() { InitRun(*run, settings); }
+    TrovelNetworkTest() { EXPECT_TRUE(InitRun(*run, settings).ok()); }
 
     UrlEntry entry(const std::string& url) {
         UrlEntry parsed;
@@ -78,7 +78,7 @@ TEST_F(TrovelNetworkTest, FtpLogsInAnonymouslyAndLosesTheSecondSlashOfItsUrl) {
 TEST_F(TrovelNetworkTest, EachServerHasItsSessionAndEachRequestTheRunsLimits) {
     settings.transfer_timeout = 30;
     settings.max_output_size = 2048;
-    InitRun(*run, settings);
+    EXPECT_TRUE(InitRun(*run, settings).ok());
     test::WriteFile(dir.file("fetched"), "x");
     deliver(dir.file("fetched"));
     for (const char* url : {"http://a/1", "http://b/1", "http://a/2", "https://a/3"}) {
@@ -102,7 +102,7 @@ TEST_F(TrovelNetworkTest, HttpsTakesTheProxyAndItsOwnRobotsFile) {
     JobSettings withProxy = settings;
     withProxy.http_proxy = "proxy:3128";
     std::unique_ptr<RetrievalRun> proxied = CreateRun(frontEnd, network, output);
-    InitRun(*proxied, withProxy);
+    EXPECT_TRUE(InitRun(*proxied, withProxy).ok());
     test::WriteFile(dir.file("fetched"), "x");
     deliver(dir.file("fetched"));
     UrlEntry robots = entry("https://h/robots.txt");
@@ -120,7 +120,7 @@ TEST_F(TrovelNetworkTest, HttpsTakesTheProxyAndItsOwnRobotsFile) {
 // holds: a page may begin like a status line.
 TEST_F(TrovelNetworkTest, HttpErrorStatusComesFromTheLibrary) {
     settings.logfile = dir.file("run.log");
-    InitRun(*run, settings);
+    EXPECT_TRUE(InitRun(*run, settings).ok());
     struct Case {
         int32_t status;
         std::string reply;
@@ -179,7 +179,7 @@ TEST_F(TrovelNetworkTest, RobotsFetchTellsAMissingFileFromAnUnreachableOne) {
 // logged and nothing left behind.
 TEST_F(TrovelNetworkTest, ARedirectionIsNoDocumentButTellsItsLocation) {
     settings.logfile = dir.file("run.log");
-    InitRun(*run, settings);
+    EXPECT_TRUE(InitRun(*run, settings).ok());
     for (int32_t status : {301, 302, 303, 307, 308}) {
         test::WriteFile(dir.file("fetched"), "HTTP/1.1 301 Moved\r\n\r\nmoved");
         deliver(dir.file("fetched"));
@@ -211,7 +211,7 @@ TEST_F(TrovelNetworkTest, EachRequestGetsItsHeaderLinesAndItsServersCookies) {
     settings.headers = "X-Site: a\n\nX-Token: b";
     test::WriteFile(dir.file("cookies.txt"), ".h\tTRUE\t/\tFALSE\t0\tid\t7\n");
     settings.cookies = dir.file("cookies.txt");
-    InitRun(*run, settings);
+    EXPECT_TRUE(InitRun(*run, settings).ok());
     FetchRecord record;
     fetch("http://www.h/a.html", record);
     fetch("http://k/a.html", record);

@@ -45,7 +45,7 @@ class FlatFileOutputTest : public ::testing::Test {
         settings.deffile = "/opt/gtrx/default.def";
         settings.logfile.clear();
         run = CreateRun(frontEnd, network, output);
-        InitRun(*run, settings);
+        EXPECT_TRUE(InitRun(*run, settings).ok());
     }
 
     FetchRecord Fetch(const std::string& name, const std::string& bytes,
@@ -117,7 +117,7 @@ TEST_F(FlatFileOutputTest, OutputSizeCountsTheImagesPlacedBesideTheFlatFile) {
 // A reference that is no URL costs the image, not the rest of the document.
 TEST_F(FlatFileOutputTest, InvalidImageSourceIsLoggedAndFallsBack) {
     settings.logfile = dir.file("run.log");
-    InitRun(*run, settings);
+    EXPECT_TRUE(InitRun(*run, settings).ok());
     ASSERT_TRUE(output.begin(settings, *run));
     FetchRecord fetch = Fetch("a.html", "x<IMG SRC=\"mailto:me\" ALT=\"Logo\">y", "text/html");
     EXPECT_TRUE(output.convertDocument(0, nullptr, nullptr, 1, &fetch));
@@ -386,7 +386,7 @@ TEST(FlatFileOutputRunTest, LinksBetweenRetrievedDocumentsBecomeJumpLinks) {
     network.documents["http://h/b.html"].resultFile = dir.file("b");
     FlatFileOutput output;
     std::unique_ptr<RetrievalRun> run = CreateRun(frontEnd, network, output);
-    InitRun(*run, settings);
+    EXPECT_TRUE(InitRun(*run, settings).ok());
     StartRun(*run, "", "http://h/a.html");
 
     std::string flat = test::ReadFile(settings.destination);
@@ -414,7 +414,7 @@ TEST(FlatFileOutputRunTest, BaseCannotLeadAWebPageToLocalFiles) {
     network.documents["http://h/a.html"].resultFile = dir.file("a");
     FlatFileOutput output;
     std::unique_ptr<RetrievalRun> run = CreateRun(frontEnd, network, output);
-    InitRun(*run, settings);
+    EXPECT_TRUE(InitRun(*run, settings).ok());
     StartRun(*run, "", "http://h/a.html");
     run.reset();
 

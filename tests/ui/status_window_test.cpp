@@ -34,7 +34,7 @@ class FetchingRun {
   public:
     FetchingRun(const NetLibraryEntryPoints& library, FrontEnd& frontEnd, const std::string& url)
         : frontEnd_(frontEnd), network_(library, frontEnd) {
-        InitRun(*run_, settings_);
+        EXPECT_TRUE(InitRun(*run_, settings_).ok());
         ParseUrl(entry_, 0, url);
     }
 
@@ -215,7 +215,7 @@ TEST_F(StatusWindowTest, LibraryMessagesShowAndReachTheRunLog) {
     test::FakeNetwork network(unused);
     test::FakeOutput output;
     std::unique_ptr<RetrievalRun> run = CreateRun(frontEnd, network, output);
-    InitRun(*run, settings);
+    EXPECT_TRUE(InitRun(*run, settings).ok());
     frontEnd.setRun(run.get());
 
     platform::WindowHandle status = frontEnd.StatusWindow();
@@ -353,7 +353,7 @@ TEST(ParallelFetchTest, SkipCurrentSkipsTheDocumentShownWhileOthersGoOn) {
         settings.logfile = dir.file("run.log");
         settings.parallel = 4;
         std::unique_ptr<RetrievalRun> run = CreateRun(frontEnd, network, output);
-        InitRun(*run, settings);
+        EXPECT_TRUE(InitRun(*run, settings).ok());
         frontEnd.open(0);
         backend.answerBoxes({platform::ButtonYes});
         auto began = std::chrono::steady_clock::now();
