@@ -12,7 +12,7 @@
 namespace gtrx {
 namespace {
 
-constexpr size_t kCopyBlock = 4096;
+constexpr size_t kCopyBlock = 64 * 1024;
 
 }  // namespace
 

@@ -64,7 +64,7 @@ struct CopiedFile {
 };
 
 // Copies the file at source into destination, open for writing, in blocks
-// of 4096 bytes, and returns the bytes copied, or FileOpen or FileRead with
+// of 64 KiB, and returns the bytes copied, or FileOpen or FileRead with
 // errno and source's path when source cannot be opened or read. A write that
 // fails (a full disk) raises FileWrite with the system's reason and
 // destination's path: it ends the run. source is left as it is.
