@@ -240,6 +240,16 @@ CacheStatus FetchCache::leftByThisRun(CacheKind kind, std::vector<CachedResponse
     return result == SQLITE_DONE ? CacheStatus() : failure(result, "read");
 }
 
+CacheStatus FetchCache::everyEntry(std::vector<CachedResponse>* out) {
+    SqliteStatement read(statements_,
+                         std::string("SELECT ") + kEntryColumns + ", kind FROM entries");
+    int result;
+    while ((result = read.step()) == SQLITE_ROW) {
+        out->push_back(ReadEntry(read, static_cast<CacheKind>(read.integer(14)), run_));
+    }
+    return result == SQLITE_DONE ? CacheStatus() : failure(result, "read");
+}
+
 CacheStatus FetchCache::body(CacheKind kind, std::string_view url, std::string* out) {
     bool whole = false;
     {

@@ -145,6 +145,8 @@ class FetchCache {
     // on fetched or confirmed and this one has not (yet), bodies left out, in
     // the order they were stored. NoRun when no run is going on.
     CacheStatus leftByThisRun(CacheKind kind, std::vector<CachedResponse>* out);
+    // Appends to *out every entry, bodies left out.
+    CacheStatus everyEntry(std::vector<CachedResponse>* out);
 
     // The last run recorded, finished or not; none in a new cache.
     std::optional<CachedRun> lastRun();

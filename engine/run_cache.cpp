@@ -196,7 +196,16 @@ RunCache::RunCache(std::unique_ptr<FetchCache> cache, Policy policy, uint64_t by
     : policy_(policy),
       byteLimit_(byteLimit),
       cache_(std::move(cache)),
-      writer_([this](std::vector<CacheWrite>& batch) { apply(batch); }) {}
+      writer_([this](std::vector<CacheWrite>& batch) { apply(batch); }) {
+    std::vector<CachedResponse> entries;
+    if ((policy_.update || policy_.resumed) && cache_->everyEntry(&entries).ok()) {
+        for (CachedResponse& entry : entries) {
+            std::string key = FoundKey(entry.kind, entry.url);
+            found_.emplace(std::move(key), std::move(entry));
+        }
+        foundAll_ = true;
+    }
+}
 
 RunCache::~RunCache() = default;
 
@@ -233,6 +242,9 @@ std::optional<CachedResponse> RunCache::lookUp(CacheKind kind, const std::string
         if (auto found = found_.find(key); found != found_.end()) {
             return found->second;
         }
+        if (foundAll_ && !written_.count(key)) {
+            return std::nullopt;
+        }
     }
     writer_.awaitWritesOf(kind, url);
     std::lock_guard<std::mutex> hold(lock_);
@@ -248,7 +260,10 @@ std::optional<std::string> RunCache::bodyOf(const CachedResponse& entry) {
     std::lock_guard<std::mutex> hold(lock_);
     std::string body;
     if (!cache_ || !cache_->body(entry.kind, entry.url, &body).ok()) {
-        found_.erase(FoundKey(entry.kind, entry.url));  // a damaged copy is forgotten
+        // A damaged copy is forgotten.
+        std::string key = FoundKey(entry.kind, entry.url);
+        found_.erase(key);
+        written_.insert(std::move(key));
         return std::nullopt;
     }
     return body;
@@ -408,7 +423,9 @@ Freshness RunCache::compare(const std::optional<CachedResponse>& before, const C
 void RunCache::write(CacheWrite write) {
     {
         std::lock_guard<std::mutex> hold(lock_);
-        found_.erase(FoundKey(write.response.kind, write.response.url));
+        std::string key = FoundKey(write.response.kind, write.response.url);
+        found_.erase(key);
+        written_.insert(std::move(key));
     }
     writer_.add(std::move(write));
 }

@@ -105,7 +105,8 @@ class RunCache {
     // Whether entry answers a request without one.
     bool servable(const CachedResponse& entry) const;
     // The entry of kind and url once its writes are made, remembered until
-    // the next write of it; none when there is none.
+    // the next write of it; none when there is none. (An update or a resume
+    // reads every entry at the start, in one query instead of one each.)
     std::optional<CachedResponse> lookUp(CacheKind kind, const std::string& url);
     // The body of entry; none when it cannot be read back.
     std::optional<std::string> bodyOf(const CachedResponse& entry);
@@ -140,6 +141,10 @@ class RunCache {
     std::unordered_set<std::string> asked_;
     // What lookUp found, by kind and URL, until they are written.
     std::unordered_map<std::string, std::optional<CachedResponse>> found_;
+    // Whether found_ began with every entry; then those not in it were
+    // written since (the rest are not in the cache).
+    bool foundAll_ = false;
+    std::unordered_set<std::string> written_;
     // The walk's alone.
     UpdateCounts counts_;
     CacheWriter writer_;  // last: ends, its writes made, before the rest
