@@ -424,8 +424,16 @@ void RunCache::write(CacheWrite write) {
     {
         std::lock_guard<std::mutex> hold(lock_);
         std::string key = FoundKey(write.response.kind, write.response.url);
-        found_.erase(key);
-        written_.insert(std::move(key));
+        if (write.confirmation) {
+            // Known as it will be, so that looking it up again waits for
+            // nothing. Should the entry go before the confirmation is made
+            // (evicted), the body is found missing and the server asked.
+            CachedResponse& confirmed = found_[key].emplace(write.response);
+            confirmed.fetchedThisRun = true;
+        } else {
+            found_.erase(key);
+            written_.insert(std::move(key));
+        }
     }
     writer_.add(std::move(write));
 }

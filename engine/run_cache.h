@@ -105,7 +105,8 @@ class RunCache {
     // Whether entry answers a request without one.
     bool servable(const CachedResponse& entry) const;
     // The entry of kind and url once its writes are made, remembered until
-    // the next write of it; none when there is none. (An update or a resume
+    // the next store of it (a confirmation is remembered as made); none when
+    // there is none. (An update or a resume
     // reads every entry at the start, in one query instead of one each.)
     std::optional<CachedResponse> lookUp(CacheKind kind, const std::string& url);
     // The body of entry; none when it cannot be read back.
