@@ -32,23 +32,37 @@ void WriteReferencedCharacter(DocumentWriter& out, uint32_t cp, bool numeric) {
     }
 }
 
-}  // namespace
-
-// The space owed before it is paid by the writing of its character.
-void WriteCharacterReference(DocumentWriter& out, std::string_view text) {
-    out.writeOwedMark(text, false);
-    std::string_view reference = text.substr(1);
-    std::string_view name = reference.starts_with("#") ? reference.substr(1) : reference;
+// The bytes of the markup character or sign that name (what follows the "&"
+// and any "#") begins with; empty when it begins with none of them.
+std::string_view WrittenBytes(std::string_view name) {
     for (const WrittenReference& written : kWrittenReferences) {
         bool matches =
             written.name == "reg;" ? name == written.name : name.starts_with(written.name);
         if (matches) {
-            out.writePlainText(written.bytes);
-            return;
+            return written.bytes;
         }
     }
-    std::optional<ReferencedCharacters> characters = ReadCharacterReference(reference);
+    return {};
+}
+
+}  // namespace
+
+// A character written for a reference is the document's text, as one in a
+// text is: the document's header comes first. A reference that writes
+// nothing writes neither header nor mark. The space owed before it is paid by
+// the writing of its character.
+void WriteCharacterReference(DocumentWriter& out, std::string_view text) {
+    std::string_view reference = text.substr(1);
+    std::string_view name = reference.starts_with("#") ? reference.substr(1) : reference;
+    std::string_view bytes = WrittenBytes(name);
+    std::optional<ReferencedCharacters> characters;
+    if (bytes.empty() && !(characters = ReadCharacterReference(reference))) {
+        return;
+    }
+    out.writeDocumentHeader();
+    out.writeOwedMark(text, false);
     if (!characters) {
+        out.writePlainText(bytes);
         return;
     }
     WriteReferencedCharacter(out, characters->first, characters->numeric);

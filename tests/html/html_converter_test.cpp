@@ -125,6 +125,27 @@ TEST_F(ConverterTest, DocumentWithoutTextWritesNoHeader) {
     EXPECT_EQ(Convert(""), "");
 }
 
+// A character written for a reference is text: the document it begins is
+// written with its header, whatever the reference stands for; one that
+// writes nothing leaves the document without text.
+TEST_F(ConverterTest, DocumentWhoseOnlyTextIsReferencesWritesItsHeader) {
+    struct Case {
+        const char* html;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"<P>&eacute;</P>", "<RD>" + kDocumentHeader + "<CH:233>"},
+        {"&#x1F600;", kDocumentHeader + "<CH:128512>"},
+        {"&lt;&amp;", kDocumentHeader + "<<&"},
+        {"&fjlig;", kDocumentHeader + "fj"},
+        {"<SUP>&#50;</SUP>", kDocumentHeader + "^<CH:50>"},
+        {"&#0;", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Convert(c.html), c.written) << c.html;
+    }
+}
+
 TEST_F(ConverterTest, HeaderNamesTheUrlAndTheDocumentsNumber) {
     EXPECT_EQ(Convert("x"), kDocumentHeader + "x\r\n");
 }

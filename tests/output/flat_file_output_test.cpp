@@ -159,6 +159,7 @@ TEST_F(FlatFileOutputTest, DocumentsThatWriteNothingSayWhy) {
     const Case cases[] = {
         {"a.html", "<TITLE>A</TITLE>x", "text/html", EmptyDocument::None},
         {"caf\xC3\xA9.txt", "caf\xC3\xA9", "", EmptyDocument::None},
+        {"e.html", "<P>&eacute;</P>", "text/html", EmptyDocument::None},
         {"p.gif", "GIF89a picture", "", EmptyDocument::None},
         {"z.bin", std::string("PK\x03\x04\0\0", 6), "", EmptyDocument::Binary},
         // A type that is neither text nor a placed image is never converted.
