@@ -304,20 +304,30 @@ TEST_F(HelpConversationTest, IdleConnectionsCannotLockHelpOut) {
     constexpr int kEach = 10;
     int report[2];
     ASSERT_EQ(pipe(report), 0);
+    // The clients start together once all are forked: one forked while the
+    // server held another's connections would hold them too, open after the
+    // server closed them.
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
     std::vector<pid_t> clients;
     for (int n = 0; n < kClients; ++n) {
         pid_t child = fork();
         if (child == 0) {
+            char start;
+            (void)!read(go[0], &start, 1);
             // Opens its connections one after the other and tells how many
-            // of them the server kept open.
+            // of them the server kept open. The server takes connections in
+            // the order they came, so once a conversation opened after them
+            // is answered (or refused) it has decided on every one of them.
             std::vector<int> fds;
             for (int i = 0; i < kEach; ++i) {
                 fds.push_back(ConnectSilently());
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
-            char kept = 0;
+            auto last = HelpConversation::Connect(kService, "System", kTimeoutMs);
+            char kept = last ? 1 : 0;
             for (int fd : fds) {
-                kept += fd >= 0 && !ClosedByServer(fd, 200) ? 1 : 0;
+                kept += fd >= 0 && !ClosedByServer(fd, 0) ? 1 : 0;
             }
             (void)!write(report[1], &kept, 1);
             pause();
@@ -325,19 +335,21 @@ TEST_F(HelpConversationTest, IdleConnectionsCannotLockHelpOut) {
         }
         clients.push_back(child);
     }
+    ASSERT_EQ(write(go[1], std::string(kClients, 'g').data(), kClients), kClients);
     for (int n = 0; n < kClients; ++n) {
         char kept = 0;
         ASSERT_EQ(read(report[0], &kept, 1), 1);
         EXPECT_LE(kept, 8) << "one client holds more than its share";
     }
+    // A connection that says nothing goes once it has waited a few seconds
+    // and someone else comes; a conversation that named its topic stays.
+    // The conversation opened after the silent connection is answered once
+    // the server has taken that one in: its wait starts no later.
+    int silent = ConnectSilently();
+    ASSERT_GE(silent, 0);
     auto system = HelpConversation::Connect(kService, "System", kTimeoutMs);
     ASSERT_NE(system, nullptr);
     EXPECT_TRUE(system->execute("[Good]", kTimeoutMs));
-
-    // A connection that says nothing goes once it has waited a few seconds
-    // and someone else comes; a conversation that named its topic stays.
-    int silent = ConnectSilently();
-    ASSERT_GE(silent, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(3500));
     EXPECT_NE(HelpConversation::Connect(kService, "System", kTimeoutMs), nullptr);
     EXPECT_TRUE(ClosedByServer(silent, kTimeoutMs));
@@ -349,6 +361,8 @@ TEST_F(HelpConversationTest, IdleConnectionsCannotLockHelpOut) {
     close(silent);
     close(report[0]);
     close(report[1]);
+    close(go[0]);
+    close(go[1]);
 }
 
 TEST_F(HelpConversationTest, KeepsItsSocketInAPrivateDirectory) {
