@@ -227,8 +227,8 @@ class StagingArea::StagedImage : public NewImageFile {
     ~StagedImage() override {
         if (!kept_) {
             file_ = File();
-            ::unlinkat(area_.stagingFd_, name_.c_str(), 0);
             ::unlinkat(area_.directoryFd_, name_.c_str(), 0);
+            ::unlinkat(area_.stagingFd_, name_.c_str(), 0);
         }
     }
 
@@ -320,23 +320,30 @@ File StagingArea::createObjectDefinitionFile() {
     return file;
 }
 
+// The staged file is made before the name is taken and outlives it: the
+// next run finds the names a killed run took by its staged files.
 std::unique_ptr<NewImageFile> StagingArea::createImage() {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string name = RandomImageFileName();
-        int reservation = ::openat(directoryFd_, name.c_str(),
-                                   O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (reservation < 0 && errno == EEXIST) {
-            continue;
-        }
-        if (reservation < 0) {
+        File file;
+        try {
+            file = create(name, directory_ + name);
+        } catch (const Error& error) {
+            if (error.systemError() == EEXIST) {
+                continue;
+            }
             return nullptr;
         }
-        ::close(reservation);
-        try {
-            File file = create(name, directory_ + name);
+        int reservation = ::openat(directoryFd_, name.c_str(),
+                                   O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (reservation >= 0) {
+            ::close(reservation);
             return std::make_unique<StagedImage>(*this, std::move(name), std::move(file));
-        } catch (const Error&) {
-            ::unlinkat(directoryFd_, name.c_str(), 0);
+        }
+        int reason = errno;
+        file = File();
+        ::unlinkat(stagingFd_, name.c_str(), 0);
+        if (reason != EEXIST) {
             return nullptr;
         }
     }

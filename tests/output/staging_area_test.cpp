@@ -90,15 +90,24 @@ TEST(StagingAreaTest, OutputNotCommittedLeavesNothing) {
     EXPECT_EQ(test::ReadFile(dir.file("_P111111.IMG")), "old image");
 }
 
-// Runs a commit in a child process, killed at its stop-th system call
-// stop (each call stops on its way in and out); false when the commit was
-// over before that stop.
-bool CommitKilledAt(const test::TempDir& dir, int stop) {
+// What a run is doing when it is killed.
+enum class KilledWhile { Staging, Committing };
+
+// Stages a new output and commits it in a child process, killed at the
+// stop-th system call stop (each call stops on its way in and out) of what
+// it is doing; false when that was over before that stop.
+bool KilledAt(const test::TempDir& dir, KilledWhile doing, int stop) {
     pid_t child = fork();
     if (child == 0) {
         ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        if (doing == KilledWhile::Staging) {
+            raise(SIGSTOP);
+        }
         StagingArea staging(dir.file("site.vff"), dir.file("site.DEF"));
         StageNewOutput(staging);
+        if (doing == KilledWhile::Staging) {
+            _exit(0);
+        }
         raise(SIGSTOP);
         staging.commit();
         _exit(0);
@@ -130,7 +139,7 @@ TEST(StagingAreaTest, KillAtAnyPointOfTheCommitLeavesTheOldOutputOrTheNew) {
         SCOPED_TRACE("killed at stop " + std::to_string(stop));
         test::TempDir dir;
         WriteOldOutput(dir);
-        if (!CommitKilledAt(dir, stop)) {
+        if (!KilledAt(dir, KilledWhile::Committing, stop)) {
             break;
         }
         ++kills;
@@ -161,6 +170,26 @@ TEST(StagingAreaTest, KillAtAnyPointOfTheCommitLeavesTheOldOutputOrTheNew) {
             EXPECT_EQ(test::ReadFile(dir.file(image)), "new image");
             EXPECT_EQ(entries, (Names{"site.vff", "site.DEF", image, "_P222222.IMG", "logo.gif"}));
         }
+    }
+    EXPECT_GT(kills, 10);
+}
+
+// Killed at any point while it stages its output, the run leaves the old
+// output and nothing of its own once the next run of the destination has
+// looked: no image's name is taken without its staged file.
+TEST(StagingAreaTest, KillWhileStagingLeavesNothingOfTheRun) {
+    int kills = 0;
+    for (int stop = 1;; ++stop) {
+        SCOPED_TRACE("killed at stop " + std::to_string(stop));
+        test::TempDir dir;
+        WriteOldOutput(dir);
+        Names before = Entries(dir);
+        if (!KilledAt(dir, KilledWhile::Staging, stop)) {
+            break;
+        }
+        ++kills;
+        StagingArea::RecoverStale(dir.file("site.vff"), dir.file("site.DEF"));
+        EXPECT_EQ(Entries(dir), before);
     }
     EXPECT_GT(kills, 10);
 }
