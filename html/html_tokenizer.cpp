@@ -391,8 +391,7 @@ bool HtmlTokenizer::takeComposingReference() {
         return false;
     }
     std::optional<ReferencedCharacters> mark = ReadCharacterReference(ahead.substr(0, length));
-    uint32_t base = length_ == composedEnd_ ? composed_ : LastUtf8Character(text());
-    uint32_t composed = mark && mark->second == 0 ? Compose(base, mark->first) : 0;
+    uint32_t composed = mark && mark->second == 0 ? Compose(composingBase(), mark->first) : 0;
     if (composed == 0) {
         return false;
     }
@@ -403,6 +402,22 @@ bool HtmlTokenizer::takeComposingReference() {
     composedEnd_ = length_;
     advance();
     return true;
+}
+
+// The character that the text ends with as it will be written: what the
+// last reference composed, else the last character, composed with the one
+// before when it is a mark that composes with that ("e" and U+0302 are ê).
+uint32_t HtmlTokenizer::composingBase() const {
+    if (length_ == composedEnd_) {
+        return composed_;
+    }
+    std::string_view written = text();
+    uint32_t last = LastUtf8Character(written);
+    char bytes[4];
+    size_t lastLength = last == 0 ? 0 : EncodeUtf8(last, bytes);
+    uint32_t before = LastUtf8Character(written.substr(0, written.size() - lastLength));
+    uint32_t composed = before == 0 ? 0 : Compose(before, last);
+    return composed == 0 ? last : composed;
 }
 
 // Takes the bytes at hand up to the next one that could end or interrupt the

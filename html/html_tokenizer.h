@@ -90,6 +90,7 @@ class HtmlTokenizer {
     void collectTagInPieces();
     void collect();
     bool takeComposingReference();
+    uint32_t composingBase() const;
     void takeOrdinaryRun();
     bool takeLookahead();
     void keepCutText();

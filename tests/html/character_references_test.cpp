@@ -103,6 +103,7 @@ TEST_F(CharacterReferenceTest, AnAccentReferenceComposesWithItsLetter) {
         {"Cafe&#769; au lait", "Caf<CH:233> au lait\r\n"},  // the text goes on
         {"e&#x302;&#x301;", "<CH:7871>\r\n"},               // e, circumflex and acute: ế
         {"\xC3\xAA&#x301;", "<CH:7871>\r\n"},               // ê and acute
+        {"e\xCC\x82&#x301;", "<CH:7871>\r\n"},              // e, circumflex as a character, acute
         {"a&DownBreve;", "<CH:515>\r\n"},                   // a name
         {"x&#x301;y", "x\r\n<CH:769>y\r\n"},                // no x with acute
         {"x &eacute;&#x301;", "x \r\n<CH:233><CH:769>"},    // no e-acute with acute
