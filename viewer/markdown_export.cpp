@@ -9,7 +9,6 @@
 namespace gtrx {
 namespace {
 
-constexpr std::string_view kObjectMark = "\xEF\xBF\xBC";
 constexpr std::string_view kBullet = "\xE2\x80\xA2";
 
 // A destination's name as an anchor: letters and digits kept, the rest "-".
