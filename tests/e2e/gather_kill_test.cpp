@@ -84,7 +84,9 @@ TEST_F(KillTest, LibraryTemporariesOfAKilledRunGoAtTheNextStart) {
         killed.signal(SIGKILL);
         killed.wait();
     }
-    ASSERT_EQ(NamesStartingWith(tmp_.path(), "trb").size(), 1u);
+    // Seen once under load with none left: what the directory held tells more.
+    ASSERT_EQ(NamesStartingWith(tmp_.path(), "trb").size(), 1u)
+        << ::testing::PrintToString(NamesStartingWith(tmp_.path(), ""));
 
     GtrxProcess next(gather(url("/status/404")), kGtrxProgram, "", "", environment());
     EXPECT_EQ(next.wait(60), 1) << next.output();
