@@ -54,6 +54,17 @@ std::string Get(int port, const std::string& path) {
     return body == std::string::npos ? "" : reply.substr(body + 4);
 }
 
+// The lines of text in no order: pages fetched ahead reach the server in no
+// fixed order.
+std::multiset<std::string> LinesOf(const std::string& text) {
+    std::multiset<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.insert(line);
+    }
+    return lines;
+}
+
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
@@ -256,15 +267,14 @@ TEST_F(CacheTest, AnUpdateAsksWhetherPagesChangedAndWritesWhatAFreshGatherWould)
     const std::string before = serverLog("update");
     GtrxResult updated = gather(start, {"--update"});
     std::string asked = serverLog("update").substr(before.size());
-    EXPECT_EQ(asked,
-              "index 200 asked\n"  // links to the added page now
-              "same 304 asked\n"
-              "changed 200 asked\n"
-              "retagged 200 asked\n"
-              "dated 200 asked\n"
-              "removed 404 asked\n"
-              "gone 410 asked\n"
-              "added 200\n");
+    EXPECT_EQ(LinesOf(asked), LinesOf("index 200 asked\n"  // links to the added page now
+                                      "same 304 asked\n"
+                                      "changed 200 asked\n"
+                                      "retagged 200 asked\n"
+                                      "dated 200 asked\n"
+                                      "removed 404 asked\n"
+                                      "gone 410 asked\n"
+                                      "added 200\n"));
     struct Line {
         const char* freshness;
         const char* page;
