@@ -11,18 +11,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/support/server_process.h"
+
 namespace gtrx::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-sockaddr_in Loopback(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
 
 void NoDelay(int socket) {
     int on = 1;
@@ -130,7 +124,7 @@ struct DelayProxy::Connection {
 DelayProxy::DelayProxy(int targetPort, std::chrono::milliseconds delay)
     : targetPort_(targetPort), delay_(delay) {
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = Loopback(0);
+    sockaddr_in address = test::LoopbackAddress(0);
     socklen_t length = sizeof address;
     if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
         listen(listener_, 16) != 0 ||
@@ -160,7 +154,7 @@ void DelayProxy::acceptConnections() {
             continue;
         }
         int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in target = Loopback(targetPort_);
+        sockaddr_in target = test::LoopbackAddress(targetPort_);
         if (server < 0 ||
             connect(server, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0) {
             close(client);

@@ -35,10 +35,7 @@ constexpr uint64_t kLimit = uint64_t{1} << 30;
 // The body of a GET of path from the server on 127.0.0.1:port.
 std::string Get(int port, const std::string& path) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in address = LoopbackAddress(port);
     std::string reply;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
         std::string request = "GET " + path + " HTTP/1.0\r\n\r\n";

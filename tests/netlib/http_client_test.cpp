@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tests/netlib/trovel_test.h"
+#include "tests/support/server_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace gtrx::test {
@@ -187,10 +188,7 @@ class OneDigitPortPeer {
     OneDigitPortPeer() {
         for (int port = 1; port <= 9 && port_ == 0; ++port) {
             listener_ = socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_port = htons(static_cast<uint16_t>(port));
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            sockaddr_in address = LoopbackAddress(port);
             if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
                 listen(listener_, 1) == 0) {
                 port_ = port;

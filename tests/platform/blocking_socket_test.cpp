@@ -13,24 +13,17 @@
 
 #include "platform/blocking_hook.h"
 #include "platform/socket.h"
+#include "tests/support/server_process.h"
 
 namespace platform {
 namespace {
-
-sockaddr_in Loopback(uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
 
 // A connected pair: the test plays the peer on one end.
 class BlockingSocketTest : public ::testing::Test {
   protected:
     void SetUp() override {
         int listener = OpenStreamSocket();
-        sockaddr_in address = Loopback(0);
+        sockaddr_in address = gtrx::test::LoopbackAddress(0);
         socklen_t length = sizeof address;
         ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         ASSERT_EQ(listen(listener, 1), 0);
@@ -112,7 +105,7 @@ TEST_F(BlockingSocketTest, SendsLargeBlocksWhole) {
 
 TEST_F(BlockingSocketTest, ConnectToAClosedPortFails) {
     int unused = OpenStreamSocket();
-    sockaddr_in address = Loopback(0);
+    sockaddr_in address = gtrx::test::LoopbackAddress(0);
     socklen_t length = sizeof address;
     bind(unused, reinterpret_cast<sockaddr*>(&address), sizeof address);
     getsockname(unused, reinterpret_cast<sockaddr*>(&address), &length);

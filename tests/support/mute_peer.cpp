@@ -8,13 +8,13 @@
 
 #include <stdexcept>
 
+#include "tests/support/server_process.h"
+
 namespace gtrx::test {
 
 MutePeer::MutePeer() {
     listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in address = LoopbackAddress(0);
     socklen_t size = sizeof address;
     if (bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
         listen(listener_, 8) != 0 ||

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <netinet/in.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace gtrx::test {
+
+// The address 127.0.0.1:port (port 0: any free port, for bind).
+sockaddr_in LoopbackAddress(int port);
 
 // A port on 127.0.0.1 that nothing listened on a moment ago.
 int FreeLoopbackPort();

@@ -13,6 +13,7 @@
 #include "tests/engine/fake_library.h"
 #include "tests/engine/run_doubles.h"
 #include "tests/support/paced_servers.h"
+#include "tests/support/server_process.h"
 #include "tests/support/temp_dir.h"
 #include "ui/dialog_templates.h"
 #include "ui/icons.h"
@@ -277,9 +278,7 @@ TEST_F(StatusWindowTest, SkipCurrentDuringAFetchEndsItWithoutARetry) {
 // answers: the fetch ends, and with it the notice shown meanwhile.
 TEST(StalledFetchTest, CancelEndsAFetchThatWaits) {
     int silent = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in address = test::LoopbackAddress(0);
     socklen_t length = sizeof address;
     ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), length), 0);
     ASSERT_EQ(listen(silent, 4), 0);
